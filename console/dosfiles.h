@@ -1,0 +1,79 @@
+// Files, drives, directories and processes of the console library.
+//
+// Names are DOS names: `\` or `/` separate, `X:` picks a drive, every part is found
+// without regard to case. Drives map to host directories (DOS_DRIVES; C is / unless
+// mapped). Failures never stop a program: the file operations set the file error code,
+// the directory and tool operations the tool error number, tested with error_pending.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Must be the first call of every program: keeps the command line, maps the drives,
+// finds the current drive and directory. A working directory that lies on no drive is
+// reported on standard error and ends the program with exit code 1.
+void console_start(int argc, char** argv);
+
+// ---- numbered files (1 to 15) ------------------------------------------------------
+
+inline constexpr int mode_input = 1, mode_output = 2, mode_append = 8, mode_binary = 0x20;
+
+void open_file(std::string_view name, int file_number, int record_length, int mode);
+// No numbers: closes every open file from 15 down to 1.
+void close_files(std::initializer_list<int> file_numbers = {});
+// count 0: as many bytes as the text is long. A short read keeps the rest of the text.
+void read_bytes(int file_number, std::string& text, int count = 0);
+void write_bytes(int file_number, std::string_view text, int count = 0);
+void seek_file(int file_number, std::uint32_t position);   // 1 = the first byte
+std::int32_t file_length(int file_number);
+int at_end_of_file(int file_number);                        // -1 at the end, else 0
+
+void select_input(int file_number);
+void read_line(std::string& text);
+void read_field(std::string& text);
+void read_field(std::int16_t& value);
+void end_input();
+
+void select_output(int file_number);
+void end_output();
+
+// ---- files and directories ---------------------------------------------------------
+
+void delete_files(std::string_view pattern);
+void delete_file(std::string_view name);
+void rename_file(std::string_view old_name, std::string_view new_name);
+// Replaces target by the complete file source in one step (the source is flushed to
+// disk first, then renamed over the target); tool error on failure, target untouched.
+void replace_file(std::string_view source, std::string_view target);
+int file_exists(std::string_view name);                     // -1 exists, 0 not
+int count_files(std::string_view pattern);
+// Element 0 holds the pattern; elements 1.. (each 12 characters) receive the names.
+void list_files(std::vector<std::string>& names);
+// The buffer's length is the block size (more than 64); stage ends 0, 1 or 2.
+void copy_file(std::string_view source, std::string_view target, std::string& buffer,
+               int& stage);
+std::int32_t count_lines(std::string_view name, std::string& buffer);
+void change_directory(std::string_view path);
+std::string current_directory(std::string_view drive = {});
+int current_drive();
+int last_drive();
+std::int32_t disk_free(std::string_view drive = {});       // saturated, never negative
+
+// ---- process -----------------------------------------------------------------------
+
+std::string environment_value(std::string_view name);
+std::string command_tail();
+// "" starts the interactive command interpreter on the terminal; anything else goes to
+// the library's own DOS command line runner, never to a host shell.
+void run_command(std::string_view command_line);
+[[noreturn]] void end_program();
+[[noreturn]] void end_with_code(int exit_code);
+
+// ---- error numbers -----------------------------------------------------------------
+
+int error_pending();                 // -1 when the tool error number is not 0, else 0
+int file_error_code();
+int tool_error_number();

@@ -1,0 +1,100 @@
+// Screen, keyboard, tones and number texts of the console library.
+//
+// Every program has one emulated PC text screen of 80 x 25 cells (a code page 437
+// character and an attribute byte each). Text printed to standard output goes through
+// the library's ANSI console interpreter into the same cells and cursor; the direct
+// operations write the cells themselves. On a terminal the renderer draws the cells
+// whenever the program is about to wait and when it ends.
+//
+// Rows and columns count from 1. Texts are byte strings in code page 437.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Omitted parameter of the optional-argument operations (`locate` full form, `set_color`).
+inline constexpr std::optional<int> omit = std::nullopt;
+
+// ---- screen ------------------------------------------------------------------------
+
+// Clears the whole screen with the current attribute and homes the cursor. The argument
+// is ignored (callers pass -1).
+void clear_screen(int ignored = -1);
+
+// Short form: the cursor goes to (row, column).
+void locate(int row, int column);
+// Full form: each part may be omitted (`omit`). visible 1 shows the cursor, any other
+// given value hides it; start and stop are the cursor's scan lines (its shape). A call
+// with nothing given does nothing.
+void locate(std::optional<int> row, std::optional<int> column, std::optional<int> visible,
+            std::optional<int> start = omit, std::optional<int> stop = omit);
+
+// Current attribute (07h at start), used only by clear_screen.
+void set_color(std::optional<int> foreground, std::optional<int> background = omit);
+int make_attribute(int foreground, int background);
+
+// Standard output text (through the ANSI interpreter, or into a file between
+// select_output and the end of the print statement).
+void print_text(std::string_view text);
+void print_line(std::string_view text = {});
+
+// Direct writes into the cells; attribute -1 keeps the attributes on the screen.
+// Text runs on into the next row; nothing outside the screen is written.
+void write_screen(std::string_view text, int row, int column, int attribute);
+void clear_area(int top, int left, int bottom, int right, int attribute);
+// The block holds two bytes (character, attribute) per cell, row by row; save_area sizes it.
+void save_area(int top, int left, int bottom, int right, std::vector<std::uint8_t>& block);
+void restore_area(int top, int left, int bottom, int right, const std::vector<std::uint8_t>& block);
+
+int cursor_row();
+int cursor_column();
+
+// The terminal's alternate screen, for a program that puts back the screen it found.
+// Call before the first screen operation.
+void use_alternate_screen();
+
+// ---- keyboard ----------------------------------------------------------------------
+
+// Key numbers: the character code for an ordinary key, minus the scan code for an
+// extended key.
+inline constexpr int key_enter = 13, key_esc = 27, key_backspace = 8, key_tab = 9;
+inline constexpr int key_up = -72, key_down = -80, key_left = -75, key_right = -77;
+inline constexpr int key_pgup = -73, key_pgdn = -81, key_home = -71, key_end = -79;
+inline constexpr int key_ins = -82, key_del = -83;
+inline constexpr int key_alt_c = -46, key_alt_r = -19;
+
+// Does not wait: 0 when no key is waiting.
+int read_key();
+// Waits (sleeping) for a key and returns its number; returns 0 only when the input has
+// ended (standard input closed, connection lost), after which it never blocks again.
+int read_key_wait();
+// True once the key input has ended and every key already read has been taken.
+bool input_ended();
+// Does not wait: "" when no key is waiting, one character, or NUL and the scan code.
+std::string inkey();
+
+// ---- sound and time ----------------------------------------------------------------
+
+void beep();
+void sound(int frequency, int ticks);
+void play_effect(int effect);
+void wait_ticks(int ticks);
+void sleep_seconds(int seconds);
+
+// ---- editing -----------------------------------------------------------------------
+
+// Overwrite-only editor at the cursor position; the text keeps its length.
+void edit_in_place(std::string& text, int attribute);
+
+// The one-line field editor on the screen cells. mode_exit is the mode on entry (1
+// resume, 2 resume at the given column, else fresh start) and the exit code on return.
+void edit_field(std::string& text, int& trimmed_length, int& mode_exit, int numeric_only,
+                int upper_case, int leave_attribute, int edit_attribute, int row, int column);
+
+// ---- numbers -----------------------------------------------------------------------
+
+std::string number_text(long value);
+std::int32_t number_value(std::string_view text);
