@@ -1,0 +1,96 @@
+// Test support: the programs run as real processes in scratch directories, and the
+// screen programs in a real terminal (tmux), as their users meet them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Path of a built program (build/bin/NAME) and of a file in the source tree.
+std::string bin(const std::string& program);
+std::string source_path(const std::string& relative);
+
+// A fresh directory under the system's temporary directory, removed (made writable
+// first) when the object goes.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return root; }
+    std::string file(const std::string& relative) const;     // root + "/" + relative
+    void write(const std::string& relative, const std::string& bytes) const;  // makes parents
+    std::string read(const std::string& relative) const;     // "" when missing
+    bool exists(const std::string& relative) const;
+    void make_dir(const std::string& relative) const;         // with parents
+
+private:
+    std::string root;
+};
+
+struct RunResult {
+    int exit_code = -1;      // the exit code, or 128 + signal
+    std::string out;         // standard output, byte for byte
+    std::string err;         // standard error
+};
+
+// Runs argv[0] (a path) with the arguments in cwd. env holds "NAME=value" entries that
+// are added to (or replace in) the test's own environment; "-NAME" removes one. input goes to standard input, which
+// is then closed. file_size_limit > 0 sets RLIMIT_FSIZE in the child (SIGXFSZ ignored).
+RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
+              const std::vector<std::string>& env = {}, const std::string& input = "",
+              long file_size_limit = 0, int timeout_seconds = 30);
+
+// A program in its own tmux server and an 80 x 25 (or given) terminal.
+class Tmux {
+public:
+    Tmux(const std::vector<std::string>& argv, const std::string& cwd,
+         const std::vector<std::string>& env = {}, int columns = 80, int rows = 25);
+    ~Tmux();
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    // tmux key names, each sent as one key: "Enter", "Escape", "Up", "Down", "Left",
+    // "Right", "PageUp", "PageDown", "Home", "End", "IC" (Ins), "DC" (Del), "BSpace",
+    // "Tab", "C-a", "M-c", "F1", or a single character.
+    void key(const std::string& name);
+    void keys(const std::vector<std::string>& names);
+    // Literal text, byte for byte.
+    void type(const std::string& text);
+
+    // The screen as UTF-8 text, one string per row (rows 1.. at index 0..), trailing
+    // blanks kept to the full width.
+    std::vector<std::string> screen();
+    std::string row(int row);                    // 1-based
+    // The PC attribute byte (foreground, background, blink) of the cell at (row,
+    // column), 1-based, read back from the terminal's colours.
+    int attribute(int row, int column);
+    // The cursor: row and column from 1, and whether it is shown.
+    int cursor_row();
+    int cursor_column();
+    bool cursor_visible();
+
+    // Waits until some row contains text (UTF-8); false after timeout_ms.
+    bool wait_for(const std::string& text, int timeout_ms = 5000);
+    // Waits until the program has ended; false after timeout_ms.
+    bool wait_exit(int timeout_ms = 5000);
+    int exit_code();                             // -1 while running
+    // Whether the terminal was left in the alternate screen, or with the cursor hidden
+    // (tmux's own view of its modes, after the program ended).
+    bool alternate_screen_on();
+
+    // Sends a signal to the program.
+    void signal(int signal_number);
+
+private:
+    std::string tmux(const std::string& arguments);
+    std::string socket;
+    std::string exit_file;
+    std::string pid_file;
+    std::vector<std::vector<int>> attributes;
+};
+
+}  // namespace harness
