@@ -1,0 +1,7 @@
+// The entry browser: help screen, drive space, then one entry at a time.
+#include "sortdesk.h"
+
+void browseEntries() {
+    pressEnterPrompt();
+    closingScreen();
+}
