@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "line_store.h"
+
 // ---- colours -------------------------------------------------------------------------
 
 inline constexpr int attrText = 0x1F;    // bright white on blue
@@ -51,9 +53,9 @@ std::string targetPathOf(int t);
 // ---- listing and entries -----------------------------------------------------------------
 
 extern std::int32_t lineCount;
-extern std::vector<std::uint16_t> lineHandles;         // by stored line number, from 1
+extern std::vector<LineHandle> lineHandles;            // by stored line number, from 1
 extern std::vector<std::int32_t> entryFirstLine;       // by entry number, from 1
-extern std::vector<std::int16_t> entryContinuations;   // by entry number
+extern std::vector<std::int32_t> entryContinuations;   // by entry number
 extern std::vector<std::int16_t> entryDirNumber;       // by entry number
 extern std::vector<std::int16_t> entryTarget;          // by entry number
 extern std::int32_t entryCount;
