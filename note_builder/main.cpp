@@ -1,6 +1,96 @@
+// RECFORGE: builds the note file `notefile` from its text source `rawnote` in the
+// current directory, one 80-byte record per line, showing a running count.
+//
+// The new note file grows beside the old one and takes its place only once it is
+// complete, so a missing `rawnote` or a failed write leaves the old note file as it was.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 #include "dosfiles.h"
+#include "note_file.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int rawnoteFile = 1;
+constexpr int notefileFile = 2;
+constexpr int probeFile = 3;
+constexpr std::string_view notefileName = "notefile";
+constexpr std::string_view newNotefileName = "notefile.@@@";
+
+std::string line;
+std::string record;
+std::int16_t count = 0;
+bool allWritten = true;
+
+[[noreturn]] void endUnchanged(std::string_view why) {
+    write_screen(why, 14, 30, 0x3C);
+    close_files();
+    end_program();
+}
+
+bool notefileWritable() {
+    if (file_exists(notefileName) == 0) return true;
+    open_file(notefileName, probeFile, noteRecordLength, mode_binary);
+    if (file_error_code() != 0) return false;
+    close_files({probeFile});
+    return true;
+}
+
+void openNewNotefile() {
+    open_file(newNotefileName, notefileFile, noteRecordLength, mode_output);
+    close_files({notefileFile});
+    open_file(newNotefileName, notefileFile, noteRecordLength, mode_binary);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     console_start(argc, argv);
+
+    if (file_exists("rawnote") == 0) {
+        clear_screen(-1);
+        endUnchanged("'rawnote' not found: 'notefile' left unchanged.");
+    }
+    open_file("rawnote", rawnoteFile, 0, mode_input);
+    if (file_error_code() != 0) {
+        clear_screen(-1);
+        endUnchanged("'rawnote' cannot be read: 'notefile' unchanged.");
+    }
+    if (!notefileWritable()) {
+        clear_screen(-1);
+        endUnchanged("'notefile' is read-only: left unchanged.");
+    }
+    openNewNotefile();
+    if (file_error_code() != 0) {
+        clear_screen(-1);
+        endUnchanged("Cannot create 'notefile.@@@': 'notefile' unchanged.");
+    }
+
+    clear_screen(-1);
+    write_screen("Writing # ", 12, 30, 0x3C);
+    do {
+        select_input(rawnoteFile);
+        read_line(line);
+        ++count;
+        record = noteRecordFromLine(line);
+        write_screen(number_text(count), 12, 40, 0x3E);
+        write_bytes(notefileFile, record);
+        if (file_error_code() != 0) allWritten = false;
+    } while (allWritten && at_end_of_file(rawnoteFile) == 0);
+
+    close_files({notefileFile});
+    if (file_error_code() != 0) allWritten = false;
+    close_files();
+    if (!allWritten) {
+        delete_file(newNotefileName);
+        endUnchanged("Writing failed (disk full?): 'notefile' unchanged.");
+    }
+    replace_file(newNotefileName, notefileName);
+    if (error_pending() != 0) {
+        delete_file(newNotefileName);
+        endUnchanged("Cannot replace 'notefile': left unchanged.");
+    }
     end_program();
 }
