@@ -1,6 +1,13 @@
+// SORTDESK, the upload sorter: started with the node home directory as its argument.
 #include "dosfiles.h"
+#include "screen.h"
+#include "sortdesk.h"
 
 int main(int argc, char** argv) {
     console_start(argc, argv);
-    end_program();
+    use_alternate_screen();
+    runStartUp();
+    loadListing();
+    browseEntries();
+    closingScreen();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_store.h"
@@ -44,6 +45,8 @@ extern std::int16_t currentDownload;
 extern ControlDirectory control;
 
 void runStartUp();              // start-up steps up to the hand-over to the listing load
+void readSrconfig();            // bbsDir from line 3; nodeHomeDir emptied when there is none
+void readDirmast();             // controlCount and controlFiles
 void loadControlDirectory();
 void enterBbsDir();
 // The target path of target index t (1-based) in the loaded control directory, or ""
@@ -62,6 +65,8 @@ extern std::int32_t entryCount;
 extern std::int32_t currentEntry;
 
 void loadListing();             // the listing load; ends the program when there is no entry
+enum class LineKind { continuation, entry, ignored };
+LineKind classifyLine(std::string_view line);
 std::string entryLine(int entry);
 std::string continuationLine(int entry, int k);
 

@@ -1,0 +1,181 @@
+// Start-up: the title, the node check, srconfig, dirmast, the first control directory
+// file and the BBS directory made current.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "dosfiles.h"
+#include "screen.h"
+#include "sortdesk.h"
+
+std::string nodeHomeDir;
+std::string bbsDir;
+std::int16_t controlCount = 0;
+std::vector<std::string> controlFiles(1);
+std::int16_t currentControl = 0;
+std::int16_t currentDownload = 0;
+ControlDirectory control;
+
+namespace {
+
+constexpr int configFile = 1;
+// The download and extra target tables hold at least this many entries (from 1); a
+// file that lists more makes them grow.
+constexpr std::size_t downloadSlots = 200;
+constexpr std::size_t extraSlots = 111;
+
+std::string nextLine() {
+    std::string text;
+    select_input(configFile);
+    read_line(text);
+    return text;
+}
+
+std::string nextText() {
+    std::string text;
+    select_input(configFile);
+    read_field(text);
+    return text;
+}
+
+std::int16_t nextNumber() {
+    std::int16_t value = 0;
+    select_input(configFile);
+    read_field(value);
+    return value;
+}
+
+// A count from a file: below 0 lists nothing.
+std::int16_t countOf(std::int16_t value) { return value < 0 ? std::int16_t{0} : value; }
+
+void makeRoom(std::vector<std::string>& table, std::size_t slots, std::int16_t count) {
+    const std::size_t needed = std::max(slots, static_cast<std::size_t>(count)) + 1;
+    if (table.size() < needed) table.resize(needed);
+}
+
+void nodeCheckMessage() {
+    locate(10, 1);
+    print_line("\x1b[1;33;44m'SORTDESK' must be run from a NODE directory.");
+    print_line("");
+    print_line("You MUST specify the NODE Home directory on the command line you use");
+    print_line("to start SORTDESK. For example: `sortdesk c:\\mlbs'");
+    print_line("Even if the bbs and node directory are one and the same this MUST be done.");
+    print_line("");
+    print_line("Thanks for your support!");
+}
+
+void writeTitleRow() {
+    write_screen(std::string(17, ' ') + "Marshlight v3.9f File/Upload Directory Manager" + std::string(17, ' '),
+                 1, 1, attrBar);
+}
+
+}  // namespace
+
+void readSrconfig() {
+    if (file_exists(nodeHomeDir + "\\srconfig")) {
+        close_files({configFile});
+        open_file(nodeHomeDir + "\\srconfig", configFile, 0, mode_input);
+        nextLine();
+        nextLine();
+        bbsDir = nextLine();
+        close_files({configFile});
+    } else {
+        nodeHomeDir.clear();
+    }
+}
+
+void readDirmast() {
+    open_file(nodeHomeDir + "\\dirmast", configFile, 0, mode_input);
+    controlCount = nextNumber();
+    controlFiles.assign(static_cast<std::size_t>(countOf(controlCount)) + 1, std::string());
+    for (int i = 0; i < controlCount; ++i) {
+        controlFiles[static_cast<std::size_t>(i)] = nextText();
+        nextText();
+    }
+    end_input();
+    close_files({configFile});
+}
+
+void loadControlDirectory() {
+    // The names of the previous load are emptied; its paths stay until overwritten.
+    const std::size_t previous = std::min(static_cast<std::size_t>(countOf(control.downloadCount)),
+                                          control.downloadNames.empty() ? 0 : control.downloadNames.size() - 1);
+    for (std::size_t i = 1; i <= previous; ++i) control.downloadNames[i].clear();
+
+    close_files({configFile});
+    const std::size_t slot = static_cast<std::size_t>(currentControl);
+    const std::string name =
+        currentControl >= 0 && slot < controlFiles.size() ? controlFiles[slot] : std::string();
+    open_file(nodeHomeDir + "\\" + name, configFile, 0, mode_input);
+
+    control.downloadCount = countOf(nextNumber());
+    makeRoom(control.downloadNames, downloadSlots, control.downloadCount);
+    makeRoom(control.downloadPaths, downloadSlots, control.downloadCount);
+    for (int i = 1; i <= control.downloadCount; ++i) {
+        control.downloadNames[static_cast<std::size_t>(i)] = nextText();
+        nextNumber();
+        control.downloadPaths[static_cast<std::size_t>(i)] = nextText();
+        nextNumber();
+    }
+    control.extraCount = countOf(nextNumber());
+    makeRoom(control.extraTargets, extraSlots, control.extraCount);
+    for (int i = 1; i <= control.extraCount; ++i) {
+        control.extraTargets[static_cast<std::size_t>(i)] = nextText();
+        nextNumber();
+    }
+    control.uploadDir = nextText();
+    nextNumber();
+    control.dirFilePrefix = nextText();
+    end_input();
+
+    close_files({configFile});
+    currentDownload = 1;
+}
+
+std::string targetPathOf(int t) {
+    if (t >= 1 && t <= control.downloadCount && static_cast<std::size_t>(t) < control.downloadPaths.size())
+        return control.downloadPaths[static_cast<std::size_t>(t)];
+    const int extra = t - control.downloadCount;
+    if (t >= 1 && extra >= 1 && extra <= control.extraCount &&
+        static_cast<std::size_t>(extra) < control.extraTargets.size())
+        return control.extraTargets[static_cast<std::size_t>(extra)];
+    return {};
+}
+
+void enterBbsDir() {
+    run_command("CD " + bbsDir.substr(0, 1) + ": > NUL");
+    run_command("CD " + bbsDir + " > NUL");
+    change_directory(bbsDir);
+}
+
+void runStartUp() {
+    saveStartScreen();
+    entryDirNumber.assign(202, 0);
+    entryTarget.assign(302, 0);
+    set_color(11, 1);
+    clear_screen(-1);
+    clear_area(2, 1, 25, 80, attrText);
+
+    nodeHomeDir = command_tail();
+    nodeHomeDir.erase(0, nodeHomeDir.find_first_not_of(" \t") == std::string::npos
+                             ? nodeHomeDir.size()
+                             : nodeHomeDir.find_first_not_of(" \t"));
+    readSrconfig();
+    readDirmast();
+    locate(1, 1, 0);
+
+    if (nodeHomeDir.empty()) {
+        nodeCheckMessage();
+        pressEnterPrompt();
+        closingScreen();
+    }
+    if (nodeHomeDir.back() == '\\') nodeHomeDir.pop_back();
+    writeTitleRow();
+    if (!file_exists(nodeHomeDir + "\\srconfig")) end_program();
+
+    currentControl = 0;
+    loadControlDirectory();
+    print_text("\x1b[3H");
+    close_files({configFile});
+    enterBbsDir();
+}
