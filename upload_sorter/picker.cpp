@@ -1,8 +1,91 @@
-// The target directory picker and the free space of the drives.
+// The target directory picker: one target shown at a time on row 8, with the free space
+// of its drive as measured before the first entry.
 #include "sortdesk.h"
 
-void measureDriveSpace() {}
+#include "dosfiles.h"
+#include "screen.h"
 
-void pickTargetDirectory() {}
+#include "browse.h"
 
-std::string groupThousands(const std::string& digits) { return digits; }
+namespace {
+
+// Free bytes by drive letter code, from 67 ("C") to the last drive measured.
+std::vector<std::int32_t> driveFreeSpace;
+inline constexpr int firstMeasuredDrive = 67;
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+int targetCount() { return control.downloadCount + control.extraCount; }
+
+void setUpPickerScreen() {
+    showKeyBar("\x18\x19 to Change Target Dos Directory.  Press 'ENTER' to Select");
+    currentDownload = 1;
+    print_text(std::string("\x1b[5;5H\x1b[K") + ansiHeading + "Target Directory\x1b[44m      ");
+    locate(5, 42, 0);
+    print_text(std::string(ansiHeading) + "\x1b[5;55HSpace Available on Disk");
+    print_text(std::string(ansiHeading) + "\x1b[7;27HDos Directories Available");
+    print_text(std::string("\x1b[6;1H\x1b[44m\x1b[K    ") + ansiCyan +
+               downloadNameOf(entryDirNumberOf(currentEntry)) + "\x1b[44m");
+    locate(5, 5, 0);
+}
+
+void showTargetItem() {
+    std::string number = number_text(currentDownload) + ": ";
+    write_screen(number + std::string(40, ' '), 8, 27, attrText);
+    std::string path = targetPathOf(currentDownload);
+    write_screen(upperCase(path), 8, 27 + static_cast<int>(number.size()), attrValue);
+    std::string free = freeSpaceText(path);
+    print_text("\x1b[6;45H\x1b[K");
+    write_screen(free, 6, 55 + (23 - static_cast<int>(free.size())) / 2, -1);
+}
+
+}  // namespace
+
+void measureDriveSpace() {
+    int last = last_drive();
+    driveFreeSpace.assign(last >= firstMeasuredDrive ? last - firstMeasuredDrive + 1 : 0, 0);
+    for (int drive = firstMeasuredDrive; drive <= last; ++drive) {
+        std::int32_t bytes = disk_free(std::string(1, static_cast<char>(drive)));
+        driveFreeSpace[drive - firstMeasuredDrive] = error_pending() ? 0 : bytes;
+    }
+}
+
+std::string freeSpaceText(const std::string& path) {
+    int drive = path.empty() ? 0 : static_cast<unsigned char>(upperCase(path.substr(0, 1))[0]);
+    int slot = drive - firstMeasuredDrive;
+    if (slot < 0 || slot >= static_cast<int>(driveFreeSpace.size())) return unmeasuredDriveText;
+    return groupThousands(number_text(driveFreeSpace[slot])) + " Bytes";
+}
+
+std::string groupThousands(const std::string& digits) {
+    std::string grouped;
+    int length = static_cast<int>(digits.size());
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+void pickTargetDirectory() {
+    setUpPickerScreen();
+    for (;;) {
+        showTargetItem();
+        waitKey();
+        if (keyInputEnded()) quitWithoutMoving();
+        int last = targetCount();
+        if (lastKey == 80) {
+            currentDownload = currentDownload <= 1 ? static_cast<std::int16_t>(last)
+                                                   : static_cast<std::int16_t>(currentDownload - 1);
+        } else if (lastKey == 72) {
+            currentDownload = currentDownload >= last ? 1 : static_cast<std::int16_t>(currentDownload + 1);
+        } else if (lastKey == 13) {
+            setEntryTarget(currentEntry, currentDownload);
+            return;
+        }
+    }
+}
