@@ -1,6 +1,93 @@
-#include "dosfiles.h"
+// pkzip: sets the archive comment of one ZIP archive.
+//
+//   pkzip -z [-k] archive < comment
+//
+// -z  the comment is standard input, up to its end or a Ctrl-Z (at most 65,535 bytes)
+// -k  the archive keeps its file date and time
+//
+// Exit code 0 when the comment is set, 1 when the archive could not be changed, 2 for a
+// command line or comment that is refused.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "archive_file.h"
+#include "zip_comment.h"
+
+namespace {
+
+constexpr std::size_t maxComment = 65535;
+constexpr char ctrlZ = '\x1A';
+
+bool setComment = false;
+bool keepDateTime = false;
+std::string archiveName;
+
+[[noreturn]] void refuse(const std::string& message, int exitCode) {
+    std::fprintf(stderr, "pkzip: %s\n", message.c_str());
+    std::exit(exitCode);
+}
+
+void readOptions(int argc, char** argv) {
+    const std::string usage = "usage: pkzip -z [-k] archive < comment";
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument.size() > 1 && argument[0] == '-') {
+            for (char letter : argument.substr(1)) {
+                if (letter == 'z' || letter == 'Z') setComment = true;
+                else if (letter == 'k' || letter == 'K') keepDateTime = true;
+                else refuse(std::string("option -") + letter +
+                            " is not supported (only -z and -k are); " + usage, 2);
+            }
+        } else if (archiveName.empty()) {
+            archiveName = argument;
+        } else {
+            refuse("this pkzip does not add files to archives; " + usage, 2);
+        }
+    }
+    if (archiveName.empty()) refuse("no archive named; " + usage, 2);
+    if (!setComment) refuse("nothing to do without -z; " + usage, 2);
+}
+
+// Standard input up to its end or the first Ctrl-Z.
+std::string readComment() {
+    std::string comment;
+    char block[4096];
+    while (true) {
+        ssize_t got = read(STDIN_FILENO, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) refuse("the comment cannot be read from standard input", 2);
+        if (got == 0) break;
+        std::string_view piece(block, static_cast<std::size_t>(got));
+        std::size_t end = piece.find(ctrlZ);
+        comment.append(piece.substr(0, end));
+        if (comment.size() > maxComment) refuse("the comment is longer than 65,535 bytes", 2);
+        if (end != std::string_view::npos) break;
+    }
+    return comment;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
-    end_program();
+    readOptions(argc, argv);
+    std::string comment = readComment();
+
+    ArchiveFile file;
+    std::string archive, changed, problem;
+    try {
+        if (!readArchive(archiveName, file, archive, problem) ||
+            !replaceArchiveComment(archive, comment, changed, problem) ||
+            !replaceArchive(file, changed, keepDateTime, problem))
+            refuse(archiveName + ": " + problem, 1);
+    } catch (const std::bad_alloc&) {
+        refuse(archiveName + ": not enough memory for the archive", 1);
+    }
+    std::printf("pkzip: %s: comment set\n", archiveName.c_str());
+    return 0;
 }

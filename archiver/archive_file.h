@@ -1,0 +1,24 @@
+// The archive file on the host: found like a DOS name, read whole, and replaced in one
+// step once its new contents are complete.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+
+struct ArchiveFile {
+    std::string path;          // host path of the file itself (links followed)
+    struct stat status {};     // mode and times before the change
+};
+
+// Finds the archive (each part of the name without regard to letter case, `\` or `/`
+// separating), checks that it may be changed, and reads it into `bytes`.
+bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
+                 std::string& problem);
+
+// Writes `bytes` to a new file beside the archive, flushes it, gives it the archive's
+// permissions (and, with keepDateTime, its date and time), then renames it over the
+// archive. On failure the archive is untouched and the new file removed.
+bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keepDateTime,
+                    std::string& problem);
