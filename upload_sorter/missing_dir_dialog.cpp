@@ -9,6 +9,19 @@
 #include <cstdint>
 #include <vector>
 
+namespace {
+
+// readKeyChar, except that the end of the input gives "" instead of ending the run: the
+// move phase must go on to the end of the listing whatever happens to the terminal.
+std::string readAnswer() {
+    int key = read_key_wait();
+    lastKey = static_cast<std::int16_t>(key);
+    if (key == 0) return "";
+    return std::string(1, static_cast<char>(key & 0xFF));
+}
+
+}  // namespace
+
 void missingDirectoryDialog(const std::string& targetPath) {
     beep();
     std::vector<std::uint8_t> dialogScreen;
@@ -23,10 +36,10 @@ void missingDirectoryDialog(const std::string& targetPath) {
     print_line("' apparently does not exist.  Do you wish to SHELL to dos now ");
     print_text("and correct the problem? (Y/N):");
     locate(omit, omit, 1);
-    std::string answer = readKeyChar();
+    std::string answer = readAnswer();
     if (answer == "N") return;
     // With the input gone no shell could be used; the move phase sets the entry aside.
-    if (lastKey == 0 && input_ended()) return;
+    if (answer.empty()) return;
     clear_screen();
     print_line("Type 'EXIT' to return to SORTDESK");
     run_command("");
