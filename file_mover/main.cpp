@@ -1,6 +1,161 @@
+// move [/B] source [target]: moves one file to another directory, drive or name.
+//
+// A target written with a leading backslash (a directory of the current drive) is
+// reached by a rename; every other move copies the file, keeping its date and time, and
+// deletes the source once the copy is complete. An existing target is replaced only
+// after the question is answered Y, or at once with /B. The exit code is always 0.
+#include <string>
+
 #include "dosfiles.h"
+#include "move_messages.h"
+#include "move_names.h"
+
+namespace {
+
+std::string arguments;           // the command tail, upper case
+bool bypass = false;             // /B: no question before replacing a target
+bool single = false;             // only a source: the target is the current directory
+std::string source;              // as typed
+std::string target;              // completed step by step into the full target name
+std::string name;                // the source's file name, without directory or drive
+std::string startDrive;          // the current drive's letter at start
+std::string startDirectory;      // start drive, ":" and its current directory
+int answer = 'Y';                // the key given to the overwrite question
+std::string copyBuffer(16384, ' ');
+
+[[noreturn]] void finish() { end_program(); }
+
+void readArguments() {
+    arguments = upperCase(command_tail());
+    if (arguments == "/B" || arguments.starts_with("/B ")) {
+        bypass = true;
+        arguments = arguments.size() > 3 ? arguments.substr(3) : std::string();
+    }
+}
+
+// Returns where the source ends: at the first blank, or after a lone existing source.
+std::size_t checkArguments() {
+    std::size_t blank = arguments.find(' ');
+    if (blank != std::string::npos) return blank;
+    if (file_exists(arguments) == 0) {
+        if (arguments.empty())
+            showUsage();
+        else
+            showSourceNotFound(arguments);
+        finish();
+    }
+    single = true;
+    return arguments.size();
+}
+
+void noteStartDirectory() {
+    startDrive = std::string(1, static_cast<char>(current_drive()));
+    startDirectory = startDrive + ":" + current_directory(startDrive);
+}
+
+void splitArguments(std::size_t split) {
+    source = arguments.substr(0, split);
+    target = split < arguments.size() ? arguments.substr(split + 1) : std::string();
+    name = fileNameOf(source);
+}
+
+[[noreturn]] void refuse(const std::string& reason) {
+    showNotMoved(source, target.empty() ? joinName(startDirectory, name) : target, reason);
+    finish();
+}
+
+// A name pattern would never name one file; refuse it before anything is deleted.
+void refuseWildcards() {
+    if (containsWildcard(source) || containsWildcard(target)) refuse("wildcards are not accepted");
+}
+
+// Without a target the file is to come into the current directory: a file of that name
+// there goes first, without a question. The source itself, typed as a name in the
+// current directory, cannot be moved onto itself.
+void clearCurrentDirectory() {
+    if (!target.empty() || file_exists(name) == 0) return;
+    if (source == name) {
+        if (!bypass) {
+            answer = askOverwrite(name);
+            if (answer != 'Y') finish();
+        }
+        showPermissionDenied();
+        finish();
+    }
+    if (sameFileName(source, name)) return;  // already there; the next step ends the run
+    delete_file(name);
+    if (error_pending() != 0) refuse(failureReason(tool_error_number(), false));
+}
+
+void endWhenAlreadyHere() {
+    if (single && file_exists(source) != 0 && file_exists(joinName(startDirectory, name)) != 0)
+        finish();
+}
+
+// A bare name lies in the start directory, or in the current directory of its drive.
+void completeBareTarget() {
+    if (containsSeparator(target)) return;
+    if (hasDrive(target))
+        target = target.substr(0, 2) + joinName(current_directory(target.substr(0, 1)), target.substr(2));
+    else
+        target = joinName(startDirectory, target);
+}
+
+// An existing directory gets its backslash. The change leaves the current directory of
+// the target's drive there when that is not the start drive.
+void markDirectoryTarget() {
+    change_directory(target);
+    if (error_pending() == 0 && !endsWithSeparator(target)) target += '\\';
+    change_directory(startDirectory);
+}
+
+void refuseSameFile() {
+    if (sameFileName(source, target)) refuse("the target is the source file itself");
+}
+
+// A path on the current drive: the file is renamed there, keeping its name when the
+// target is a directory. A rename never replaces an existing file.
+[[noreturn]] void renameToTarget() {
+    target = startDrive + ":" + target;
+    if (endsWithSeparator(target)) target += name;
+    refuseSameFile();
+    rename_file(source, target);
+    if (error_pending() != 0) refuse(failureReason(tool_error_number(), true));
+    finish();
+}
+
+[[noreturn]] void copyToTarget() {
+    refuseSameFile();
+    answer = 'Y';
+    if (file_exists(target) != 0 && !bypass) answer = askOverwrite(target);
+    if (answer != 'Y') finish();
+    int stage = 0;
+    copy_file(source, target, copyBuffer, stage);
+    if (error_pending() != 0 || stage != 2) refuse(failureReason(tool_error_number(), stage == 1));
+    delete_file(source);
+    if (error_pending() != 0) showNotDeleted(source, target, failureReason(tool_error_number(), true));
+    finish();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     console_start(argc, argv);
-    end_program();
+    showStartLines();
+    readArguments();
+    std::size_t split = checkArguments();
+    noteStartDirectory();
+    splitArguments(split);
+    if (target == "/") {
+        showUsage();
+        finish();
+    }
+    refuseWildcards();
+    clearCurrentDirectory();
+    endWhenAlreadyHere();
+    completeBareTarget();
+    markDirectoryTarget();
+    if (!startsWithSeparator(target) && endsWithSeparator(target)) target += name;
+    if (startsWithSeparator(target)) renameToTarget();
+    copyToTarget();
 }

@@ -1,0 +1,244 @@
+// move as a real process: drive C is <scratch>/c (started in C:\WORK unless a case says
+// otherwise), drive D is <scratch>/d. Standard output is compared byte for byte, and
+// the files on both drives afterwards.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+const std::string start = "\r\nMarshlight Move Utility v1.3\r\n\r\n";
+const std::string usage =
+    "Usage: move </B> <source path/name> <destination path/name>\r\n"
+    "\x1b[1;37mUse \x1b[1;32m/B\x1b[1;37m option to bypass check for existing file.\r\n"
+    "\x1b[1;37mExample: \x1b[1;36mmove /B c:\\mlbs\\dirdata h:\\mlbs1\x1b[1;37m\r\n";
+const std::string denied = "\r\n\a\x1b[0;1;31mPermission Denied!\x1b[1;37m\r\n";
+
+std::string question(const std::string& name) {
+    return "\x1b[1;37m'\x1b[0;1;35m" + name + "\x1b[1;37m'\x1b[1;34m already Exists! Overwrite (N,y)? \x1b[1;37m";
+}
+
+std::string notFound(const std::string& source) {
+    return "\a\x1b[0;1;37m'" + source + "'\x1b[1;32m (Source file not found!)\x1b[1;37m\r\n";
+}
+
+std::string notMoved(const std::string& source, const std::string& target, const std::string& reason) {
+    return "\a\x1b[0;1;31m'" + source + "' not moved to '" + target + "' (" + reason + ").\x1b[1;37m\r\n";
+}
+
+const std::string gone = "(no such file)";
+const std::string sourceText = "source bytes\r\n";
+const std::string oldText = "old bytes\r\n";
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Scratch {
+    harness::ScratchDir dir;
+    Scratch() {
+        dir.write("c/WORK/FILE.TXT", sourceText);
+        dir.make_dir("c/DIR");
+        dir.make_dir("d/ARCHIVE");
+    }
+    std::string drives() const { return "DOS_DRIVES=C=" + dir.file("c") + ";D=" + dir.file("d"); }
+    harness::RunResult move(const std::vector<std::string>& arguments, const std::string& input = "",
+                            const std::string& cwd = "c/WORK", long fileSizeLimit = 0) const {
+        std::vector<std::string> argv{harness::bin("move")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return harness::run(argv, dir.file(cwd), {drives()}, input, fileSizeLimit);
+    }
+    std::string content(const std::string& relative) const {
+        return dir.exists(relative) ? dir.read(relative) : gone;
+    }
+};
+
+struct MoveCase {
+    const char* title;
+    std::vector<std::string> arguments;
+    std::string input;               // the keys on standard input
+    Files before;                    // besides c/WORK/FILE.TXT, c/DIR and d/ARCHIVE
+    std::string out;
+    Files after;                     // contents afterwards, or gone
+    std::string cwd = "c/WORK";
+};
+
+const std::vector<MoveCase> cases = {
+    {"no arguments", {}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"/B alone", {"/B"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"/b alone in lower case", {"/b"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"a target of exactly /", {"FILE.TXT", "/"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"missing single source, in upper case", {"nothere.txt"}, "", {}, start + notFound("NOTHERE.TXT"), {}},
+
+    {"across drives into a directory, lower-case input", {"file.txt", "d:\\archive"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
+    {"the same directory with its trailing backslash", {"FILE.TXT", "D:\\ARCHIVE\\"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
+    {"forward slashes separate", {"FILE.TXT", "D:/ARCHIVE"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
+    {"a new name in the start directory", {"FILE.TXT", "NEW.TXT"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"c/WORK/NEW.TXT", sourceText}}},
+    {"a bare drive is its current directory", {"FILE.TXT", "D:"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/FILE.TXT", sourceText}}},
+    {"a new name on another drive", {"FILE.TXT", "D:\\ARCHIVE\\NEW.TXT"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/NEW.TXT", sourceText}}},
+    {"a leading backslash renames into the directory", {"FILE.TXT", "\\DIR"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"c/DIR/FILE.TXT", sourceText}}},
+    {"a leading slash renames too", {"FILE.TXT", "/DIR/"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"c/DIR/FILE.TXT", sourceText}}},
+    {"a leading backslash and a new name", {"FILE.TXT", "\\DIR\\NEW.TXT"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"c/DIR/NEW.TXT", sourceText}, {"c/DIR/NEW.TXTFILE.TXT", gone}}},
+
+    {"single form: the file of that name here goes without a question", {"C:\\DIR\\A.TXT"}, "",
+     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}}, start,
+     {{"c/DIR/A.TXT", gone}, {"c/WORK/A.TXT", sourceText}}},
+    {"single form from another drive", {"D:\\ARCHIVE\\A.TXT"}, "", {{"d/ARCHIVE/A.TXT", sourceText}}, start,
+     {{"d/ARCHIVE/A.TXT", gone}, {"c/WORK/A.TXT", sourceText}}},
+    {"single form, file here, answered y", {"FILE.TXT"}, "y", {}, start + question("FILE.TXT") + denied,
+     {{"c/WORK/FILE.TXT", sourceText}}},
+    {"single form, file here, answered N", {"FILE.TXT"}, "N", {}, start + question("FILE.TXT"),
+     {{"c/WORK/FILE.TXT", sourceText}}},
+    {"single form, file here, /B", {"/B", "FILE.TXT"}, "", {}, start + denied, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"single form naming the current directory in full keeps the source", {"C:\\WORK\\FILE.TXT"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", sourceText}}},
+    {"single form with .\\ keeps the source", {".\\FILE.TXT"}, "", {}, start, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"single form through .. keeps the source", {"\\DIR\\..\\WORK\\FILE.TXT"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", sourceText}}},
+
+    {"existing target answered y", {"FILE.TXT", "D:\\ARCHIVE"}, "y", {{"d/ARCHIVE/FILE.TXT", oldText}},
+     start + question("D:\\ARCHIVE\\FILE.TXT"), {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
+    {"existing target answered N", {"FILE.TXT", "D:\\ARCHIVE"}, "N", {{"d/ARCHIVE/FILE.TXT", oldText}},
+     start + question("D:\\ARCHIVE\\FILE.TXT"), {{"c/WORK/FILE.TXT", sourceText}, {"d/ARCHIVE/FILE.TXT", oldText}}},
+    {"existing target answered Enter", {"FILE.TXT", "D:\\ARCHIVE"}, "\r", {{"d/ARCHIVE/FILE.TXT", oldText}},
+     start + question("D:\\ARCHIVE\\FILE.TXT"), {{"c/WORK/FILE.TXT", sourceText}, {"d/ARCHIVE/FILE.TXT", oldText}}},
+    {"input ending at the question answers N", {"FILE.TXT", "D:\\ARCHIVE"}, "", {{"d/ARCHIVE/FILE.TXT", oldText}},
+     start + question("D:\\ARCHIVE\\FILE.TXT"), {{"c/WORK/FILE.TXT", sourceText}, {"d/ARCHIVE/FILE.TXT", oldText}}},
+    {"existing target with /B", {"/B", "FILE.TXT", "D:\\ARCHIVE"}, "", {{"d/ARCHIVE/FILE.TXT", oldText}}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
+
+    {"a copy onto the source itself", {"FILE.TXT", "C:\\WORK\\FILE.TXT"}, "y", {},
+     start + notMoved("FILE.TXT", "C:\\WORK\\FILE.TXT", "the target is the source file itself"),
+     {{"c/WORK/FILE.TXT", sourceText}}},
+    {"a copy onto the source through .", {"/B", "FILE.TXT", "."}, "", {},
+     start + notMoved("FILE.TXT", "C:\\WORK\\.\\FILE.TXT", "the target is the source file itself"),
+     {{"c/WORK/FILE.TXT", sourceText}}},
+    {"a rename onto the source itself", {"FILE.TXT", "\\WORK"}, "", {},
+     start + notMoved("FILE.TXT", "C:\\WORK\\FILE.TXT", "the target is the source file itself"),
+     {{"c/WORK/FILE.TXT", sourceText}}},
+    {"a missing target directory keeps the source", {"FILE.TXT", "D:\\NODIR\\"}, "", {},
+     start + notMoved("FILE.TXT", "D:\\NODIR\\FILE.TXT", "path not found"), {{"c/WORK/FILE.TXT", sourceText}}},
+    {"a rename into a missing directory keeps the source", {"FILE.TXT", "\\NODIR\\"}, "", {},
+     start + notMoved("FILE.TXT", "C:\\NODIR\\FILE.TXT", "path not found"), {{"c/WORK/FILE.TXT", sourceText}}},
+    {"a rename never replaces a file", {"FILE.TXT", "\\DIR"}, "", {{"c/DIR/FILE.TXT", oldText}},
+     start + notMoved("FILE.TXT", "C:\\DIR\\FILE.TXT", "target file exists"),
+     {{"c/WORK/FILE.TXT", sourceText}, {"c/DIR/FILE.TXT", oldText}}},
+    {"a rename from another drive keeps the source", {"D:\\ARCHIVE\\A.TXT", "\\DIR"}, "",
+     {{"d/ARCHIVE/A.TXT", sourceText}},
+     start + notMoved("D:\\ARCHIVE\\A.TXT", "C:\\DIR\\A.TXT", "not the same drive"),
+     {{"d/ARCHIVE/A.TXT", sourceText}, {"c/DIR/A.TXT", gone}}},
+    {"a missing source in the two-argument form", {"NOPE.TXT", "D:\\ARCHIVE"}, "", {},
+     start + notMoved("NOPE.TXT", "D:\\ARCHIVE\\NOPE.TXT", "source file not found"), {}},
+    {"wildcards are refused before anything is deleted", {"C:\\DIR\\*.TXT"}, "",
+     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}},
+     start + notMoved("C:\\DIR\\*.TXT", "C:\\WORK\\*.TXT", "wildcards are not accepted"),
+     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}}},
+
+    {"a root start directory gives one backslash", {"NOPE.TXT", "NEW.TXT"}, "", {},
+     start + notMoved("NOPE.TXT", "C:\\NEW.TXT", "source file not found"), {}, "c"},
+    {"a copy from the root start directory", {"WORK\\FILE.TXT", "NEW.TXT"}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"c/NEW.TXT", sourceText}}, "c"},
+};
+
+class MoveTable : public testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveTable, PrintsAndMovesAsExpected) {
+    const MoveCase& c = GetParam();
+    Scratch scratch;
+    for (const auto& [path, bytes] : c.before) scratch.dir.write(path, bytes);
+    harness::RunResult result = scratch.move(c.arguments, c.input, c.cwd);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, "");
+    for (const auto& [path, bytes] : c.after) EXPECT_EQ(scratch.content(path), bytes) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Move, MoveTable, testing::ValuesIn(cases), [](const testing::TestParamInfo<MoveCase>& param) {
+    std::string title;
+    for (char ch : std::string(param.param.title))
+        title += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return title;
+});
+
+TEST(Move, CopyKeepsDateAndTime) {
+    Scratch scratch;
+    const time_t stamp = 981173106;  // 2001-02-03 04:05:06 UTC
+    utimbuf times{stamp, stamp};
+    ASSERT_EQ(utime(scratch.dir.file("c/WORK/FILE.TXT").c_str(), &times), 0);
+    harness::RunResult result = scratch.move({"FILE.TXT", "D:\\ARCHIVE"});
+    EXPECT_EQ(result.out, start);
+    struct stat copied {};
+    ASSERT_EQ(stat(scratch.dir.file("d/ARCHIVE/FILE.TXT").c_str(), &copied), 0);
+    EXPECT_NEAR(static_cast<double>(copied.st_mtime), static_cast<double>(stamp), 2.0);
+    EXPECT_FALSE(scratch.dir.exists("c/WORK/FILE.TXT"));
+}
+
+TEST(Move, LargeCopyKeepsEveryByte) {
+    Scratch scratch;
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i * 7 % 251);
+    scratch.dir.write("c/WORK/BIG.DAT", bytes);
+    harness::RunResult result = scratch.move({"BIG.DAT", "D:\\ARCHIVE"});
+    EXPECT_EQ(result.out, start);
+    EXPECT_EQ(scratch.content("d/ARCHIVE/BIG.DAT"), bytes);
+    EXPECT_FALSE(scratch.dir.exists("c/WORK/BIG.DAT"));
+}
+
+TEST(Move, DiskFullKeepsTheSource) {
+    Scratch scratch;
+    std::string bytes(200000, 'x');
+    scratch.dir.write("c/WORK/BIG.DAT", bytes);
+    harness::RunResult result = scratch.move({"BIG.DAT", "D:\\ARCHIVE"}, "", "c/WORK", 50000);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, start + notMoved("BIG.DAT", "D:\\ARCHIVE\\BIG.DAT", "disk full"));
+    EXPECT_EQ(scratch.content("c/WORK/BIG.DAT"), bytes);
+    EXPECT_FALSE(scratch.dir.exists("d/ARCHIVE/BIG.DAT"));
+}
+
+TEST(Move, ReadOnlyTargetKeepsBothFiles) {
+    Scratch scratch;
+    scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
+    ASSERT_EQ(chmod(scratch.dir.file("d/ARCHIVE/FILE.TXT").c_str(), 0444), 0);
+    harness::RunResult result = scratch.move({"/B", "FILE.TXT", "D:\\ARCHIVE"});
+    EXPECT_EQ(result.out, start + notMoved("FILE.TXT", "D:\\ARCHIVE\\FILE.TXT", "target file is read-only"));
+    EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
+    EXPECT_EQ(scratch.content("d/ARCHIVE/FILE.TXT"), oldText);
+}
+
+TEST(Move, FailureAfterTheQuestionStartsAFreshLine) {
+    Scratch scratch;
+    scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
+    ASSERT_EQ(chmod(scratch.dir.file("d/ARCHIVE/FILE.TXT").c_str(), 0444), 0);
+    harness::RunResult result = scratch.move({"FILE.TXT", "D:\\ARCHIVE"}, "Y");
+    EXPECT_EQ(result.out, start + question("D:\\ARCHIVE\\FILE.TXT") + "\r\n" +
+                              notMoved("FILE.TXT", "D:\\ARCHIVE\\FILE.TXT", "target file is read-only"));
+    EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
+}
+
+// Two drive letters for one host directory: the copy must still not truncate the file.
+TEST(Move, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
+    Scratch scratch;
+    std::vector<std::string> argv{harness::bin("move"), "/B", "FILE.TXT", "E:\\"};
+    harness::RunResult result = harness::run(
+        argv, scratch.dir.file("c/WORK"), {scratch.drives() + ";E=" + scratch.dir.file("c/WORK")});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
+    EXPECT_NE(result.out, start);  // a failure line follows the start lines
+}
+
+}  // namespace
