@@ -5,6 +5,7 @@
 // fetching a line does not walk all the records before it.
 #include "line_store.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -28,11 +29,15 @@ constexpr int recordHeader = 3;
 constexpr std::uint32_t noBlock = std::numeric_limits<std::uint32_t>::max();
 constexpr int outOfMemory = 7;
 
+// Where the search for room of each record size starts: a block's free space only
+// shrinks, so a block passed over once for a size never has room for it again.
+std::array<std::size_t, storeLineLimit + recordHeader + 1> searchFrom{};
+
 // The first block with room for need bytes, or -1.
 long firstFit(int need) {
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        if (blocks[b].freeBytes >= need) return static_cast<long>(b);
-    return -1;
+    std::size_t& b = searchFrom[static_cast<std::size_t>(need)];
+    while (b < blocks.size() && blocks[b].freeBytes < need) ++b;
+    return b < blocks.size() ? static_cast<long>(b) : -1;
 }
 
 // Appends a fresh block to the table; false when the system has no memory for it.
@@ -105,6 +110,7 @@ void storeRelease() {
     for (StoreBlock& block : blocks) std::free(block.address);
     blocks.clear();
     blocks.shrink_to_fit();
+    searchFrom.fill(0);
     places.clear();
     places.shrink_to_fit();
 }
