@@ -86,7 +86,7 @@ bool replaceArchiveComment(const std::string& archive, const std::string& commen
     bool done = false;
     if (zip_get_num_entries(zip, 0) <= 0) {
         // libzip would write no archive at all for one without entries.
-        problem = "the archive holds no files";
+        problem = "holds no files; an archive without files is left as it is";
     } else if (zip_set_archive_comment(zip, comment.empty() ? nullptr : placeholder.data(),
                                        static_cast<zip_uint16_t>(comment.size())) < 0) {
         problem = zip_strerror(zip);

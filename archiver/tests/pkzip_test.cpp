@@ -1,0 +1,183 @@
+// pkzip as the batch lines call it: a real process on archives made by Info-ZIP's zip,
+// read back with Info-ZIP's unzip.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string zipProgram = "/usr/bin/zip";
+const std::string unzipProgram = "/usr/bin/unzip";
+constexpr time_t oldTime = 1262347445;   // 2010-01-01 12:04:05 UTC
+
+struct Scratch {
+    harness::ScratchDir dir;
+
+    // An archive of two files, dated oldTime.
+    void makeArchive(const std::string& name) {
+        dir.write("one.txt", "first file\n");
+        dir.write("two.txt", std::string(5000, 'z'));
+        ASSERT_EQ(harness::run({zipProgram, "-q", name, "one.txt", "two.txt"}, dir.path()).exit_code, 0);
+        setTime(name, oldTime);
+    }
+    void setTime(const std::string& name, time_t when) {
+        struct timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+    }
+    time_t modified(const std::string& name) {
+        struct stat status {};
+        stat(dir.file(name).c_str(), &status);
+        return status.st_mtime;
+    }
+    harness::RunResult pkzip(const std::vector<std::string>& options, const std::string& input) {
+        std::vector<std::string> argv = {harness::bin("pkzip")};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return harness::run(argv, dir.path(), {}, input);
+    }
+    std::string unzip(const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {unzipProgram};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return harness::run(argv, dir.path()).out;
+    }
+    // The entry listing (sizes, methods, dates, CRCs, names) without the comment.
+    std::string entries(const std::string& name) {
+        std::string listing = unzip({"-v", name});
+        return listing.substr(listing.find(" Length"));
+    }
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST(Pkzip, SetsTheCommentUpToCtrlZAndKeepsEntriesDateAndPermissions) {
+    Scratch s;
+    s.makeArchive("Data.zip");
+    chmod(s.dir.file("Data.zip").c_str(), 0640);
+    const std::string before = s.entries("Data.zip");
+    // Code page 437 art and ANSI colour, as BBS comments carry them; the Ctrl-Z ends it.
+    const std::string comment = "\xC9\xCD\xBB Marshlight \x1B[1;33mBBS\x1B[0m\r\n\xB3 555-0100\r\n";
+
+    auto result = s.pkzip({"-z", "-k", "DATA.ZIP"}, comment + "\x1A" + "not part of it");
+
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::string archive = s.dir.read("Data.zip");
+    ASSERT_GE(archive.size(), comment.size() + 22);
+    EXPECT_EQ(archive.substr(archive.size() - comment.size()), comment);
+    EXPECT_EQ(archive.substr(archive.size() - comment.size() - 22, 4), "PK\x05\x06");
+    std::string shown = s.unzip({"-z", "Data.zip"});
+    // unzip shows the escape character as ^[.
+    EXPECT_NE(shown.find(" Marshlight ^[[1;33mBBS"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\xB3 555-0100"), std::string::npos) << shown;
+    EXPECT_EQ(s.entries("Data.zip"), before);
+    EXPECT_EQ(s.unzip({"-p", "Data.zip", "two.txt"}), std::string(5000, 'z'));
+    EXPECT_EQ(harness::run({unzipProgram, "-tq", "Data.zip"}, s.dir.path()).exit_code, 0);
+    EXPECT_EQ(s.modified("Data.zip"), oldTime);
+    struct stat status {};
+    stat(s.dir.file("Data.zip").c_str(), &status);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"Data.zip", "one.txt", "two.txt"}));
+}
+
+TEST(Pkzip, ReplacesAnEarlierCommentAndWithoutDashKTheDateMoves) {
+    Scratch s;
+    s.makeArchive("a.zip");
+    ASSERT_EQ(s.pkzip({"-z", "-k", "a.zip"}, "a much longer first comment\r\n").exit_code, 0);
+    auto result = s.pkzip({"-z", "A.ZIP"}, "short");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::string archive = s.dir.read("a.zip");
+    EXPECT_EQ(archive.substr(archive.size() - 7), std::string("\x05\x00", 2) + "short");
+    EXPECT_NE(s.modified("a.zip"), oldTime);
+}
+
+TEST(Pkzip, FindsANameInASubdirectoryWithBackslashes) {
+    Scratch s;
+    s.dir.make_dir("Sub");
+    s.makeArchive("Sub/x.zip");
+    auto result = s.pkzip({"-zk", "SUB\\X.ZIP"}, "in a folder");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(s.unzip({"-z", "Sub/x.zip"}).find("in a folder"), std::string::npos);
+}
+
+TEST(Pkzip, EmptyInputRemovesTheComment) {
+    Scratch s;
+    s.makeArchive("a.zip");
+    ASSERT_EQ(s.pkzip({"-z", "a.zip"}, "old").exit_code, 0);
+    EXPECT_EQ(s.pkzip({"-z", "a.zip"}, "").exit_code, 0);
+    std::string archive = s.dir.read("a.zip");
+    EXPECT_EQ(archive.substr(archive.size() - 22, 4), "PK\x05\x06");
+    EXPECT_EQ(archive.substr(archive.size() - 2), std::string("\0\0", 2));
+}
+
+TEST(Pkzip, TheLongestCommentFitsAndOneByteMoreIsRefused) {
+    Scratch s;
+    s.makeArchive("a.zip");
+    EXPECT_EQ(s.pkzip({"-z", "a.zip"}, std::string(65535, 'c')).exit_code, 0);
+    const std::string stamped = s.dir.read("a.zip");
+    EXPECT_EQ(stamped.substr(stamped.size() - 65535), std::string(65535, 'c'));
+    auto result = s.pkzip({"-z", "a.zip"}, std::string(65536, 'd'));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("longer than 65,535"), std::string::npos) << result.err;
+    EXPECT_EQ(s.dir.read("a.zip"), stamped);
+}
+
+TEST(Pkzip, RefusesOtherCommandLines) {
+    struct Case { std::vector<std::string> options; std::string message; };
+    const std::vector<Case> cases = {
+        {{"-a", "a.zip"}, "option -a is not supported"},
+        {{"-zr", "a.zip"}, "option -r is not supported"},
+        {{"-k", "a.zip"}, "nothing to do without -z"},
+        {{"-z"}, "no archive named"},
+        {{"-z", "a.zip", "one.txt"}, "does not add files"},
+    };
+    Scratch s;
+    s.makeArchive("a.zip");
+    const std::string archive = s.dir.read("a.zip");
+    for (const Case& c : cases) {
+        auto result = s.pkzip(c.options, "comment");
+        EXPECT_EQ(result.exit_code, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(s.dir.read("a.zip"), archive) << c.message;
+    }
+}
+
+TEST(Pkzip, AnArchiveItCannotChangeIsLeftAsItWas) {
+    struct Case { std::string name; std::string message; };
+    const std::vector<Case> cases = {
+        {"missing.zip", "not found"},
+        {"text.zip", "not a ZIP archive"},
+        {"empty.zip", "holds no files"},
+        {"locked.zip", "read-only"},
+        {"folder.zip", "not a file"},
+    };
+    Scratch s;
+    s.dir.write("text.zip", "this is not an archive\r\n");
+    s.dir.write("one.txt", "x");
+    ASSERT_EQ(harness::run({zipProgram, "-q", "empty.zip", "one.txt"}, s.dir.path()).exit_code, 0);
+    ASSERT_EQ(harness::run({zipProgram, "-qd", "empty.zip", "one.txt"}, s.dir.path()).exit_code, 0);
+    s.makeArchive("locked.zip");
+    chmod(s.dir.file("locked.zip").c_str(), 0444);
+    s.dir.make_dir("folder.zip");
+    const std::vector<std::string> filesBefore = s.files();
+    for (const Case& c : cases) {
+        const std::string before = s.dir.read(c.name);
+        auto result = s.pkzip({"-z", "-k", c.name}, "comment");
+        EXPECT_EQ(result.exit_code, 1) << c.name;
+        EXPECT_NE(result.err.find(c.name + ": " + c.message), std::string::npos) << result.err;
+        EXPECT_EQ(s.dir.read(c.name), before) << c.name;
+    }
+    EXPECT_EQ(s.files(), filesBefore);
+}
+
+}  // namespace
