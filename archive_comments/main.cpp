@@ -1,6 +1,161 @@
+// ARCNOTES: gives every ZIP archive in the current directory the archive comment held in
+// the file that the environment variable ARCNOTES names. It writes the batch file
+// zcmt.bat, one pkzip line per archive, runs it through the command interpreter,
+// checks every archive afterwards and deletes the batch file again.
+#include <string>
+#include <vector>
+
+#include "archive_check.h"
 #include "dosfiles.h"
+#include "screen.h"
+
+namespace {
+
+const std::string esc = "\x1B";
+constexpr int batchFile = 1, commentFile = 2;
+constexpr std::size_t nameWidth = 12;
+constexpr std::size_t maxComment = 65535;
+constexpr char ctrlZ = '\x1A';
+
+std::string commentName;                 // the value of ARCNOTES, used verbatim
+std::string commentText;                 // what pkzip sets: the file up to a Ctrl-Z
+std::vector<std::string> archiveList;    // element 0 the pattern, then the names
+std::vector<std::string> batchArchives;  // the archives that got a pkzip line
+std::vector<std::string> problems;       // report lines for archives left without it
+bool batchComplete = true;
+
+// A message on row 12 from column 10, three rising tones, a pause, exit code 1.
+[[noreturn]] void refuseToRun(const std::string& subject, const std::string& alarm,
+                              const std::string& rest) {
+    print_text(esc + "[12H" + esc + "[9C" + esc + "[1;33m``" + subject + "'' " + esc +
+               "[1;5;31m" + alarm + " " + esc + "[0;1;37m" + rest);
+    for (int k = 1; k <= 3; ++k) sound(k * 400, 3);
+    sleep_seconds(1);
+    end_with_code(1);
+}
+
+// A name that a batch line would misread: a blank splits it, < > | redirect, control
+// characters would break the line or reach the screen.
+bool usableInBatchLine(const std::string& name) {
+    for (unsigned char c : name)
+        if (c <= ' ' || c == 127 || c == '<' || c == '>' || c == '|') return false;
+    return !name.empty();
+}
+
+// A name as it may be shown: control characters become "?".
+std::string shown(const std::string& name) {
+    std::string text = name;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
+    return text;
+}
+
+std::string withoutPadding(std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+// The comment file must exist and be readable before any batch line names it; its text
+// up to a Ctrl-Z is what every archive must carry afterwards.
+void readCommentFile() {
+    if (!usableInBatchLine(commentName))
+        refuseToRun("SET ARCNOTES=" + shown(commentName), "NOT USABLE",
+                    "in a batch line. See docs!");
+    bool readable = file_exists(commentName) == -1;
+    if (readable) {
+        open_file(commentName, commentFile, 0, mode_input);
+        readable = file_error_code() == 0;
+    }
+    if (readable) {
+        std::int32_t length = file_length(commentFile);
+        std::size_t wanted = length > 0 ? static_cast<std::size_t>(length) : 0;
+        if (wanted > maxComment + 1) wanted = maxComment + 1;
+        commentText.assign(wanted, '\0');
+        if (wanted > 0) read_bytes(commentFile, commentText);
+        readable = wanted == 0 || file_error_code() == 0;
+        close_files({commentFile});
+    }
+    if (!readable) refuseToRun(shown(commentName), "NOT FOUND", "or not readable. See docs!");
+    commentText = commentText.substr(0, commentText.find(ctrlZ));
+    if (commentText.size() > maxComment)
+        refuseToRun(shown(commentName), "TOO LONG", "for a Zip comment. See docs!");
+}
+
+void listArchives() {
+    int count = count_files("*.ZIP");
+    archiveList.assign(static_cast<std::size_t>(count) + 1, std::string(nameWidth, ' '));
+    archiveList[0] = "*.ZIP";
+    list_files(archiveList);
+}
+
+void writeBatchLine(const std::string& line) {
+    select_output(batchFile);
+    print_line(line);
+    if (file_error_code() != 0) batchComplete = false;
+}
+
+void writeBatchFile() {
+    open_file("zcmt.bat", batchFile, 0, mode_output);
+    if (file_error_code() != 0)
+        refuseToRun("zcmt.bat", "CANNOT BE WRITTEN", "in this directory. See docs!");
+    writeBatchLine("echo off");
+    writeBatchLine("echo " + esc + "[14H" + esc + "[K");
+    writeBatchLine("echo " + esc + "[13H" + esc + "[52C");
+    for (std::size_t k = 1; k < archiveList.size(); ++k) {
+        std::string name = withoutPadding(archiveList[k]);
+        if (name.empty()) continue;   // the directory lost archives after counting
+        if (name.size() > nameWidth || !usableInBatchLine(name)) {
+            problems.push_back(shown(name) + "  left out: its name does not fit a batch line");
+            continue;
+        }
+        writeBatchLine("pkzip -z -k " + name + std::string(nameWidth - name.size(), ' ') +
+                       " < " + commentName + " > nul");
+        batchArchives.push_back(name);
+    }
+    close_files({batchFile});
+    if (file_error_code() != 0) batchComplete = false;
+    if (!batchComplete) {
+        delete_files("zcmt.bat");
+        refuseToRun("zcmt.bat", "CANNOT BE WRITTEN", "in this directory. See docs!");
+    }
+}
+
+void checkArchives() {
+    for (const std::string& name : batchArchives)
+        if (!archiveHasComment(name, commentText))
+            problems.push_back(name + "  not changed");
+}
+
+void showResult() {
+    if (problems.empty()) {
+        print_line(esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +
+                   "[1;34mAll Zip comments fixed!" + esc + "[1;37m");
+        return;
+    }
+    print_line(esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +
+               "[1;31mSome Zip comments were not fixed:" + esc + "[1;37m");
+    for (const std::string& problem : problems) print_line(esc + "[28C" + problem);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     console_start(argc, argv);
+    clear_screen(-1);
+    commentName = environment_value("ARCNOTES");
+    if (commentName.empty())
+        refuseToRun("SET ARCNOTES=[ filename ]", "NOT FOUND", "in environment. See docs!");
+    readCommentFile();
+    listArchives();
+    writeBatchFile();
+
+    print_line(esc + "[12H" + esc + "[23C" + esc + "[1;5;36mMarshlight " + esc +
+               "[0;1;32mZip Comment Utility v 1.1");
+    print_text(esc + "[28C" + esc + "[1;37mChanging Zip Comments...");
+    run_command("zcmt.bat");
+    checkArchives();
+    showResult();
+    delete_files("zcmt.bat");
+    if (!problems.empty()) end_with_code(1);
     end_program();
 }
