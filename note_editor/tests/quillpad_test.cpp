@@ -1,0 +1,257 @@
+// QUILLPAD in a real terminal (tmux) on small note files, and as a process whose keys
+// come from standard input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string rec(const std::string& text, char last = ' ') {
+    std::string r = text.substr(0, 79);
+    r.resize(79, ' ');
+    return r + last;
+}
+
+// Records "Record 1" .. "Record n", each with an X in byte 80.
+std::string numberedNotes(int count) {
+    std::string notes;
+    for (int i = 1; i <= count; ++i) notes += rec("Record " + std::to_string(i), 'X');
+    return notes;
+}
+
+std::string status(const std::string& text) {
+    return "Editing " + text;
+}
+
+class Quillpad {
+public:
+    explicit Quillpad(const harness::ScratchDir& dir, std::vector<std::string> prefix = {})
+        : tmux(command(std::move(prefix)), dir.path()) {}
+    harness::Tmux tmux;
+
+    bool showsStatus(const std::string& text) { return tmux.wait_for(status(text)); }
+    std::string field() { return tmux.row(10).substr(0, 79); }
+
+private:
+    static std::vector<std::string> command(std::vector<std::string> prefix) {
+        prefix.push_back(harness::bin("QUILLPAD"));
+        return prefix;
+    }
+};
+
+TEST(Quillpad, WithoutNotefileSaysWhereToRunIt) {
+    harness::ScratchDir dir;
+    auto result = harness::run({harness::bin("QUILLPAD")}, dir.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out,
+              "'NOTEFILE' Not found! You must run 'quillpad.com' from the main bbs directory.\r\n\r\n");
+    EXPECT_FALSE(dir.exists("notefile"));
+}
+
+TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
+    harness::ScratchDir dir;
+    dir.write("notefile", numberedNotes(3));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 3   "));
+    EXPECT_EQ(q.tmux.row(1).substr(26, 28), "Marshlight 'notefile' Editor");
+    EXPECT_EQ(q.tmux.attribute(1, 27), 0x36);
+    EXPECT_EQ(q.tmux.row(2).substr(34, 11), "Version 1.0");
+    EXPECT_EQ(q.tmux.attribute(2, 35), 0x3F);
+    EXPECT_EQ(q.tmux.row(24).substr(7),
+              "Press 'ESC' to End. \u2191 \u2193 to move thru file.  PgUp= -10  PgDn= +10"
+              "       ");
+    EXPECT_EQ(q.tmux.attribute(24, 8), 0x78);
+    EXPECT_EQ(q.tmux.row(12).substr(28, 20), "Editing 1 of 3      ");
+    EXPECT_EQ(q.tmux.attribute(12, 29), 0x4B);
+    EXPECT_EQ(q.tmux.attribute(12, 44), 0x4B);
+    EXPECT_EQ(q.field(), rec("Record 1").substr(0, 79));
+    EXPECT_EQ(q.tmux.attribute(10, 1), 0x1F);
+    EXPECT_EQ(q.tmux.attribute(10, 79), 0x1F);
+    EXPECT_EQ(q.tmux.attribute(10, 80), 0x07);
+    EXPECT_EQ(q.tmux.cursor_row(), 10);
+    EXPECT_EQ(q.tmux.cursor_column(), 1);
+}
+
+TEST(Quillpad, EditedRecordIsWrittenBackWithASpaceInByte80) {
+    harness::ScratchDir dir;
+    dir.write("notefile", numberedNotes(3) + "tail");
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 3"));
+    q.tmux.type("Note");
+    q.tmux.key("Down");
+    ASSERT_TRUE(q.showsStatus("2 of 3"));
+    EXPECT_EQ(q.tmux.attribute(10, 1), 0x1F);
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    EXPECT_EQ(q.tmux.exit_code(), 0);
+    EXPECT_EQ(dir.read("notefile"),
+              rec("Noterd 1") + rec("Record 2") + rec("Record 3", 'X') + "tail");
+}
+
+TEST(Quillpad, ClosingLeavesTitleAndCredit) {
+    harness::ScratchDir dir;
+    dir.write("notefile", numberedNotes(2));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 2"));
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    ASSERT_TRUE(q.tmux.wait_for("Written by Varnell"));
+    EXPECT_EQ(q.tmux.row(3).substr(29, 18), "Written by Varnell");
+    EXPECT_EQ(q.tmux.attribute(3, 30), 0x24);
+    EXPECT_EQ(q.tmux.row(1).substr(26, 28), "Marshlight 'notefile' Editor");
+    EXPECT_EQ(q.tmux.row(2).substr(34, 11), "Version 1.0");
+    for (int row : {10, 12, 24}) EXPECT_EQ(q.tmux.row(row), std::string(80, ' ')) << row;
+    EXPECT_EQ(dir.read("notefile"), rec("Record 1") + rec("Record 2", 'X'));
+}
+
+TEST(Quillpad, PagesThroughTwentyFiveRecords) {
+    harness::ScratchDir dir;
+    dir.write("notefile", numberedNotes(25));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 25"));
+    struct Step {
+        const char* key;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"Up", "1 of 25"},      {"PageUp", "1 of 25"},   {"PageDown", "11 of 25"},
+        {"PageDown", "21 of 25"}, {"PageDown", "25 of 25"}, {"Down", "25 of 25"},
+        {"Enter", "25 of 25"},  {"PageUp", "15 of 25"},  {"Up", "14 of 25"},
+        {"Enter", "15 of 25"},  {"Tab", "15 of 25"},     {"F1", "15 of 25"},
+        {"PageUp", "5 of 25"},  {"PageUp", "1 of 25"},
+    };
+    for (const auto& step : steps) {
+        q.tmux.key(step.key);
+        ASSERT_TRUE(q.showsStatus(step.status)) << step.key << " -> " << step.status;
+        EXPECT_EQ(q.field(), rec("Record " + std::string(step.status).substr(
+                                                 0, std::string(step.status).find(' ')))
+                                 .substr(0, 79));
+    }
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    // Every record shown has been written back with a space in byte 80.
+    std::string notes = dir.read("notefile");
+    ASSERT_EQ(notes.size(), 25u * 80);
+    for (int shown : {1, 5, 11, 14, 15, 21, 25}) EXPECT_EQ(notes[shown * 80 - 1], ' ') << shown;
+    for (int unseen : {2, 10, 20, 24}) EXPECT_EQ(notes[unseen * 80 - 1], 'X') << unseen;
+}
+
+TEST(Quillpad, ShorterStatusWipesTheLongerOne) {
+    harness::ScratchDir dir;
+    dir.write("notefile", numberedNotes(12));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 12"));
+    q.tmux.key("PageDown");
+    ASSERT_TRUE(q.showsStatus("11 of 12"));
+    q.tmux.key("Up");
+    ASSERT_TRUE(q.showsStatus("10 of 12"));
+    q.tmux.key("Up");
+    ASSERT_TRUE(q.showsStatus("9 of 12"));
+    EXPECT_EQ(q.tmux.row(12).substr(28), "Editing 9 of 12" + std::string(37, ' '));
+}
+
+TEST(Quillpad, EmptyNotefileGetsItsFirstRecord) {
+    harness::ScratchDir dir;
+    dir.write("notefile", "");
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 0   "));
+    EXPECT_EQ(q.field(), std::string(79, ' '));
+    q.tmux.key("PageDown");  // no record -1: stays on record 1
+    ASSERT_TRUE(q.showsStatus("1 of 0"));
+    q.tmux.type("first");
+    q.tmux.key("Down");
+    q.tmux.key("PageDown");
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    EXPECT_EQ(dir.read("notefile"), rec("first"));
+}
+
+TEST(Quillpad, InsertModeIsLostOnLeavingTheField) {
+    harness::ScratchDir dir;
+    dir.write("notefile", rec("bcd") + rec("xyz"));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 2"));
+    q.tmux.key("IC");
+    q.tmux.type("A");
+    q.tmux.key("Down");
+    ASSERT_TRUE(q.showsStatus("2 of 2"));
+    q.tmux.type("Z");
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    EXPECT_EQ(dir.read("notefile"), rec("Abcd") + rec("Zyz"));
+}
+
+TEST(Quillpad, ResumesAfterCtrlAAndCtrlB) {
+    harness::ScratchDir dir;
+    dir.write("notefile", rec("......"));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 1"));
+    q.tmux.key("IC");
+    q.tmux.type("ab");
+    q.tmux.key("C-a");  // written back; the cursor stays after "ab", still inserting
+    ASSERT_TRUE(q.tmux.wait_for("ab......"));
+    q.tmux.type("c");
+    ASSERT_TRUE(q.tmux.wait_for("abc......"));
+    EXPECT_EQ(q.tmux.cursor_column(), 4);
+    q.tmux.key("C-b");  // the cursor goes to column 1, still inserting
+    q.tmux.type("0");
+    ASSERT_TRUE(q.tmux.wait_for("0abc......"));
+    EXPECT_EQ(q.tmux.cursor_column(), 2);
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    EXPECT_EQ(dir.read("notefile"), rec("0abc......"));
+}
+
+TEST(Quillpad, TypingIntoColumn79StoresItAndStartsAgain) {
+    harness::ScratchDir dir;
+    dir.write("notefile", rec(std::string(78, 'a')));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 1"));
+    q.tmux.key("End");  // column 79, just after the text
+    q.tmux.type("!");
+    q.tmux.type("T");
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    EXPECT_EQ(dir.read("notefile"), rec("T" + std::string(77, 'a') + "!"));
+}
+
+TEST(Quillpad, EndedInputCountsAsEsc) {
+    harness::ScratchDir dir;
+    dir.write("notefile", rec("old") + rec("two"));
+    auto result = harness::run({harness::bin("QUILLPAD")}, dir.path(), {}, "new");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(dir.read("notefile"), rec("new") + rec("two"));
+}
+
+TEST(Quillpad, FailedWriteIsShownAndNothingIsLostSilently) {
+    harness::ScratchDir dir;
+    dir.write("notefile", "");
+    Quillpad q(dir, {"sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\""});
+    ASSERT_TRUE(q.showsStatus("1 of 0"));
+    q.tmux.type("kept");
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_for("Record NOT saved"));
+    EXPECT_TRUE(q.tmux.wait_for("ESC again ends without saving."));
+    EXPECT_EQ(q.field().substr(0, 4), "kept");
+    EXPECT_EQ(q.tmux.exit_code(), -1);
+    q.tmux.key("Escape");
+    ASSERT_TRUE(q.tmux.wait_exit());
+    EXPECT_EQ(dir.read("notefile"), "");
+}
+
+TEST(Quillpad, ReadOnlyNotefileIsNotOpened) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    harness::ScratchDir dir;
+    dir.write("notefile", rec("old"));
+    chmod(dir.file("notefile").c_str(), 0444);
+    auto result = harness::run({harness::bin("QUILLPAD")}, dir.path(), {}, "new");
+    EXPECT_NE(result.out.find("cannot be opened for writing"), std::string::npos);
+    EXPECT_EQ(dir.read("notefile"), rec("old"));
+}
+
+}  // namespace
