@@ -86,8 +86,8 @@ void readSrconfig() {
 
 void readDirmast() {
     open_file(nodeHomeDir + "\\dirmast", configFile, 0, mode_input);
-    controlCount = nextNumber();
-    controlFiles.assign(static_cast<std::size_t>(countOf(controlCount)) + 1, std::string());
+    controlCount = countOf(nextNumber());
+    controlFiles.assign(static_cast<std::size_t>(controlCount) + 1, std::string());
     for (int i = 0; i < controlCount; ++i) {
         controlFiles[static_cast<std::size_t>(i)] = nextText();
         nextText();

@@ -1,0 +1,151 @@
+// SORTDESK as the sysop meets it: a real process in a terminal (tmux), on a small BBS
+// tree in a scratch directory that is drive C.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string title =
+    std::string(17, ' ') + "Marshlight v3.9f File/Upload Directory Manager" + std::string(17, ' ');
+const std::string prompt = std::string(26, ' ') + "Press <ENTER> to Continue..." + std::string(26, ' ');
+
+std::string entry(const std::string& name, const std::string& description) {
+    std::string line = name;
+    line.resize(13, ' ');
+    line += "  1234   12-22-26  ";
+    line.resize(33, ' ');
+    return line + description;
+}
+
+// C:\MLBS\NODE1 (srconfig, dirmast, two control files), C:\MLBS (the listing),
+// C:\MLBS\UPLOAD (the uploaded files).
+struct BbsTree {
+    harness::ScratchDir dir;
+    explicit BbsTree(const std::string& listing) {
+        dir.write("MLBS/NODE1/srconfig", "Marshlight BBS\r\nNode 1\r\nC:\\MLBS\r\n");
+        dir.write("MLBS/NODE1/dirmast", "2\r\n\"ctrl1.dir\",\"Main\"\r\n\"ctrl2.dir\",\"Games\"\r\n");
+        dir.write("MLBS/NODE1/ctrl1.dir",
+                  "2\r\n\"Utilities\",1,\"C:\\FILES\\UTIL\\\",0\r\n\"Text files\",2,\"C:\\FILES\\TEXT\\\",0\r\n"
+                  "1\r\n\"C:\\FILES\\EXTRA\\\",0\r\n\"C:\\MLBS\\UPLOAD\\\",0,\"C:\\MLBS\\DIR\"\r\n");
+        dir.write("MLBS/NODE1/ctrl2.dir",
+                  "1\r\n\"Games\",1,\"C:\\FILES\\GAMES\\\",0\r\n0\r\n\"C:\\MLBS\\UPLOAD\\\",0,\"C:\\MLBS\\GDIR\"\r\n");
+        dir.write("MLBS/UPLOADS", listing);
+        dir.write("MLBS/UPLOAD/TOOL.ZIP", "zip bytes");
+        dir.make_dir("FILES/UTIL");
+    }
+    std::vector<std::string> env() const { return {"DOS_DRIVES=C=" + dir.path()}; }
+};
+
+const std::string headersOnly = "Uploads received\r\n\r\nFILENAME      SIZE   DATE\r\n";
+const std::string twoEntries = entry("TOOL.ZIP", "A handy tool") + "\r\n" + std::string(31, ' ') +
+                               "| second line\r\n" + entry("TEXT.TXT", "Some text") + "\r\n";
+
+// Runs SORTDESK after a line of the user's own, so that the end shows whether the
+// user's screen came back.
+std::vector<std::string> userThen(const std::string& arguments) {
+    return {"/bin/sh", "-c", "printf 'USER SCREEN\\n'; exec " + harness::bin("SORTDESK") + " " + arguments};
+}
+
+void expectClosingAndUserScreen(harness::Tmux& t) {
+    ASSERT_TRUE(t.wait_for("Thanks for using and supporting SORTDESK.  We trust that your"));
+    EXPECT_EQ(t.row(10).substr(10, 32), "Thanks for using and supporting ");
+    EXPECT_EQ(t.row(11).substr(10), "hours spent maintaining your BBS has been made more enjoyable" + std::string(9, ' '));
+    EXPECT_EQ(t.row(14).substr(10, 25), "Control Directory Support");
+    EXPECT_EQ(t.row(15).substr(10, 37), "Revision 39Fa for Varnell by Oskarby");
+    EXPECT_EQ(t.attribute(10, 11), 0x0B);   // bright cyan on black
+    EXPECT_EQ(t.attribute(10, 43), 0x8E);   // the name blinks, bright yellow
+    EXPECT_EQ(t.attribute(14, 11), 0x0D);
+    EXPECT_EQ(t.row(25), prompt);
+    t.key("Space");
+    ASSERT_TRUE(t.wait_exit());
+    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_FALSE(t.alternate_screen_on());
+    EXPECT_TRUE(t.wait_for("USER SCREEN"));
+    EXPECT_FALSE(t.wait_for("Thanks for using", 200));
+}
+
+TEST(SortdeskStart, WithoutANodeDirectoryItSaysHowToStartIt) {
+    BbsTree bbs(headersOnly);
+    for (const std::string arguments : {"", "C:\\MLBS\\NOWHERE"}) {
+        SCOPED_TRACE("arguments: " + arguments);
+        harness::Tmux t(userThen(arguments), bbs.dir.path(), bbs.env());
+        ASSERT_TRUE(t.wait_for("'SORTDESK' must be run from a NODE directory."));
+        EXPECT_EQ(t.row(10).substr(0, 46), "'SORTDESK' must be run from a NODE directory.");
+        EXPECT_EQ(t.attribute(10, 1), 0x1E);
+        EXPECT_EQ(t.row(12).substr(0, 68), "You MUST specify the NODE Home directory on the command line you use");
+        EXPECT_EQ(t.row(13).substr(0, 51), "to start SORTDESK. For example: `sortdesk c:\\mlbs'");
+        EXPECT_EQ(t.row(14).substr(0, 75),
+                  "Even if the bbs and node directory are one and the same this MUST be done.");
+        EXPECT_EQ(t.row(16).substr(0, 24), "Thanks for your support!");
+        EXPECT_EQ(t.row(1), std::string(80, ' '));   // no title before the node check
+        EXPECT_EQ(t.row(25), prompt);
+        EXPECT_EQ(t.attribute(25, 1), 0x4F);
+        EXPECT_EQ(t.cursor_row(), 25);
+        EXPECT_EQ(t.cursor_column(), 55);
+        t.key("Enter");
+        expectClosingAndUserScreen(t);
+    }
+}
+
+TEST(SortdeskStart, AListingOfHeadersOnlyHasNoFilesToMove) {
+    BbsTree bbs(headersOnly);
+    harness::Tmux t(userThen("C:\\MLBS\\NODE1\\"), bbs.dir.path(), bbs.env());
+    ASSERT_TRUE(t.wait_for("There are no files to move!"));
+    EXPECT_EQ(t.row(1), title);
+    for (int column : {1, 18, 80}) EXPECT_EQ(t.attribute(1, column), 0x4F);
+    EXPECT_EQ(t.row(10).substr(27, 25), "Reading Directory Entries");
+    EXPECT_EQ(t.row(12).substr(26, 27), "There are no files to move!");
+    EXPECT_EQ(t.attribute(5, 1), 0x1F);
+    EXPECT_EQ(t.row(25), prompt);
+    t.key("Escape");
+    expectClosingAndUserScreen(t);
+    EXPECT_EQ(bbs.dir.read("MLBS/UPLOADS"), headersOnly);
+    EXPECT_FALSE(bbs.dir.exists("MLBS/uploads.bac"));
+}
+
+TEST(SortdeskStart, AListingWithEntriesIsReadUpToTheFirstPrompt) {
+    BbsTree bbs(twoEntries);
+    harness::Tmux t({harness::bin("SORTDESK"), "C:\\MLBS\\NODE1"}, bbs.dir.path(), bbs.env());
+    ASSERT_TRUE(t.wait_for("Press <ENTER> to Continue..."));
+    EXPECT_EQ(t.row(1), title);
+    EXPECT_EQ(t.row(10).substr(27, 25), "Reading Directory Entries");
+    EXPECT_FALSE(t.wait_for("There are no files to move!", 100));
+    EXPECT_EQ(t.exit_code(), -1);
+}
+
+// Input that ends (standard input closed) ends the run through the closing screen,
+// with nothing moved or written, and never hangs.
+TEST(SortdeskStart, EndOfInputEndsTheRunHavingWrittenNothing) {
+    for (const std::string& listing : {headersOnly, twoEntries}) {
+        BbsTree bbs(listing);
+        const auto r = harness::run({harness::bin("SORTDESK"), "C:\\MLBS\\NODE1"}, bbs.dir.path(), bbs.env(), "");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find("Thanks for using and supporting "), std::string::npos);
+        EXPECT_EQ(bbs.dir.read("MLBS/UPLOADS"), listing);
+        EXPECT_EQ(bbs.dir.read("MLBS/UPLOAD/TOOL.ZIP"), "zip bytes");
+        EXPECT_FALSE(bbs.dir.exists("MLBS/uploads.bac"));
+        EXPECT_FALSE(bbs.dir.exists("MLBS/DIR1"));
+        EXPECT_FALSE(bbs.dir.exists("FILES/UTIL/TOOL.ZIP"));
+    }
+    harness::ScratchDir empty;
+    const auto r = harness::run({harness::bin("SORTDESK")}, empty.path(), {"DOS_DRIVES=C=" + empty.path()}, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("'SORTDESK' must be run from a NODE directory."), std::string::npos);
+}
+
+// Host paths work as paths of drive C when C is the root.
+TEST(SortdeskStart, HostPathsInTheTailAndInSrconfig) {
+    BbsTree bbs(headersOnly);
+    bbs.dir.write("MLBS/NODE1/srconfig", "x\r\ny\r\n" + bbs.dir.path() + "/MLBS\r\n");
+    const auto r = harness::run({harness::bin("SORTDESK"), bbs.dir.path() + "/MLBS/NODE1"}, bbs.dir.path(),
+                                {"-DOS_DRIVES"}, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("There are no files to move!"), std::string::npos);
+    EXPECT_EQ(r.out.find("must be run from a NODE directory"), std::string::npos);
+}
+
+}  // namespace
