@@ -1,0 +1,247 @@
+// ARCNOTES as the sysop meets it: a real process in a scratch directory of ZIP archives
+// made by Info-ZIP's zip, with our pkzip (or a stand-in that records its calls) on PATH.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string zipProgram = "/usr/bin/zip";
+const std::string unzipProgram = "/usr/bin/unzip";
+constexpr time_t oldTime = 1262347445;   // 2010-01-01 12:04:05 UTC
+const std::string esc = "\x1B";
+const std::string comment = "Marshlight BBS \xB3 Node 1\r\n" + esc + "[1;32mCall us!\r\n";
+const std::string doneText = "All Zip comments fixed!";
+
+struct Bbs {
+    harness::ScratchDir dir;
+    harness::ScratchDir tools;   // a stand-in pkzip, when a test wants one
+
+    Bbs() {
+        dir.write("one.txt", "first file\r\n");
+        dir.write("two.txt", std::string(3000, 'q'));
+        dir.write("zipcmt.txt", comment + "\x1A" + "after the Ctrl-Z");
+    }
+    void makeArchive(const std::string& name) {
+        ASSERT_EQ(harness::run({zipProgram, "-q", name, "one.txt", "two.txt"}, dir.path()).exit_code, 0);
+        struct timespec times[2] = {{oldTime, 0}, {oldTime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+    }
+    // A pkzip that copies zcmt.bat and records its arguments and standard input.
+    void useStandIn() {
+        tools.write("pkzip", "#!/bin/sh\ncp zcmt.bat '" + tools.file("captured.bat") +
+                                 "'\nprintf '%s|' \"$@\" >> '" + tools.file("calls") +
+                                 "'\ncat >> '" + tools.file("calls") + "'\necho >> '" +
+                                 tools.file("calls") + "'\n");
+        chmod(tools.file("pkzip").c_str(), 0755);
+    }
+    harness::RunResult arcnotes(const std::vector<std::string>& env = {"ARCNOTES=ZIPCMT.TXT"}) {
+        std::vector<std::string> environment = {"PATH=" + (tools.exists("pkzip") ? tools.path()
+                                                                               : std::string(MARSHLIGHT_BIN_DIR)) +
+                                                ":/usr/bin:/bin"};
+        environment.insert(environment.end(), env.begin(), env.end());
+        return harness::run({harness::bin("ARCNOTES")}, dir.path(), environment);
+    }
+    std::string unzip(const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {unzipProgram};
+        argv.insert(argv.end(), options.begin(), options.end());
+        return harness::run(argv, dir.path()).out;
+    }
+    std::string entries(const std::string& name) {
+        std::string listing = unzip({"-v", name});
+        return listing.substr(std::min(listing.size(), listing.find(" Length")));
+    }
+    time_t modified(const std::string& name) {
+        struct stat status {};
+        stat(dir.file(name).c_str(), &status);
+        return status.st_mtime;
+    }
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The *.zip names in the directory's own order, in upper case as DOS lists them.
+    std::vector<std::string> archivesInDirectoryOrder() {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.path().c_str());
+        while (dirent* entry = readdir(d)) {
+            std::string name = entry->d_name;
+            if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0) {
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+                names.push_back(name);
+            }
+        }
+        closedir(d);
+        return names;
+    }
+};
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(Arcnotes, GivesEveryArchiveTheCommentAndKeepsEntriesAndDates) {
+    Bbs bbs;
+    const std::vector<std::string> archives = {"first.zip", "Second.ZIP", "THIRD.zip"};
+    std::vector<std::string> before;
+    for (const auto& name : archives) {
+        bbs.makeArchive(name);
+        before.push_back(bbs.entries(name));
+    }
+    const auto filesBefore = bbs.files();
+
+    auto result = bbs.arcnotes();
+
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_TRUE(contains(result.out, esc + "[12H" + esc + "[23C" + esc + "[1;5;36mMarshlight " + esc +
+                                         "[0;1;32mZip Comment Utility v 1.1\r\n" + esc + "[28C" + esc +
+                                         "[1;37mChanging Zip Comments..."));
+    EXPECT_TRUE(contains(result.out, esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +
+                                         "[1;34m" + doneText + esc + "[1;37m\r\n"));
+    for (std::size_t i = 0; i < archives.size(); ++i) {
+        std::string shown = bbs.unzip({"-z", archives[i]});
+        EXPECT_TRUE(contains(shown, "Marshlight BBS \xB3 Node 1")) << shown;
+        EXPECT_TRUE(contains(shown, "[1;32mCall us!")) << shown;
+        EXPECT_FALSE(contains(shown, "after the Ctrl-Z")) << shown;
+        std::string bytes = bbs.dir.read(archives[i]);
+        EXPECT_EQ(bytes.substr(bytes.size() - comment.size()), comment);
+        EXPECT_EQ(bbs.entries(archives[i]), before[i]);
+        EXPECT_EQ(bbs.modified(archives[i]), oldTime);
+    }
+    EXPECT_EQ(bbs.unzip({"-p", "Second.ZIP", "two.txt"}), std::string(3000, 'q'));
+    EXPECT_EQ(bbs.files(), filesBefore);   // zcmt.bat gone, nothing left behind
+}
+
+TEST(Arcnotes, WritesTheBatchFileOverAnOldOneAndReportsArchivesLeftUnchanged) {
+    Bbs bbs;
+    bbs.useStandIn();
+    for (const auto& name : {"a.zip", "Lengthy1.zip", "B2.ZIP"}) bbs.makeArchive(name);
+    std::string old;
+    for (int i = 0; i < 40; ++i) old += "echo an old batch line\r\n";
+    bbs.dir.write("ZCMT.BAT", old);
+    const auto order = bbs.archivesInDirectoryOrder();
+
+    auto result = bbs.arcnotes();
+
+    std::string expected = "echo off\r\necho " + esc + "[14H" + esc + "[K\r\necho " + esc + "[13H" + esc +
+                           "[52C\r\n";
+    std::string calls;
+    for (const auto& name : order) {
+        expected += "pkzip -z -k " + name + std::string(12 - name.size(), ' ') + " < ZIPCMT.TXT > nul\r\n";
+        calls += "-z|-k|" + name + "|" + comment + "\x1A" + "after the Ctrl-Z\n";
+    }
+    EXPECT_EQ(bbs.tools.read("captured.bat"), expected);
+    EXPECT_EQ(bbs.tools.read("calls"), calls);
+    EXPECT_FALSE(bbs.dir.exists("ZCMT.BAT"));
+    EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
+    // The stand-in changes nothing, and the program says so.
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(contains(result.out, doneText)) << result.out;
+    EXPECT_TRUE(contains(result.out, "Some Zip comments were not fixed:")) << result.out;
+    for (const auto& name : order) EXPECT_TRUE(contains(result.out, name + "  not changed")) << name;
+}
+
+TEST(Arcnotes, WithoutArchivesTheBatchRunsAndIsDeleted) {
+    Bbs bbs;
+    auto result = bbs.arcnotes();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, doneText)) << result.out;
+    EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
+}
+
+TEST(Arcnotes, WithoutTheVariableItWarnsAndWritesNothing) {
+    for (const std::string& variable : {std::string("-ARCNOTES"), std::string("ARCNOTES=")}) {
+        Bbs bbs;
+        bbs.makeArchive("a.zip");
+        const std::string archive = bbs.dir.read("a.zip");
+        auto result = bbs.arcnotes({variable, "arcnotes=zipcmt.txt"});
+        EXPECT_EQ(result.exit_code, 1) << variable;
+        EXPECT_EQ(result.out, esc + "[12H" + esc + "[9C" + esc + "[1;33m``SET ARCNOTES=[ filename ]'' " + esc +
+                                  "[1;5;31mNOT FOUND " + esc + "[0;1;37min environment. See docs!");
+        EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
+        EXPECT_EQ(bbs.dir.read("a.zip"), archive);
+    }
+}
+
+TEST(Arcnotes, RefusesACommentFileItCannotUse) {
+    struct Case { std::string variable; std::string message; };
+    const std::vector<Case> cases = {
+        {"ARCNOTES=MISSING.TXT", "``MISSING.TXT'' " + esc + "[1;5;31mNOT FOUND "},
+        {"ARCNOTES=folder", "``folder'' " + esc + "[1;5;31mNOT FOUND "},
+        {"ARCNOTES=my notes.txt", "``SET ARCNOTES=my notes.txt'' " + esc + "[1;5;31mNOT USABLE "},
+        {"ARCNOTES=x.txt>y.zip", "``SET ARCNOTES=x.txt>y.zip'' " + esc + "[1;5;31mNOT USABLE "},
+        {"ARCNOTES=huge.txt", "``huge.txt'' " + esc + "[1;5;31mTOO LONG "},
+    };
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    bbs.dir.make_dir("folder");
+    bbs.dir.write("my notes.txt", "a comment");
+    bbs.dir.write("x.txt", "a comment");
+    bbs.dir.write("huge.txt", std::string(65536, 'h'));
+    const std::string archive = bbs.dir.read("a.zip");
+    const auto filesBefore = bbs.files();
+    for (const Case& c : cases) {
+        auto result = bbs.arcnotes({c.variable});
+        EXPECT_EQ(result.exit_code, 1) << c.variable;
+        EXPECT_TRUE(contains(result.out, esc + "[12H" + esc + "[9C" + esc + "[1;33m" + c.message)) << result.out;
+        EXPECT_EQ(bbs.files(), filesBefore) << c.variable;   // no zcmt.bat, no y.zip
+        EXPECT_EQ(bbs.dir.read("a.zip"), archive) << c.variable;
+    }
+}
+
+TEST(Arcnotes, LeavesOutNamesABatchLineWouldMisreadAndListsThem) {
+    Bbs bbs;
+    const std::vector<std::string> hostile = {"a b.zip", "in<x.zip", "out>y.zip", "p|q.zip", "longername12.zip"};
+    for (const auto& name : hostile) bbs.makeArchive(name);
+    bbs.makeArchive("good.zip");
+    std::vector<std::string> before;
+    for (const auto& name : hostile) before.push_back(bbs.dir.read(name));
+    const auto filesBefore = bbs.files();
+
+    auto result = bbs.arcnotes();
+
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_FALSE(contains(result.out, doneText));
+    EXPECT_TRUE(contains(bbs.unzip({"-z", "good.zip"}), "Marshlight BBS"));
+    for (std::size_t i = 0; i < hostile.size(); ++i) {
+        EXPECT_EQ(bbs.dir.read(hostile[i]), before[i]) << hostile[i];
+        std::string listed = hostile[i];
+        std::transform(listed.begin(), listed.end(), listed.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        EXPECT_TRUE(contains(result.out, listed + "  left out")) << listed << "\n" << result.out;
+    }
+    EXPECT_EQ(bbs.files(), filesBefore);   // no file made by a redirection, no zcmt.bat
+}
+
+TEST(Arcnotes, AReadOnlyArchiveIsReportedNotChanged) {
+    Bbs bbs;
+    bbs.makeArchive("locked.zip");
+    bbs.makeArchive("open.zip");
+    chmod(bbs.dir.file("locked.zip").c_str(), 0444);
+    const std::string locked = bbs.dir.read("locked.zip");
+
+    auto result = bbs.arcnotes();
+
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(contains(result.out, doneText));
+    EXPECT_TRUE(contains(result.out, "LOCKED.ZIP  not changed")) << result.out;
+    EXPECT_FALSE(contains(result.out, "OPEN.ZIP  not changed")) << result.out;
+    EXPECT_EQ(bbs.dir.read("locked.zip"), locked);
+    EXPECT_TRUE(contains(bbs.unzip({"-z", "open.zip"}), "Marshlight BBS"));
+}
+
+}  // namespace
