@@ -246,10 +246,10 @@ void reportUnmovedEntries(bool listingWritten) {
     }
     if (!keptEntries.empty()) {
         if (listingWritten)
-            reportRow(row, number_text(static_cast<int>(keptEntries.size())) +
-                               " entries could not be filed: they stay in UPLOADS");
+            reportRow(row, "Could not be filed, kept in UPLOADS: " +
+                               number_text(static_cast<int>(keptEntries.size())) + " entries");
         else
-            reportRow(row, "Entries could not be filed and UPLOADS could not be rewritten: it is unchanged");
+            reportRow(row, "Entries could not be filed and UPLOADS could not be rewritten: left unchanged");
     }
 }
 

@@ -1,0 +1,272 @@
+// SORTDESK in a real terminal (tmux): the help screen, the entry browser, the DIRxx
+// question, the target directory picker, the quit question, and one complete run
+// through the move phase and its missing-directory dialog to the closing screen.
+#include "sortdesk_bbs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace sortdesk_test;
+
+namespace {
+
+inline constexpr int attrText = 0x1F, attrValue = 0x1A, attrBar = 0x4F, attrHeading = 0x6A, attrCyan = 0x1B;
+
+// The text of a row from a column on (1-based; UTF-8 characters count one cell each).
+std::string cells(harness::Tmux& tmux, int row, int column, int count) {
+    std::string line = tmux.row(row), out;
+    int cell = 1;
+    for (size_t i = 0; i < line.size();) {
+        size_t len = 1;
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
+        if (cell >= column && cell < column + count) out += line.substr(i, len);
+        i += len;
+        ++cell;
+    }
+    return out;
+}
+
+void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text, int attribute) {
+    int width = 0;
+    for (unsigned char c : text) width += (c & 0xC0) != 0x80;
+    EXPECT_EQ(cells(tmux, row, column, width), text) << "row " << row << " column " << column;
+    if (attribute >= 0) {
+        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << " column " << column << ": " << text;
+    }
+}
+
+bool waitGone(harness::Tmux& tmux, int row, const std::string& text) {
+    for (int i = 0; i < 250; ++i) {
+        if (tmux.row(row).find(text) == std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool waitFor(harness::Tmux& tmux, const std::string& text) {
+    bool found = tmux.wait_for(text, 5000);
+    EXPECT_TRUE(found) << "never shown: " << text;
+    return found;
+}
+
+struct Scene {
+    Bbs bbs;
+    std::string a = entryLine("AAA.ZIP", "First entry, twelve continuation lines");
+    std::string b = entryLine("BBB.ZIP", "Second entry, held", true);
+    std::string c = entryLine("CCC.ZIP", "Third entry, no continuation lines");
+    std::vector<std::string> aLines;
+    std::string oldListing;
+
+    Scene() {
+        std::vector<std::string> all{"Uploads of node 1", a};
+        for (int k = 1; k <= 12; ++k) {
+            aLines.push_back(continuation("A line " + std::to_string(k)));
+            all.push_back(aLines.back());
+        }
+        all.push_back(b);
+        all.push_back(continuation("Held for now"));
+        all.push_back(c);
+        bbs.listing(all);
+        bbs.upload("AAA.ZIP", "aaa");
+        bbs.upload("BBB.ZIP", "bbb");
+        bbs.upload("CCC.ZIP", "ccc");
+        oldListing = bbs.dir.read("c/BBS/UPLOADS");
+    }
+};
+
+TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
+    Scene scene;
+    harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+
+    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
+    expectAt(tmux, 1, 18, "Marshlight v3.9f File/Upload Directory Manager", attrBar);
+    expectAt(tmux, 25, 27, "Press <ENTER> to Continue...", attrBar);
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
+    expectAt(tmux, 10, 1, "   This Utility is provided to assist in properly distributing newly", attrValue);
+    expectAt(tmux, 16, 1, "   Enter the DIR # for each selection.", attrValue);
+    tmux.key("Enter");
+
+    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    expectAt(tmux, 3, 26, "Processing 1 of 3 files", attrBar);
+    expectAt(tmux, 25, 2, "↑↓ Change DL Dir │ →← Change CTRL Dir │ <-> Back │ <ESC> Target Dir │ <Q>uit ", attrBar);
+    expectAt(tmux, 5, 8, "Current Control Directory", attrHeading);
+    expectAt(tmux, 5, 47, "Directories Available", attrHeading);
+    expectAt(tmux, 6, 8, "1: ", attrText);
+    expectAt(tmux, 6, 11, "ONE.CTL", attrValue);
+    expectAt(tmux, 6, 47, "1: ", attrText);
+    expectAt(tmux, 6, 50, "Utilities", attrValue);
+    expectAt(tmux, 10, 1, scene.a, attrText);
+    expectAt(tmux, 11, 34, "A line 1", attrText);
+    expectAt(tmux, 20, 34, "A line 10", attrText);
+    EXPECT_EQ(tmux.row(21), std::string(80, ' '));   // lines 11 and 12 are not shown
+
+    // Download directories: up goes forward, down back, both wrap; H and P fold to them.
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "2: Games"));
+    tmux.keys({"Down", "Down"});
+    ASSERT_TRUE(waitFor(tmux, "3: Text"));
+    tmux.key("H");
+    ASSERT_TRUE(waitFor(tmux, "1: Utilities"));
+    tmux.key("P");
+    ASSERT_TRUE(waitFor(tmux, "3: Text"));
+    // Control directories: right and left wrap (M and K fold to them); each starts at 1.
+    tmux.key("Right");
+    ASSERT_TRUE(waitFor(tmux, "2: TWO.CTL"));
+    expectAt(tmux, 6, 50, "Archive", attrValue);
+    tmux.key("Right");
+    ASSERT_TRUE(waitFor(tmux, "1: ONE.CTL"));
+    tmux.key("Left");
+    ASSERT_TRUE(waitFor(tmux, "2: TWO.CTL"));
+    tmux.key("M");
+    ASSERT_TRUE(waitFor(tmux, "1: ONE.CTL"));
+    ASSERT_TRUE(waitFor(tmux, "1: Utilities"));
+
+    // The DIRxx question refuses numbers outside 1 to 3 and offers the field again.
+    tmux.key("Escape");
+    const std::string question = "Choose DIRxx file to move this entry's description to (1-3): ";
+    ASSERT_TRUE(waitFor(tmux, question));
+    expectAt(tmux, 22, 1, question, attrText);
+    EXPECT_EQ(tmux.attribute(22, static_cast<int>(question.size()) + 1), attrBar);
+    tmux.keys({"9", "Enter"});
+    tmux.keys({"0", "Enter", "Enter"});
+    EXPECT_EQ(cells(tmux, 22, 1, 61), question.substr(0, 61));
+    tmux.keys({" ", "2", "Enter"});
+
+    // The picker: item 1 first; down wraps to the last item, up to the first.
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    expectAt(tmux, 5, 5, "Target Directory", attrHeading);
+    expectAt(tmux, 5, 55, "Space Available on Disk", attrHeading);
+    expectAt(tmux, 6, 5, "Games", attrCyan);
+    expectAt(tmux, 7, 27, "Dos Directories Available", attrHeading);
+    expectAt(tmux, 8, 27, "1: ", attrText);
+    expectAt(tmux, 8, 30, "C:\\FILES\\UTIL\\", attrValue);
+    expectAt(tmux, 25, 11, "↑↓ to Change Target Dos Directory.  Press 'ENTER' to Select", attrBar);
+    {
+        std::string free = cells(tmux, 6, 45, 36);
+        size_t start = free.find_first_not_of(' ');
+        ASSERT_NE(start, std::string::npos);
+        std::string text = free.substr(start, free.find_last_not_of(' ') - start + 1);
+        EXPECT_EQ(text.substr(text.size() - 6), " Bytes");
+        EXPECT_EQ(static_cast<int>(start) + 45, 55 + (23 - static_cast<int>(text.size())) / 2);
+    }
+    tmux.key("Down");
+    ASSERT_TRUE(waitFor(tmux, "5: C:\\FILES\\MISSING\\"));
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "1: C:\\FILES\\UTIL\\"));
+    EXPECT_EQ(cells(tmux, 8, 44, 6), "      ");   // the blanks cover the longer path
+    tmux.keys({"Up", "Escape"});
+    ASSERT_TRUE(waitFor(tmux, "2: D:\\GAMES\\"));   // shown in upper case; Esc stays
+    tmux.key("Enter");
+
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
+    expectAt(tmux, 10, 1, scene.b, attrText);
+    expectAt(tmux, 11, 34, "Held for now", attrText);
+    tmux.key("-");
+    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    tmux.key("-");   // nothing before entry 1
+    expectAt(tmux, 3, 26, "Processing 1 of 3 files", attrBar);
+
+    // The quit question: N goes back to the entry, Y ends with nothing written.
+    tmux.key("q");
+    ASSERT_TRUE(waitFor(tmux, "Quit!  No items will be processed. Are you Sure (Y/N)"));
+    expectAt(tmux, 23, 12, "Quit!  No items will be processed. Are you Sure (Y/N)", attrBar);
+    tmux.key("N");
+    EXPECT_TRUE(waitGone(tmux, 23, "Quit!"));
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "2: Games"));   // the key loop goes on
+    tmux.key("PageDown");
+    ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
+    tmux.key("Y");
+    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit(5000));
+    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_FALSE(tmux.alternate_screen_on());
+
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), scene.oldListing);
+    EXPECT_FALSE(scene.bbs.dir.exists("c/BBS/uploads.bac"));
+    EXPECT_FALSE(scene.bbs.dir.exists("c/BBS/Uploads.tmp"));
+    EXPECT_FALSE(scene.bbs.dir.exists("c/BBS/DIR2"));
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/UP/AAA.ZIP"), "aaa");
+}
+
+// From the first entry to the closing screen: the third entry's directory is missing,
+// the dialog is answered N, then with a key that starts the shell, where the directory
+// is made; afterwards every file is checked byte for byte.
+TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
+    Scene scene;
+    Bbs& bbs = scene.bbs;
+    bbs.dir.write("shell.sh", "#!/bin/sh\nprintf 'shell> '\nread answer\nmkdir -p \"$MAKE_DIR\"\n");
+    std::filesystem::permissions(bbs.path("shell.sh"), std::filesystem::perms::owner_all);
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(),
+                       bbs.env({"COMSPEC=" + bbs.path("shell.sh"), "SHELL=" + bbs.path("shell.sh"),
+                                "MAKE_DIR=" + bbs.path("c/FILES/MISSING")}));
+
+    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    tmux.keys({"Escape", "3", "Enter"});
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    tmux.keys({"Up", "Up", "Enter"});                       // 3: C:\FILES\TEXT, same drive
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
+    tmux.keys({"Escape", "1", "Enter"});
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
+    tmux.keys({"Escape", "2", "Enter"});
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    tmux.keys({"Down", "Enter"});                           // 5: the missing C:\FILES\MISSING
+
+    ASSERT_TRUE(waitFor(tmux, "apparently does not exist."));
+    expectAt(tmux, 2, 1, "'C:\\FILES\\MISSING\\' apparently does not exist.  Do you wish to SHELL to dos now ", -1);
+    expectAt(tmux, 3, 1, "and correct the problem? (Y/N):", -1);
+    EXPECT_EQ(tmux.cursor_row(), 3);
+    EXPECT_EQ(tmux.cursor_column(), 32);
+    EXPECT_TRUE(tmux.cursor_visible());
+    tmux.key("N");                                          // asked again at once
+    expectAt(tmux, 3, 1, "and correct the problem? (Y/N):", -1);
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "shell>"));
+    expectAt(tmux, 1, 1, "Type 'EXIT' to return to SORTDESK", -1);
+    EXPECT_EQ(tmux.attribute(1, 40), attrCyan);   // cleared in bright cyan on blue
+    tmux.type("EXIT");
+    tmux.key("Enter");
+
+    // Back on the dialog screen, over which the move phase finishes.
+    ASSERT_TRUE(waitFor(tmux, "Sortdesk has completed its work!"));
+    expectAt(tmux, 14, 10, "Sortdesk has completed its work!", -1);
+    expectAt(tmux, 2, 1, "'C:\\FILES\\MISSING\\' apparently does not exist.", -1);
+    expectAt(tmux, 25, 27, "Press <ENTER> to Continue...", attrBar);
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
+    expectAt(tmux, 10, 11, "Thanks for using and supporting ", 0x0B);
+    expectAt(tmux, 14, 11, "Control Directory Support", 0x0D);
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit(5000));
+    EXPECT_EQ(tmux.exit_code(), 0);
+
+    std::vector<std::string> aBlock{scene.a};
+    aBlock.insert(aBlock.end(), scene.aLines.begin(), scene.aLines.end());
+    aBlock.push_back(" ");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR3"), lines(aBlock));   // all twelve lines filed
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({scene.c}));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(scene.b), continuation("Held for now"), " "}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_EQ(bbs.dir.read("c/BBS/uploads.bac"), scene.oldListing);
+    EXPECT_TRUE(dated(bbs.path("c/BBS/uploads.bac"), listingTime));
+    EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/AAA.ZIP"), "aaa");
+    EXPECT_EQ(bbs.dir.read("c/FILES/MISSING/CCC.ZIP"), "ccc");
+    EXPECT_TRUE(dated(bbs.path("c/FILES/TEXT/AAA.ZIP"), uploadTime));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/BBB.ZIP"), "bbb");
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/AAA.ZIP"));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/CCC.ZIP"));
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The move phase, run by SORTDESK itself as a process on a scratch BBS with two drives,
+// the keys piped in: files moved or set aside, DIRxx files and Uploads.tmp appended,
+// the listing backed up and emptied.
+#include "sortdesk_bbs.h"
+
+#include <gtest/gtest.h>
+
+using namespace sortdesk_test;
+
+namespace {
+
+harness::RunResult runSortdesk(const Bbs& bbs, const std::string& keys, const std::vector<std::string>& env = {},
+                               long fileSizeLimit = 0) {
+    return harness::run(bbs.argv(), bbs.cwd(), bbs.env(env), keys, fileSizeLimit);
+}
+
+TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
+    Bbs bbs;
+    const std::string alpha = entryLine("ALPHA.ZIP", "Alpha utility");
+    const std::string beta = entryLine("BETA.ZIP", "Beta, held back", true);
+    const std::string gamma = entryLine("GAMMA.ZIP", "Gamma game, no continuation lines");
+    const std::string delta = entryLine("DELTA.ZIP", "Delta to the extra target");
+    const std::string epsilon = entryLine("EPSILON.TXT", "Already in the target directory");
+    const std::string zeta = entryLine("ZETA.ZIP", "Never uploaded");
+    const std::string eta = entryLine("..\\ETA.ZIP", "A name that climbs out");
+    bbs.listing({"Uploads of node 1", "", alpha, continuation("Alpha line one"), continuation("Alpha line two"),
+                 beta, continuation("Beta waits for the author"), gamma, "-- a header between entries --",
+                 delta, continuation("Delta's only line"), epsilon, zeta, eta});
+    bbs.upload("ALPHA.ZIP", "alpha bytes");
+    bbs.upload("BETA.ZIP", "beta bytes");
+    bbs.upload("GAMMA.ZIP", std::string(40000, 'g'));   // more than one copy buffer
+    bbs.upload("DELTA.ZIP", "delta bytes");
+    bbs.upload("EPSILON.TXT", "new epsilon");
+    bbs.dir.write("c/FILES/TEXT/EPSILON.TXT", "epsilon already on the board");
+    bbs.dir.write("c/BBS/DIR1", "EARLIER DIR1 LINE" + crlf);
+    bbs.dir.write("c/BBS/UPLOADS.TMP", "EARLIER HELD LINE" + crlf);
+    bbs.dir.write("c/BBS/uploads.dat", "statistics");
+    const std::string oldListing = bbs.dir.read("c/BBS/UPLOADS");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(2, 2) + assign(1, 4) +
+                                       assign(3, 3) + assign(3, 3) + assign(3, 1) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+
+    // Same drive (c: and C:): renamed; across drives: copied, dated as the upload, source gone.
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ALPHA.ZIP"), "alpha bytes");
+    EXPECT_EQ(bbs.dir.read("d/games/GAMMA.ZIP"), std::string(40000, 'g'));
+    EXPECT_EQ(bbs.dir.read("d/EXTRA/DELTA.ZIP"), "delta bytes");
+    for (const char* moved : {"c/FILES/UTIL/ALPHA.ZIP", "d/games/GAMMA.ZIP", "d/EXTRA/DELTA.ZIP"})
+        EXPECT_TRUE(dated(bbs.path(moved), uploadTime)) << moved;
+    for (const char* gone : {"c/BBS/UP/ALPHA.ZIP", "c/BBS/UP/GAMMA.ZIP", "c/BBS/UP/DELTA.ZIP"})
+        EXPECT_FALSE(bbs.dir.exists(gone)) << gone;
+    // Held and set aside: the files stay where they were, the one on the board untouched.
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/BETA.ZIP"), "beta bytes");
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/EPSILON.TXT"), "new epsilon");
+    EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/EPSILON.TXT"), "epsilon already on the board");
+
+    // Two entries for DIR1 in listing order after its earlier contents; a blank line only
+    // after an entry with continuation lines.
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), "EARLIER DIR1 LINE" + crlf +
+                                              lines({alpha, continuation("Alpha line one"),
+                                                     continuation("Alpha line two"), " ", delta,
+                                                     continuation("Delta's only line"), " "}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({gamma}));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR3"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS.TMP"),
+              "EARLIER HELD LINE" + crlf +
+                  lines({heldForm(beta), continuation("Beta waits for the author"), " ", epsilon, zeta, eta}));
+
+    EXPECT_EQ(bbs.dir.read("c/BBS/uploads.bac"), oldListing);
+    EXPECT_TRUE(dated(bbs.path("c/BBS/uploads.bac"), listingTime));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/uploads.dat"));
+
+    EXPECT_NE(result.out.find("Processing: \x1b[1;37;41mALPHA.ZIP   " "     \r\n"), std::string::npos);
+    EXPECT_NE(result.out.find("Sortdesk has completed its work!"), std::string::npos);
+    EXPECT_NE(result.out.find("Not moved, set aside in Uploads.tmp:"), std::string::npos);
+    EXPECT_NE(result.out.find("EPSILON.TXT   already in target directory"), std::string::npos);
+    EXPECT_NE(result.out.find("ZETA.ZIP      file missing in upload directory"), std::string::npos);
+    EXPECT_NE(result.out.find("..\\ETA.ZIP    not a plain file name"), std::string::npos);
+}
+
+TEST(MovePhase, AllEntriesHeldTouchNoDirFileAndCreateUploadsTmp) {
+    Bbs bbs;
+    const std::string one = entryLine("ONE.ZIP", "First held", true);
+    const std::string two = entryLine("TWO.ZIP", "Second held", true);
+    bbs.listing({one, continuation("One's line"), two});
+    bbs.upload("ONE.ZIP", "1");
+    bbs.upload("TWO.ZIP", "2");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 4) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(one), continuation("One's line"), " ", heldForm(two)}));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR2"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/ONE.ZIP"), "1");
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/TWO.ZIP"), "2");
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_EQ(result.out.find("Not moved"), std::string::npos);
+}
+
+// The choices are read with the control directory loaded at the end of browsing: an
+// entry assigned to target 5 of ONE.CTL names no target of TWO.CTL and is set aside.
+TEST(MovePhase, TargetBeyondTheLastControlDirectoryIsSetAside) {
+    Bbs bbs;
+    const std::string first = entryLine("FIRST.ZIP", "Assigned under ONE.CTL");
+    const std::string second = entryLine("SECOND.ZIP", "Assigned under TWO.CTL");
+    bbs.listing({first, second});
+    bbs.upload("FIRST.ZIP", "first");
+    bbs.upload("SECOND.ZIP", "second");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "\x1b[C" + assign(1, 1) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/FIRST.ZIP"), "first");
+    EXPECT_EQ(bbs.dir.read("d/ARC/SECOND.ZIP"), "second");
+    EXPECT_EQ(bbs.dir.read("c/BBS/XDIR1"), lines({second}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({first}));
+    EXPECT_NE(result.out.find("FIRST.ZIP     no such target in this control directory"), std::string::npos);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
+// A missing target directory: the dialog, N, the dialog again, then a key that starts
+// the shell (here a script that makes the directory), and the move goes on.
+TEST(MovePhase, MissingDirectoryIsMadeFromTheShell) {
+    Bbs bbs;
+    const std::string entry = entryLine("LATE.ZIP", "Goes to a directory made in the shell");
+    bbs.listing({entry});
+    bbs.upload("LATE.ZIP", "late");
+    bbs.dir.write("shell.sh", "#!/bin/sh\nmkdir -p \"$MAKE_DIR\"\necho made >> \"$SHELL_LOG\"\n");
+    std::filesystem::permissions(bbs.path("shell.sh"), std::filesystem::perms::owner_all);
+    std::vector<std::string> shell{"COMSPEC=" + bbs.path("shell.sh"), "SHELL=" + bbs.path("shell.sh"),
+                                   "MAKE_DIR=" + bbs.path("c/FILES/MISSING"), "SHELL_LOG=" + bbs.path("log")};
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "Ny" + closingPrompts, shell);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/FILES/MISSING/LATE.ZIP"), "late");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({entry}));
+    EXPECT_EQ(bbs.dir.read("log"), "made\n");   // one shell, after the N
+    const std::string question = "'C:\\FILES\\MISSING\\' apparently does not exist.  Do you wish to SHELL to dos now \r\n"
+                                 "and correct the problem? (Y/N):";
+    size_t first = result.out.find(question);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(result.out.find(question, first + 1), std::string::npos);
+    EXPECT_NE(result.out.find("Type 'EXIT' to return to SORTDESK\r\n"), std::string::npos);
+}
+
+// The input ends while the dialog asks: the entry is set aside and the phase runs on to
+// the end of the listing.
+TEST(MovePhase, InputEndingAtTheDialogSetsTheEntryAsideAndFinishes) {
+    Bbs bbs;
+    const std::string lost = entryLine("LOST.ZIP", "Its directory is missing");
+    const std::string fine = entryLine("FINE.ZIP", "Moves as usual");
+    bbs.listing({lost, fine});
+    bbs.upload("LOST.ZIP", "lost");
+    bbs.upload("FINE.ZIP", "fine");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + assign(3, 3));
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/LOST.ZIP"), "lost");
+    EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/FINE.ZIP"), "fine");
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({lost}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR3"), lines({fine}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_NE(result.out.find("LOST.ZIP      target directory missing"), std::string::npos);
+}
+
+// The disk fills while DIR1 is written: that entry's lines stay in UPLOADS instead of
+// the blank line; the other entry is filed as usual.
+TEST(MovePhase, DiskFullWhileWritingADirFileKeepsTheEntryInTheListing) {
+    Bbs bbs;
+    const std::string big = entryLine("BIG.ZIP", "Its DIR file is full");
+    const std::string small = entryLine("SMALL.ZIP", "Its DIR file has room");
+    bbs.listing({"Header line", big, continuation("Big's first line"), continuation("Big's second line"), small});
+    bbs.upload("BIG.ZIP", "big");
+    bbs.upload("SMALL.ZIP", "small");
+    const long limit = 8192;
+    const std::string full(limit - 40, 'x');
+    bbs.dir.write("c/BBS/DIR1", full);
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 3) + closingPrompts, {}, limit);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/BIG.ZIP"), "big");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({small}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"),
+              lines({big, continuation("Big's first line"), continuation("Big's second line")}));
+    EXPECT_NE(result.out.find("Could not be filed, kept in UPLOADS: 1 entries"), std::string::npos);
+}
+
+}  // namespace

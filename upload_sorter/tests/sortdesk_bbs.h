@@ -1,0 +1,113 @@
+// A small BBS on two drives for the SORTDESK tests, and the keys that take SORTDESK
+// through it.
+//
+// Drive C is <scratch>/c, drive D is <scratch>/d. The node home directory is C:\BBS\NODE,
+// the BBS directory C:\BBS, the upload directory c:\BBS\UP\ (a lower-case drive letter:
+// still drive C). ONE.CTL (the first control directory file) offers
+//   1 Utilities C:\FILES\UTIL, 2 Games d:\games, 3 Text C:\FILES\TEXT, and the extra
+//   targets 4 D:\EXTRA and 5 C:\FILES\MISSING (never made here), each path with a
+//   trailing backslash,
+// with DIRxx files C:\BBS\DIR<n>; TWO.CTL offers 1 Archive D:\ARC\ and files C:\BBS\XDIR<n>.
+#pragma once
+
+#include "harness.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sortdesk_test {
+
+inline const std::string crlf = "\r\n";
+
+// An entry line: the name in columns 1 to 12, "/" in column 23 when held, the date with
+// "-" in columns 26 and 29, the description from column 33.
+inline std::string entryLine(const std::string& name, const std::string& description, bool held = false) {
+    std::string line = name;
+    line.resize(12, ' ');
+    line += "     1024 ";
+    line += held ? "/" : " ";
+    line += "12-21-26  " + description;
+    return line;
+}
+
+// A continuation line: "|" in column 32, the text from column 34.
+inline std::string continuation(const std::string& text) { return std::string(31, ' ') + "| " + text; }
+
+inline std::string lines(const std::vector<std::string>& all) {
+    std::string text;
+    for (const auto& line : all) text += line + crlf;
+    return text;
+}
+
+// The Uploads.tmp form of a held entry line: column 23 becomes a blank.
+inline std::string heldForm(std::string line) {
+    line[22] = ' ';
+    return line;
+}
+
+
+inline const std::filesystem::file_time_type uploadTime =
+    std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40);
+inline const std::filesystem::file_time_type listingTime = uploadTime - std::chrono::hours(1);
+
+struct Bbs {
+    harness::ScratchDir dir;
+
+    Bbs() {
+        dir.write("c/BBS/NODE/srconfig", "Test BBS" + crlf + "Node 1" + crlf + "C:\\BBS" + crlf);
+        dir.write("c/BBS/NODE/dirmast", "2" + crlf + "\"ONE.CTL\",\"Main\"" + crlf + "\"TWO.CTL\",\"Archive\"" + crlf);
+        dir.write("c/BBS/NODE/ONE.CTL",
+                  lines({"3", "\"Utilities\",1,\"C:\\FILES\\UTIL\\\",0", "\"Games\",2,\"d:\\games\\\",0",
+                         "\"Text\",3,\"C:\\FILES\\TEXT\\\",0", "2", "\"D:\\EXTRA\\\",0",
+                         "\"C:\\FILES\\MISSING\\\",0", "\"c:\\BBS\\UP\\\",0", "\"C:\\BBS\\DIR\""}));
+        dir.write("c/BBS/NODE/TWO.CTL",
+                  lines({"1", "\"Archive\",9,\"D:\\ARC\\\",0", "0", "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
+        for (const char* d : {"c/BBS/UP", "c/FILES/UTIL", "c/FILES/TEXT", "d/games", "d/EXTRA", "d/ARC"})
+            dir.make_dir(d);
+    }
+
+    std::string path(const std::string& relative) const { return dir.file(relative); }
+
+    // An uploaded file in the upload directory, dated 40 days back.
+    void upload(const std::string& name, const std::string& bytes) const {
+        dir.write("c/BBS/UP/" + name, bytes);
+        std::filesystem::last_write_time(dir.file("c/BBS/UP/" + name), uploadTime);
+    }
+
+    void listing(const std::vector<std::string>& all) const {
+        dir.write("c/BBS/UPLOADS", lines(all));
+        std::filesystem::last_write_time(dir.file("c/BBS/UPLOADS"), listingTime);
+    }
+
+    std::vector<std::string> env(const std::vector<std::string>& more = {}) const {
+        std::vector<std::string> all{"DOS_DRIVES=C=" + dir.file("c") + ";D=" + dir.file("d")};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
+
+    std::vector<std::string> argv() const { return {harness::bin("SORTDESK"), "C:\\BBS\\NODE"}; }
+    std::string cwd() const { return dir.file("c"); }
+};
+
+// Piped keys: accepting an entry with DIR number dir and the picker's target item
+// (cursor up target - 1 times from item 1, then Enter).
+inline std::string assign(int dirNumber, int target) {
+    std::string keys = "\x1b" + std::to_string(dirNumber) + "\r";
+    for (int i = 1; i < target; ++i) keys += "\x1b[A";
+    return keys + "\r";
+}
+
+inline const std::string helpPrompts = "\r\r";     // the two press-enter prompts before the first entry
+inline const std::string closingPrompts = "\r\r";  // after the move phase, and in the closing screen
+
+// Whether the file carries the time t, to the second.
+inline bool dated(const std::string& file, std::filesystem::file_time_type t) {
+    std::error_code e;
+    auto have = std::filesystem::last_write_time(file, e);
+    using std::chrono::seconds;
+    return !e && std::chrono::duration_cast<seconds>(have.time_since_epoch()) ==
+                     std::chrono::duration_cast<seconds>(t.time_since_epoch());
+}
+
+}  // namespace sortdesk_test
