@@ -29,3 +29,6 @@ CursorState& screen_cursor();
 
 // Insert (block) or overwrite (underline) look of the cursor, from its scan lines.
 bool cursor_is_block();
+
+// Blank cells in 07h and the cursor at (1, 1) with its usual shape, as at start.
+void reset_screen_model();

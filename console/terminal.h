@@ -16,3 +16,33 @@ void terminal_reclaim();
 
 // Restores the terminal for good (used by program end and the signal handlers).
 void terminal_restore();
+
+// ---- used inside the console library ------------------------------------------------
+
+#include <string_view>
+
+// Prepares the terminal on the first screen or key operation: raw mode when standard
+// input is a terminal, the signal handlers, and the draw and restore at exit.
+void terminal_engage();
+// The program's first full-screen operation (a direct write, a cursor placement, a
+// cleared screen): from here on the terminal shows the cells from its top-left corner
+// (in the alternate screen when the program asked for it). Until then printed text
+// goes out line-wise, in the terminal's ordinary flow.
+void terminal_full_screen();
+bool terminal_is_full_screen();
+// Printed text composed for the ordinary flow.
+void terminal_flow_write(std::string_view bytes);
+// The cells changed: draws when the last draw is long enough ago, so that long work
+// without waits still shows its progress.
+void terminal_changed();
+// Rings the terminal's bell (nothing when not attached).
+void terminal_bell();
+// The exact printed bytes to standard output when it is not a terminal; false after a
+// failed or short write.
+bool write_standard_output(std::string_view bytes);
+// Read end of the pipe through which signals (resize, continue) wake a key wait; the
+// waiter calls terminal_draw() when it becomes readable.
+int terminal_wake_fd();
+void terminal_drain_wake();
+// The connection was lost (SIGHUP): no key will come any more.
+bool terminal_hung_up();

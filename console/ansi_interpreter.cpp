@@ -1,0 +1,330 @@
+#include "ansi_interpreter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cell_screen.h"
+#include "cp437.h"
+#include "renderer.h"
+#include "terminal.h"
+
+namespace {
+
+constexpr int maxParameters = 16;
+constexpr int maxParameterValue = 9999;
+constexpr int maxSequenceLength = 256;  // bytes of one sequence before it is abandoned
+
+enum class State { text, escape, csi, quoted };
+
+struct Graphics {
+    int foreground = 7;  // PC colour numbers 0-7
+    int background = 0;
+    bool bold = false, blink = false, reverse = false, conceal = false;
+};
+
+struct Interpreter {
+    State state = State::text;
+    int parameters[maxParameters] = {};
+    int parameterCount = 0;
+    bool parameterStarted = false;
+    bool privateMarker = false;   // '=' '?' '<' '>' or an intermediate byte: not ours
+    int sequenceLength = 0;
+    Graphics graphics;
+    int savedRow = 1, savedColumn = 1;
+    int flowAttribute = 0x07;     // colours the flow text last selected; -1 unknown
+};
+
+Interpreter in;
+
+constexpr int pcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI colour number -> PC
+
+int attributeOf(const Graphics& g) {
+    int fore = g.reverse ? g.background : g.foreground;
+    int back = g.reverse ? g.foreground : g.background;
+    if (g.conceal) fore = back;
+    return fore | (g.bold ? 8 : 0) | (back << 4) | (g.blink ? 0x80 : 0);
+}
+
+bool flowing(const FlowText* flow) { return flow != nullptr && !flow->full_screen; }
+
+void flowColours(FlowText* flow, int attribute) {
+    if (!flowing(flow) || in.flowAttribute == attribute) return;
+    flow->bytes += flow_sgr(attribute);
+    in.flowAttribute = attribute;
+}
+
+void scrollUp(int attribute) {
+    for (int row = 1; row < screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column)
+            screen_cell(row, column) = screen_cell(row + 1, column);
+    for (int column = 1; column <= screen_columns; ++column)
+        screen_cell(screen_rows, column) = Cell{' ', static_cast<std::uint8_t>(attribute)};
+}
+
+void lineFeed() {
+    CursorState& cursor = screen_cursor();
+    if (cursor.row < screen_rows) ++cursor.row;
+    else scrollUp(attributeOf(in.graphics));
+}
+
+void putGlyph(std::uint8_t character, FlowText* flow) {
+    CursorState& cursor = screen_cursor();
+    int attribute = attributeOf(in.graphics);
+    if (cursor.column > screen_columns) {
+        cursor.column = 1;
+        lineFeed();
+        if (flowing(flow)) flow->bytes += "\r\n";
+    }
+    Cell& cell = screen_cell(cursor.row, cursor.column);
+    cell.character = character;
+    cell.attribute = static_cast<std::uint8_t>(attribute);
+    ++cursor.column;
+    if (flowing(flow)) {
+        flowColours(flow, attribute);
+        append_cp437_utf8(flow->bytes, character);
+    }
+}
+
+void eraseCells(int row, int fromColumn, int toColumn) {
+    auto attribute = static_cast<std::uint8_t>(attributeOf(in.graphics));
+    for (int column = fromColumn; column <= toColumn; ++column)
+        screen_cell(row, column) = Cell{' ', attribute};
+}
+
+int parameter(int index, int fallback) {
+    if (index >= in.parameterCount) return fallback;
+    return in.parameters[index];
+}
+
+// A count parameter: omitted or 0 means 1.
+int count(int index) { return std::max(1, parameter(index, 1)); }
+
+void flowMove(FlowText* flow, int moved, char final) {
+    if (!flowing(flow) || moved <= 0) return;
+    flow->bytes += "\x1b[" + std::to_string(moved) + final;
+}
+
+void selectGraphics() {
+    Graphics& g = in.graphics;
+    if (in.parameterCount == 0) {
+        g = Graphics{};
+        return;
+    }
+    for (int i = 0; i < in.parameterCount; ++i) {
+        int p = in.parameters[i];
+        if (p == 0) g = Graphics{};
+        else if (p == 1) g.bold = true;
+        else if (p == 5) g.blink = true;
+        else if (p == 7) g.reverse = true;
+        else if (p == 8) g.conceal = true;
+        else if (p == 22) g.bold = false;
+        else if (p == 25) g.blink = false;
+        else if (p == 27) g.reverse = false;
+        else if (p == 28) g.conceal = false;
+        else if (p >= 30 && p <= 37) g.foreground = pcColour[p - 30];
+        else if (p == 39) g.foreground = 7;
+        else if (p >= 40 && p <= 47) g.background = pcColour[p - 40];
+        else if (p == 49) g.background = 0;
+    }
+}
+
+void endSequence(char final, FlowText* flow) {
+    CursorState& cursor = screen_cursor();
+    if (in.privateMarker) return;
+    int column = std::min(cursor.column, screen_columns);
+    switch (final) {
+    case 'H':
+    case 'f':
+        cursor.row = std::clamp(parameter(0, 1), 1, screen_rows);
+        cursor.column = std::clamp(parameter(1, 1), 1, screen_columns);
+        if (flow) flow->full_screen = true;
+        break;
+    case 'A': {
+        int target = std::max(1, cursor.row - count(0));
+        flowMove(flow, cursor.row - target, 'A');
+        cursor.row = target;
+        break;
+    }
+    case 'B': {
+        int target = std::min(screen_rows, cursor.row + count(0));
+        flowMove(flow, target - cursor.row, 'B');
+        cursor.row = target;
+        break;
+    }
+    case 'C': {
+        int target = std::min(screen_columns, column + count(0));
+        if (flowing(flow) && cursor.column > screen_columns) flow->bytes += "\b";
+        flowMove(flow, target - column, 'C');
+        cursor.column = target;
+        break;
+    }
+    case 'D': {
+        int target = std::max(1, column - count(0));
+        if (flowing(flow) && cursor.column > screen_columns) flow->bytes += "\b";
+        flowMove(flow, column - target, 'D');
+        cursor.column = target;
+        break;
+    }
+    case 'J': {
+        int mode = parameter(0, 0);
+        if (mode == 0 || mode == 2) {
+            for (int row = mode == 2 ? 1 : cursor.row + 1; row <= screen_rows; ++row)
+                eraseCells(row, 1, screen_columns);
+            if (mode == 0) eraseCells(cursor.row, column, screen_columns);
+        }
+        if (mode == 1) {
+            for (int row = 1; row < cursor.row; ++row) eraseCells(row, 1, screen_columns);
+            eraseCells(cursor.row, 1, column);
+        }
+        if (mode == 2) cursor.row = 1, cursor.column = 1;
+        if (flow && mode <= 2) flow->full_screen = true;
+        break;
+    }
+    case 'K': {
+        int mode = parameter(0, 0);
+        if (mode > 2) break;
+        eraseCells(cursor.row, mode == 0 ? column : 1, mode == 1 ? column : screen_columns);
+        if (flowing(flow)) {
+            flowColours(flow, attributeOf(in.graphics));
+            if (cursor.column > screen_columns) flow->bytes += "\b";
+            flow->bytes += mode == 0 ? "\x1b[K" : mode == 1 ? "\x1b[1K" : "\x1b[2K";
+            if (cursor.column > screen_columns) flow->bytes += "\x1b[C";
+        }
+        break;
+    }
+    case 'm':
+        selectGraphics();
+        break;
+    case 's':
+        in.savedRow = cursor.row;
+        in.savedColumn = column;
+        if (flowing(flow)) flow->bytes += "\x1b" "7";
+        break;
+    case 'u':
+        cursor.row = in.savedRow;
+        cursor.column = in.savedColumn;
+        if (flowing(flow)) {
+            flow->bytes += "\x1b" "8";
+            in.flowAttribute = -1;
+        }
+        break;
+    default:
+        break;  // unknown, key reassignment ('p'), reports ('n'), modes ('h', 'l')
+    }
+}
+
+void startSequence() {
+    in.state = State::csi;
+    in.parameterCount = 0;
+    in.parameterStarted = false;
+    in.privateMarker = false;
+    in.sequenceLength = 0;
+}
+
+void controlOrGlyph(std::uint8_t byte, FlowText* flow) {
+    CursorState& cursor = screen_cursor();
+    switch (byte) {
+    case '\r':
+        cursor.column = 1;
+        if (flowing(flow)) flow->bytes += "\r";
+        break;
+    case '\n':
+        lineFeed();
+        if (flowing(flow)) flow->bytes += "\n";
+        break;
+    case '\b':
+        if (cursor.column > 1) {
+            if (flowing(flow) && cursor.column > screen_columns) flow->bytes += "\b";
+            cursor.column = std::min(cursor.column, screen_columns) - 1;
+            if (cursor.column < 1) cursor.column = 1;
+            if (flowing(flow)) flow->bytes += "\b";
+        }
+        break;
+    case '\t': {
+        if (cursor.column > screen_columns) {
+            putGlyph(' ', flow);
+        }
+        int stop = std::min(screen_columns + 1, ((cursor.column - 1) / 8 + 1) * 8 + 1);
+        while (cursor.column < stop) putGlyph(' ', flow);
+        break;
+    }
+    case 0x07:
+        if (flowing(flow)) flow->bytes += "\a";
+        else terminal_bell();
+        break;
+    case 0x1b:
+        in.state = State::escape;
+        break;
+    default:
+        putGlyph(byte, flow);
+        break;
+    }
+}
+
+void interpret(std::uint8_t byte, FlowText* flow) {
+    switch (in.state) {
+    case State::text:
+        controlOrGlyph(byte, flow);
+        return;
+    case State::escape:
+        if (byte == '[') {
+            startSequence();
+            return;
+        }
+        in.state = State::text;
+        // A two-byte escape (ESC and 40h-5Fh, ESC c, ESC 7 ...) is dropped whole.
+        if (byte >= 0x30 && byte <= 0x7E) return;
+        controlOrGlyph(byte, flow);
+        return;
+    case State::quoted:
+        if (++in.sequenceLength > maxSequenceLength) {
+            in.state = State::text;
+            controlOrGlyph(byte, flow);
+        } else if (byte == '"') {
+            in.state = State::csi;
+        }
+        return;
+    case State::csi:
+        break;
+    }
+    if (++in.sequenceLength > maxSequenceLength || byte < 0x20 || byte >= 0x80) {
+        // Cut off or malformed: the sequence is dropped and the byte taken as text.
+        in.state = State::text;
+        controlOrGlyph(byte, flow);
+        return;
+    }
+    if (byte >= '0' && byte <= '9') {
+        if (!in.parameterStarted) {
+            if (in.parameterCount < maxParameters) in.parameters[in.parameterCount++] = 0;
+            in.parameterStarted = true;
+        }
+        int& p = in.parameters[in.parameterCount - 1];
+        p = std::min(maxParameterValue, p * 10 + (byte - '0'));
+    } else if (byte == ';') {
+        if (!in.parameterStarted && in.parameterCount < maxParameters)
+            in.parameters[in.parameterCount++] = 0;
+        in.parameterStarted = false;
+    } else if (byte == '"' || byte == '\'') {
+        in.privateMarker = true;  // a quoted string: only key reassignments carry them
+        in.state = State::quoted;
+    } else if (byte < 0x40) {
+        in.privateMarker = true;
+    } else {
+        in.state = State::text;
+        // "ESC[;5H": an empty first parameter stands for its default.
+        if (in.parameterStarted == false && in.parameterCount > 0 &&
+            in.parameterCount < maxParameters)
+            in.parameters[in.parameterCount++] = 0;
+        endSequence(static_cast<char>(byte), flow);
+    }
+}
+
+}  // namespace
+
+void ansi_write(std::string_view bytes, FlowText* flow) {
+    for (char c : bytes) interpret(static_cast<std::uint8_t>(c), flow);
+}
+
+int ansi_attribute() { return attributeOf(in.graphics); }
+
+void ansi_reset() { in = Interpreter{}; }

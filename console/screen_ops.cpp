@@ -1,0 +1,158 @@
+// The direct screen operations and the two print operations.
+#include <algorithm>
+
+#include "ansi_interpreter.h"
+#include "cell_screen.h"
+#include "error_state.h"
+#include "output_route.h"
+#include "screen.h"
+#include "terminal.h"
+
+namespace {
+
+int currentAttribute = 0x07;
+
+// Save and restore rectangles: at most 255 rows and columns, top-left first.
+constexpr int maxAreaSide = 255;
+
+bool areaValid(int top, int left, int bottom, int right) {
+    return top <= bottom && left <= right && bottom - top < maxAreaSide &&
+           right - left < maxAreaSide;
+}
+
+std::size_t areaBytes(int top, int left, int bottom, int right) {
+    return 2 * static_cast<std::size_t>(bottom - top + 1) * static_cast<std::size_t>(right - left + 1);
+}
+
+// A direct operation: the terminal is taken over and the change shown soon.
+void directChange() {
+    terminal_full_screen();
+    terminal_changed();
+}
+
+void printToScreen(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (!terminal_attached()) {
+        ansi_write(bytes);
+        if (!write_standard_output(bytes)) fail_file_operation(61);
+        return;
+    }
+    if (terminal_is_full_screen()) {
+        ansi_write(bytes);
+    } else {
+        FlowText flow;
+        ansi_write(bytes, &flow);
+        terminal_flow_write(flow.bytes);
+        if (flow.full_screen) terminal_full_screen();
+    }
+    terminal_draw();
+}
+
+void print(std::string_view bytes) {
+    begin_file_operation();
+    int file = current_output_file();
+    if (file != 0) write_numbered_file(file, bytes);
+    else printToScreen(bytes);
+}
+
+}  // namespace
+
+void clear_screen(int) {
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column)
+            screen_cell(row, column) = Cell{' ', static_cast<std::uint8_t>(currentAttribute)};
+    screen_cursor().row = 1;
+    screen_cursor().column = 1;
+    directChange();
+}
+
+void locate(int row, int column) { locate(row, column, omit); }
+
+void locate(std::optional<int> row, std::optional<int> column, std::optional<int> visible,
+            std::optional<int> start, std::optional<int> stop) {
+    if (!row && !column && !visible && !start && !stop) return;
+    CursorState& cursor = screen_cursor();
+    // Positions outside the screen are held at its edge.
+    if (row) cursor.row = std::clamp(*row, 1, screen_rows);
+    if (column) cursor.column = std::clamp(*column, 1, screen_columns);
+    if (visible) cursor.visible = *visible == 1;
+    if (start) cursor.start_line = *start & 0x1F;
+    if (stop) cursor.stop_line = *stop & 0x1F;
+    directChange();
+}
+
+void set_color(std::optional<int> foreground, std::optional<int> background) {
+    if (foreground) {
+        int f = *foreground;
+        currentAttribute = (currentAttribute & 0x70) | (f & 0x0F) | ((f & 0x10) ? 0x80 : 0);
+    }
+    if (background) currentAttribute = (currentAttribute & 0x8F) | ((*background & 7) << 4);
+}
+
+int make_attribute(int foreground, int background) {
+    return (foreground & 0x0F) | ((foreground & 0x10) ? 0x80 : 0) | ((background & 7) << 4);
+}
+
+void print_text(std::string_view text) { print(text); }
+
+void print_line(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    print(line);
+    set_current_output_file(0);
+}
+
+void write_screen(std::string_view text, int row, int column, int attribute) {
+    if (text.empty()) return;
+    // Cells follow one another through the rows; only those on the screen are written.
+    long offset = static_cast<long>(row - 1) * screen_columns + (column - 1);
+    for (char c : text) {
+        if (offset >= static_cast<long>(screen_rows) * screen_columns) break;
+        if (offset >= 0) {
+            Cell& cell = screen_cell(static_cast<int>(offset / screen_columns) + 1,
+                                     static_cast<int>(offset % screen_columns) + 1);
+            cell.character = static_cast<std::uint8_t>(c);
+            if (attribute != -1) cell.attribute = static_cast<std::uint8_t>(attribute);
+        }
+        ++offset;
+    }
+    directChange();
+}
+
+void clear_area(int top, int left, int bottom, int right, int attribute) {
+    for (int row = std::max(top, 1); row <= std::min(bottom, screen_rows); ++row)
+        for (int column = std::max(left, 1); column <= std::min(right, screen_columns); ++column) {
+            Cell& cell = screen_cell(row, column);
+            cell.character = ' ';
+            if (attribute != -1) cell.attribute = static_cast<std::uint8_t>(attribute);
+        }
+    directChange();
+}
+
+void save_area(int top, int left, int bottom, int right, std::vector<std::uint8_t>& block) {
+    block.clear();
+    if (!areaValid(top, left, bottom, right)) return;
+    block.reserve(areaBytes(top, left, bottom, right));
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column) {
+            // Cells beyond the screen are kept as blanks so that the block keeps its shape.
+            Cell cell = cell_inside(row, column) ? screen_cell(row, column) : Cell{};
+            block.push_back(cell.character);
+            block.push_back(cell.attribute);
+        }
+}
+
+void restore_area(int top, int left, int bottom, int right, const std::vector<std::uint8_t>& block) {
+    if (!areaValid(top, left, bottom, right)) return;
+    std::size_t at = 0;
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column, at += 2) {
+            if (at + 1 >= block.size()) goto done;  // a short block restores what it holds
+            if (cell_inside(row, column)) screen_cell(row, column) = Cell{block[at], block[at + 1]};
+        }
+done:
+    directChange();
+}
+
+int cursor_row() { return screen_cursor().row; }
+int cursor_column() { return std::min(screen_cursor().column, screen_columns); }

@@ -1,0 +1,382 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cell_screen.h"
+#include "renderer.h"
+#include "screen.h"
+
+namespace {
+
+struct Terminal {
+    bool engaged = false;
+    bool attached = false;       // standard output is a terminal we draw on
+    bool rawWanted = false;      // standard input is a terminal
+    bool raw = false;
+    termios saved{};
+    bool fullScreen = false;
+    bool wantAlternate = false;
+    bool released = false;       // handed to a child process
+    bool restored = false;
+    std::chrono::steady_clock::time_point lastDraw{};
+};
+
+Terminal t;
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t needRedraw = 0;
+volatile sig_atomic_t hungUp = 0;
+
+// What the signal handlers write to put the terminal back: kept ready after every draw,
+// in one of two buffers so that a handler never sees one half written.
+char exitBytes[2][192];
+volatile sig_atomic_t exitLength[2] = {0, 0};
+volatile sig_atomic_t exitIndex = 0;
+char enterBytes[64];
+volatile sig_atomic_t enterLength = 0;
+
+constexpr auto changeDrawInterval = std::chrono::milliseconds(40);
+
+void writeRaw(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Writes everything, with SIGPIPE held off so that a closed pipe is a failed write, not
+// the end of the program.
+bool writeAll(std::string_view bytes) {
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    bool ok = true;
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        ssize_t n = ::write(STDOUT_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0) {
+            ok = false;
+            if (errno == EPIPE) {
+                timespec zero{0, 0};
+                sigtimedwait(&pipeSignal, nullptr, &zero);
+            }
+            break;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return ok;
+}
+
+void terminalWrite(std::string_view bytes) {
+    if (hungUp || bytes.empty()) return;
+    writeAll(bytes);
+}
+
+void enterRaw() {
+    if (!t.rawWanted || t.raw) return;
+    termios raw = t.saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) t.raw = true;
+}
+
+void leaveRaw() {
+    if (!t.raw) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t.saved);
+    t.raw = false;
+}
+
+// Sequences that give the terminal back: colours, cursor shape and visibility, wrap,
+// the alternate screen, and the cursor left below the program's cursor.
+std::string exitSequence() {
+    std::string out = "\x1b[0m";
+    if (!t.fullScreen) return out;
+    out += "\x1b[0 q\x1b[?7h\x1b[?25h";
+    if (t.wantAlternate) return out + "\x1b[?1049l";
+    const CursorState& cursor = screen_cursor();
+    int row = std::min(cursor.row, renderer_view_rows());
+    out += "\x1b[" + std::to_string(row) + "H";
+    if (cursor.column > 1) out += "\r\n";
+    return out;
+}
+
+std::string enterSequence() {
+    std::string out;
+    if (t.wantAlternate) out += "\x1b[?1049h";
+    return out + "\x1b[?7l";
+}
+
+void prepareSignalBytes() {
+    std::string bytes = exitSequence();
+    int next = 1 - exitIndex;
+    std::size_t n = std::min(bytes.size(), sizeof exitBytes[0]);
+    std::memcpy(exitBytes[next], bytes.data(), n);
+    exitLength[next] = static_cast<sig_atomic_t>(n);
+    exitIndex = next;
+    std::string enter = t.fullScreen ? enterSequence() : std::string();
+    std::memcpy(enterBytes, enter.data(), enter.size());
+    enterLength = static_cast<sig_atomic_t>(enter.size());
+}
+
+void wake() {
+    if (wakePipe[1] >= 0) {
+        char byte = 1;
+        ssize_t ignored = ::write(wakePipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
+
+void restoreFromSignal() {
+    int i = exitIndex;
+    writeRaw(exitBytes[i], static_cast<std::size_t>(exitLength[i]));
+    if (t.raw) tcsetattr(STDIN_FILENO, TCSANOW, &t.saved);
+}
+
+void onFatalSignal(int number) {
+    if (!t.restored && !t.released) restoreFromSignal();
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+void onHangUp(int) {
+    // The connection is gone: no more keys and no more drawing. The program then ends
+    // as it does when its input ends; should it not, it is stopped after a minute.
+    hungUp = 1;
+    wake();
+    alarm(60);
+}
+
+void installStop();
+
+void onStop(int) {
+    int savedErrno = errno;
+    if (!t.restored && !t.released) restoreFromSignal();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(SIGTSTP);
+    // continued
+    installStop();
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    int savedErrno = errno;
+    if (!t.restored && !t.released) {
+        if (t.raw) {
+            termios raw{};
+            if (tcgetattr(STDIN_FILENO, &raw) == 0) {
+                raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                      IGNCR | ICRNL | IXON);
+                raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+                raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+                raw.c_cc[VMIN] = 1;
+                raw.c_cc[VTIME] = 0;
+                tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            }
+        }
+        writeRaw(enterBytes, static_cast<std::size_t>(enterLength));
+        needRedraw = 1;
+        resized = 1;
+    }
+    wake();
+    errno = savedErrno;
+}
+
+void onResize(int) {
+    resized = 1;
+    wake();
+}
+
+void handle(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(number, &action, nullptr);
+}
+
+void installStop() { handle(SIGTSTP, onStop); }
+
+void atExit() {
+    terminal_draw();
+    terminal_restore();
+}
+
+void readSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        renderer_resize(size.ws_row, size.ws_col);
+}
+
+void drawNow() {
+    if (resized) {
+        resized = 0;
+        readSize();
+    }
+    if (needRedraw) {
+        needRedraw = 0;
+        renderer_invalidate();
+    }
+    std::string out;
+    renderer_compose(out);
+    terminalWrite(out);
+    t.lastDraw = std::chrono::steady_clock::now();
+    prepareSignalBytes();
+}
+
+bool drawing() { return t.attached && t.fullScreen && !t.released && !t.restored && !hungUp; }
+
+}  // namespace
+
+void terminal_engage() {
+    if (t.engaged) return;
+    t.engaged = true;
+    t.attached = isatty(STDOUT_FILENO) == 1;
+    t.rawWanted = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &t.saved) == 0;
+    if (!t.attached && !t.rawWanted) return;
+    if (pipe(wakePipe) == 0) {
+        for (int fd : wakePipe) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    enterRaw();
+    readSize();
+    prepareSignalBytes();
+    for (int number : {SIGINT, SIGTERM, SIGQUIT}) handle(number, onFatalSignal);
+    handle(SIGHUP, onHangUp);
+    installStop();
+    handle(SIGCONT, onContinue);
+    handle(SIGWINCH, onResize);
+    std::atexit(atExit);
+}
+
+bool terminal_attached() {
+    terminal_engage();
+    return t.attached && !hungUp;
+}
+
+void use_alternate_screen() { t.wantAlternate = true; }
+
+void terminal_full_screen() {
+    terminal_engage();
+    if (t.fullScreen) return;
+    t.fullScreen = true;
+    if (!t.attached) return;
+    terminalWrite(enterSequence());
+    renderer_invalidate();
+    prepareSignalBytes();
+}
+
+bool terminal_is_full_screen() { return t.fullScreen; }
+
+void terminal_flow_write(std::string_view bytes) {
+    if (t.attached && !t.restored) terminalWrite(bytes);
+}
+
+void terminal_draw() {
+    terminal_engage();
+    if (drawing()) drawNow();
+}
+
+void terminal_changed() {
+    if (!drawing()) return;
+    if (std::chrono::steady_clock::now() - t.lastDraw >= changeDrawInterval) drawNow();
+}
+
+void terminal_bell() {
+    terminal_engage();
+    if (t.attached && !t.released && !t.restored) terminalWrite("\a");
+}
+
+bool write_standard_output(std::string_view bytes) { return writeAll(bytes); }
+
+int terminal_wake_fd() {
+    terminal_engage();
+    return wakePipe[0];
+}
+
+void terminal_drain_wake() {
+    char buffer[64];
+    if (wakePipe[0] >= 0)
+        while (::read(wakePipe[0], buffer, sizeof buffer) > 0) {
+        }
+}
+
+bool terminal_hung_up() { return hungUp != 0; }
+
+void terminal_release() {
+    terminal_engage();
+    if (t.released || t.restored) return;
+    terminal_draw();
+    if (t.attached && !hungUp) {
+        std::string out = "\x1b[0m";
+        if (t.fullScreen) {
+            // The child starts at the program's cursor, on the program's screen.
+            const CursorState& cursor = screen_cursor();
+            out += "\x1b[0 q\x1b[?7h\x1b[?25h\x1b[" +
+                   std::to_string(std::min(cursor.row, renderer_view_rows())) + ";" +
+                   std::to_string(std::min(cursor.column, screen_columns)) + "H";
+        }
+        terminalWrite(out);
+    }
+    leaveRaw();
+    t.released = true;
+}
+
+void terminal_reclaim() {
+    if (!t.released) return;
+    t.released = false;
+    enterRaw();
+    if (t.attached && t.fullScreen) {
+        terminalWrite(enterSequence());
+        resized = 1;
+        renderer_invalidate();
+        terminal_draw();
+    }
+}
+
+void terminal_restore() {
+    if (!t.engaged || t.restored) return;
+    if (t.attached && !hungUp && !t.released) terminalWrite(exitSequence());
+    leaveRaw();
+    t.restored = true;
+}
