@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <thread>
 
@@ -267,6 +268,49 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/BBB.ZIP"), "bbb");
     EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/AAA.ZIP"));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/CCC.ZIP"));
+}
+
+}  // namespace
+
+namespace {
+
+// The connection is lost while the dialog waits: the move phase does not stop half way.
+// The entry whose directory is missing is set aside, the rest is moved and filed, and
+// the program ends.
+TEST(BrowserTmux, HangUpDuringTheMovePhaseFinishesIt) {
+    Scene scene;
+    Bbs& bbs = scene.bbs;
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    tmux.keys({"Escape", "1", "Enter"});
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    tmux.keys({"Down", "Enter"});                           // the missing directory
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
+    tmux.keys({"Escape", "1", "Enter"});
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
+    tmux.keys({"Escape", "2", "Enter"});
+    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    tmux.keys({"Up", "Enter"});                             // d:\games, across drives
+    ASSERT_TRUE(waitFor(tmux, "apparently does not exist."));
+    tmux.signal(SIGHUP);
+    ASSERT_TRUE(tmux.wait_exit(10000));
+    EXPECT_EQ(tmux.exit_code(), 0);
+
+    std::vector<std::string> aBlock{scene.a};
+    aBlock.insert(aBlock.end(), scene.aLines.begin(), scene.aLines.end());
+    aBlock.push_back(" ");
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"),
+              lines(aBlock) + lines({heldForm(scene.b), continuation("Held for now"), " "}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/AAA.ZIP"), "aaa");
+    EXPECT_EQ(bbs.dir.read("d/games/CCC.ZIP"), "ccc");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({scene.c}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
 }
 
 }  // namespace
