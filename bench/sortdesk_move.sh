@@ -39,13 +39,13 @@ make_master
 keys=$scratch/keys
 {
     printf '\r\r'
-    for i in $(seq 1 "$entries"); do printf '\0331\r\r'; done
+    for i in $(seq 1 "$entries"); do printf '\033\033[D1\r\r'; done
     printf '\r\r'
 } > "$keys"
 cross_keys=$scratch/cross_keys
 {
     printf '\r\r\033[C'   # the second control directory: the target on drive D
-    for i in $(seq 1 "$entries"); do printf '\0331\r\r'; done
+    for i in $(seq 1 "$entries"); do printf '\033\033[D1\r\r'; done
     printf '\r\r'
 } > "$cross_keys"
 

@@ -91,9 +91,10 @@ struct Bbs {
 };
 
 // Piped keys: accepting an entry with DIR number dir and the picker's target item
-// (cursor up target - 1 times from item 1, then Enter).
+// (cursor up target - 1 times from item 1, then Enter). ESC and a digit at once would be
+// Alt and the digit, so a cursor left (ignored at the field's first place) comes between.
 inline std::string assign(int dirNumber, int target) {
-    std::string keys = "\x1b" + std::to_string(dirNumber) + "\r";
+    std::string keys = "\x1b\x1b[D" + std::to_string(dirNumber) + "\r";
     for (int i = 1; i < target; ++i) keys += "\x1b[A";
     return keys + "\r";
 }
