@@ -6,48 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
+
+#include "dos_names.h"
 
 namespace {
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
-}
-
-// One part of a name inside `directory`: an exact match first, then one that differs only
-// in letter case; a part with no match stays as written.
-std::string findPart(const std::string& directory, const std::string& part) {
-    struct stat status;
-    if (part == "." || part == ".." || lstat((directory + "/" + part).c_str(), &status) == 0)
-        return part;
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return part;
-    std::string found = part;
-    while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, part.c_str()) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-std::string hostPath(std::string_view name) {
-    std::string path = (!name.empty() && (name[0] == '/' || name[0] == '\\')) ? "" : ".";
-    std::string part;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == '/' || name[i] == '\\') {
-            if (!part.empty()) path += "/" + findPart(path.empty() ? "/" : path, part);
-            part.clear();
-        } else {
-            part += name[i];
-        }
-    }
-    return path;
 }
 
 bool readWhole(int fd, std::string& bytes, std::size_t size) {
@@ -81,9 +48,14 @@ bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
         problem = "no archive name";
         return false;
     }
+    ResolvedName resolved;
+    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.is_device_nul) {
+        problem = "not found";
+        return false;
+    }
     char real[PATH_MAX];
-    if (realpath(hostPath(name).c_str(), real) == nullptr) {
-        problem = errno == ENOENT ? "not found" : systemError("cannot be found");
+    if (realpath(resolved.path.c_str(), real) == nullptr) {
+        problem = systemError("cannot be found");
         return false;
     }
     file.path = real;
@@ -95,8 +67,7 @@ bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
     bool read = fstat(fd, &file.status) == 0;
     if (read && !S_ISREG(file.status.st_mode)) {
         problem = "not a file";
-    } else if (read && (access(file.path.c_str(), W_OK) != 0 ||
-                        (file.status.st_mode & S_IWUSR) == 0)) {
+    } else if (read && is_read_only(file.path, file.status)) {
         problem = "read-only, left unchanged";
     } else if (!read || !readWhole(fd, bytes, static_cast<std::size_t>(file.status.st_size))) {
         problem = systemError("cannot be read");

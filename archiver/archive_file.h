@@ -12,8 +12,8 @@ struct ArchiveFile {
     struct stat status {};     // mode and times before the change
 };
 
-// Finds the archive (each part of the name without regard to letter case, `\` or `/`
-// separating), checks that it may be changed, and reads it into `bytes`.
+// Finds the archive as the programs find DOS names (drives, `\` or `/`, each part
+// without regard to letter case), checks that it may be changed, and reads it whole.
 bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
                  std::string& problem);
 

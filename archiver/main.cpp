@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "archive_file.h"
+#include "dosfiles.h"
 #include "zip_comment.h"
 
 namespace {
@@ -75,6 +76,7 @@ std::string readComment() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    console_start(argc, argv);
     readOptions(argc, argv);
     std::string comment = readComment();
 

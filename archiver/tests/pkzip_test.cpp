@@ -37,10 +37,11 @@ struct Scratch {
         stat(dir.file(name).c_str(), &status);
         return status.st_mtime;
     }
-    harness::RunResult pkzip(const std::vector<std::string>& options, const std::string& input) {
+    harness::RunResult pkzip(const std::vector<std::string>& options, const std::string& input,
+                             const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {harness::bin("pkzip")};
         argv.insert(argv.end(), options.begin(), options.end());
-        return harness::run(argv, dir.path(), {}, input);
+        return harness::run(argv, dir.path(), env, input);
     }
     std::string unzip(const std::vector<std::string>& options) {
         std::vector<std::string> argv = {unzipProgram};
@@ -101,13 +102,16 @@ TEST(Pkzip, ReplacesAnEarlierCommentAndWithoutDashKTheDateMoves) {
     EXPECT_NE(s.modified("a.zip"), oldTime);
 }
 
-TEST(Pkzip, FindsANameInASubdirectoryWithBackslashes) {
+TEST(Pkzip, FindsDosNamesWithFoldersAndDrives) {
     Scratch s;
     s.dir.make_dir("Sub");
     s.makeArchive("Sub/x.zip");
     auto result = s.pkzip({"-zk", "SUB\\X.ZIP"}, "in a folder");
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_NE(s.unzip({"-z", "Sub/x.zip"}).find("in a folder"), std::string::npos);
+    result = s.pkzip({"-z", "E:\\sub\\X.zip"}, "on drive E", {"DOS_DRIVES=E=" + s.dir.path()});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(s.unzip({"-z", "Sub/x.zip"}).find("on drive E"), std::string::npos);
 }
 
 TEST(Pkzip, EmptyInputRemovesTheComment) {
