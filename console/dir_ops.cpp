@@ -1,0 +1,284 @@
+// Deleting, renaming and finding files; directories, drives and free space.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "dos_names.h"
+#include "dosfiles.h"
+#include "error_state.h"
+#include "numbered_files.h"
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+    std::size_t cut = path.rfind('/');
+    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
+}
+
+void syncDirectory(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// Resolves a name of one existing file for a tool operation; false with the tool error
+// set.
+bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& info) {
+    if (!tool_name_usable(name)) return false;
+    int dosError = resolve_name(name, resolved);
+    if (dosError == 0 && !resolved.exists) dosError = resolved.parent_exists ? 2 : 3;
+    if (dosError == 0 && (resolved.parts.empty() || stat(resolved.path.c_str(), &info) != 0))
+        dosError = dos_error_from_errno(errno, !resolved.parent_exists);
+    if (dosError == 0 && S_ISDIR(info.st_mode)) dosError = 2;   // not a file
+    fail_tool_with_dos_error(dosError);
+    return dosError == 0;
+}
+
+// The drive named by the first letter of a text ("" the current drive); 0 when that
+// drive is not mapped.
+int namedDrive(std::string_view drive) {
+    if (drive.empty()) return current_drive_letter();
+    int letter = static_cast<unsigned char>(drive[0]);
+    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    return drive_mapped(letter) ? letter : 0;
+}
+
+// Matches of a pattern for the tool operations, sorted; false with the tool error set.
+bool matchesOf(std::string_view pattern, std::vector<std::string>& names) {
+    names.clear();
+    if (!tool_name_usable(pattern)) return false;
+    ResolvedPattern where;
+    int dosError = resolve_pattern(pattern, where);
+    if (dosError == 0) dosError = find_files(where, names);
+    fail_tool_with_dos_error(dosError);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return dos_upper(a) < dos_upper(b);
+    });
+    return dosError == 0;
+}
+
+}  // namespace
+
+void delete_files(std::string_view pattern) {
+    begin_file_operation();
+    ResolvedPattern where;
+    std::vector<std::string> names;
+    int dosError = resolve_pattern(pattern, where);
+    if (dosError == 0) dosError = find_files(where, names);
+    if (dosError != 0) return fail_file_operation(dosError);
+    if (names.empty()) return fail_file_operation(2);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = where.directory.path + (where.directory.path == "/" ? "" : "/") + name;
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) continue;   // gone meanwhile
+        if (is_read_only(path, info)) return fail_file_operation(5);
+        if (unlink(path.c_str()) != 0) return fail_file_operation(dos_error_from_errno(errno));
+    }
+}
+
+void delete_file(std::string_view name) {
+    begin_tool_operation();
+    ResolvedName resolved;
+    struct stat info {};
+    if (!existingFile(name, resolved, info)) return;
+    if (is_read_only(resolved.path, info)) return fail_tool_with_dos_error(5);
+    if (unlink(resolved.path.c_str()) != 0) fail_tool_with_dos_error(dos_error_from_errno(errno));
+}
+
+void rename_file(std::string_view old_name, std::string_view new_name) {
+    begin_tool_operation();
+    ResolvedName from, to;
+    if (!tool_name_usable(old_name) || !tool_name_usable(new_name)) return;
+    int dosError = resolve_name(old_name, from);
+    if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
+    if (dosError == 0) dosError = resolve_name(new_name, to);
+    if (dosError == 2) dosError = 3;
+    if (dosError == 0 && (from.parts.empty() || to.parts.empty())) dosError = 5;
+    if (dosError == 0 && from.drive != to.drive) dosError = 17;
+    if (dosError == 0 && !to.parent_exists) dosError = 3;
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    if (to.exists) return fail_tool_operation(58);
+    if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // A file system without the no-replace rename: a link never replaces either.
+        if (link(from.path.c_str(), to.path.c_str()) == 0) {
+            unlink(from.path.c_str());
+            return;
+        }
+        error = errno;
+    }
+    if (error == EEXIST) return fail_tool_operation(58);
+    fail_tool_with_dos_error(dos_error_from_errno(error, !to.parent_exists));
+}
+
+void replace_file(std::string_view source, std::string_view target) {
+    begin_tool_operation();
+    ResolvedName from, to;
+    struct stat fromInfo {}, toInfo {};
+    if (!existingFile(source, from, fromInfo) || !tool_name_usable(target)) return;
+    int dosError = resolve_name(target, to);
+    if (dosError == 2) dosError = 3;
+    if (dosError == 0 && to.parts.empty()) dosError = 5;
+    if (dosError == 0 && from.drive != to.drive) dosError = 17;
+    if (dosError == 0 && !to.parent_exists) dosError = 3;
+    if (dosError == 0 && to.exists && stat(to.path.c_str(), &toInfo) == 0) {
+        if (!S_ISREG(toInfo.st_mode) || is_read_only(to.path, toInfo)) dosError = 5;
+    }
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail_tool_with_dos_error(dos_error_from_errno(errno));
+    int syncError = fsync(fd) == 0 ? 0 : errno;
+    if (syncError == 0 && to.exists) {
+        // The replacement keeps the old file's permissions (and owner where allowed).
+        fchmod(fd, toInfo.st_mode & 07777);
+        if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
+    }
+    close(fd);
+    if (syncError != 0 && syncError != EINVAL) return fail_tool_with_dos_error(dos_error_from_errno(syncError));
+    if (rename(from.path.c_str(), to.path.c_str()) != 0)
+        return fail_tool_with_dos_error(dos_error_from_errno(errno));
+    syncDirectory(parentOf(to.path));
+}
+
+int file_exists(std::string_view name) {
+    begin_tool_operation();
+    std::vector<std::string> names;
+    if (!matchesOf(name, names)) return 0;
+    return names.empty() ? 0 : -1;
+}
+
+int count_files(std::string_view pattern) {
+    begin_tool_operation();
+    std::vector<std::string> names;
+    matchesOf(pattern, names);
+    return names.size() > 32767 ? 32767 : static_cast<int>(names.size());
+}
+
+void list_files(std::vector<std::string>& names) {
+    begin_tool_operation();
+    if (names.empty()) return fail_tool_operation(83);
+    std::vector<std::string> found;
+    if (!matchesOf(names[0], found)) return;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (k + 1 >= names.size()) return fail_tool_operation(83);   // more than the array holds
+        std::string& element = names[k + 1];
+        if (element.size() < 12) return fail_tool_operation(83);
+        element = dos_upper(found[k]);
+        if (element.size() < 12) element.resize(12, ' ');
+    }
+}
+
+std::int32_t count_lines(std::string_view name, std::string& buffer) {
+    begin_tool_operation();
+    if (buffer.size() < 256) {
+        fail_tool_operation(83);
+        return -1;
+    }
+    ResolvedName resolved;
+    struct stat info {};
+    if (!existingFile(name, resolved, info)) return -1;
+    int fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        fail_tool_with_dos_error(dos_error_from_errno(errno));
+        return -1;
+    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        fail_tool_with_dos_error(5);
+        return -1;
+    }
+    long long lines = 0;
+    bool anyByte = false;
+    char lastNotLf = 0;
+    bool sawNotLf = false;
+    for (;;) {
+        long got = read_some(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            fail_tool_with_dos_error(dos_error_from_errno(error));
+            return -1;
+        }
+        if (got == 0) break;
+        anyByte = true;
+        for (long k = 0; k < got; ++k) {
+            char c = buffer[static_cast<std::size_t>(k)];
+            if (c == '\r') ++lines;
+            if (c != '\n') {
+                lastNotLf = c;
+                sawNotLf = true;
+            }
+        }
+    }
+    close(fd);
+    if (anyByte && !(sawNotLf && lastNotLf == '\r')) ++lines;
+    return lines > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(lines);
+}
+
+int enter_directory(std::string_view path) {
+    ResolvedName resolved;
+    int dosError = resolve_name(path, resolved);
+    if (dosError == 2) dosError = 3;
+    struct stat info {};
+    if (dosError == 0 && (!resolved.exists || stat(resolved.path.c_str(), &info) != 0 ||
+                          !S_ISDIR(info.st_mode)))
+        dosError = 3;
+    if (dosError == 0 && access(resolved.path.c_str(), X_OK) != 0)
+        dosError = dos_error_from_errno(errno);
+    if (dosError != 0) return dosError;
+    set_drive_parts(resolved.drive, resolved.parts);
+    if (resolved.drive == current_drive_letter() && chdir(resolved.path.c_str()) != 0) {
+        // the host's own working directory only follows along
+    }
+    return 0;
+}
+
+void change_directory(std::string_view path) {
+    begin_tool_operation();
+    if (!tool_name_usable(path)) return;
+    fail_tool_with_dos_error(enter_directory(path));
+}
+
+std::string current_directory(std::string_view drive) {
+    begin_tool_operation();
+    int letter = namedDrive(drive);
+    if (letter == 0) {
+        fail_tool_with_dos_error(15);
+        return {};
+    }
+    return drive_dos_directory(letter);
+}
+
+int current_drive() {
+    begin_tool_operation();
+    return current_drive_letter();
+}
+
+int last_drive() {
+    int letter = current_drive_letter();
+    while (letter < 'Z' && drive_mapped(letter + 1)) ++letter;
+    return letter;
+}
+
+std::int32_t disk_free(std::string_view drive) {
+    begin_tool_operation();
+    int letter = namedDrive(drive);
+    struct statvfs info {};
+    if (letter == 0 || statvfs(drive_root(letter).c_str(), &info) != 0) {
+        fail_tool_with_dos_error(15);
+        return 0;
+    }
+    unsigned long long unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
+    unsigned long long blocks = info.f_bavail;
+    if (unit != 0 && blocks > static_cast<unsigned long long>(INT32_MAX) / unit) return INT32_MAX;
+    return static_cast<std::int32_t>(blocks * unit);
+}

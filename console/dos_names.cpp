@@ -1,0 +1,397 @@
+#include "dos_names.h"
+
+#include "error_state.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <unistd.h>
+
+namespace {
+
+struct Drive {
+    bool mapped = false;
+    std::string root;
+    std::vector<std::string> parts;
+};
+
+std::array<Drive, 26> drives;
+int currentDrive = 'C';
+
+int driveIndex(int letter) {
+    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    if (letter < 'A' || letter > 'Z') return -1;
+    return letter - 'A';
+}
+
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& parts) {
+    std::string path = root;
+    for (const std::string& part : parts) {
+        if (path.empty() || path.back() != '/') path += '/';
+        path += part;
+    }
+    return path.empty() ? "/" : path;
+}
+
+// "/srv//bbs/" -> "/srv/bbs"; false when not absolute.
+bool normaliseRoot(std::string_view text, std::string& root) {
+    if (text.empty() || text[0] != '/') return false;
+    std::string out;
+    for (char c : text) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out += c;
+    }
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    char real[PATH_MAX];
+    if (realpath(out.c_str(), real) != nullptr) out = real;
+    root = out;
+    return true;
+}
+
+// The part of path below root, split into parts; false when path is not on root.
+bool pathBelow(const std::string& root, const std::string& path,
+               std::vector<std::string>& parts) {
+    if (root != "/") {
+        if (path.compare(0, root.size(), root) != 0) return false;
+        if (path.size() > root.size() && path[root.size()] != '/') return false;
+    }
+    parts.clear();
+    std::string part;
+    for (std::size_t k = root == "/" ? 0 : root.size(); k <= path.size(); ++k) {
+        if (k == path.size() || path[k] == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += path[k];
+        }
+    }
+    return true;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The host name of one part inside directory: an exact match first, then the first
+// match without regard to case; "" when none.
+std::string findPart(const std::string& directory, const std::string& part) {
+    struct stat info {};
+    std::string exact = joinHost(directory, {part});
+    if (lstat(exact.c_str(), &info) == 0) return part;
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return {};
+    std::string found;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (same_name_ignoring_case(name, part)) {
+            found = name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+bool isNulDevice(std::string_view part) {
+    std::string_view base = part.substr(0, part.find('.'));
+    return same_name_ignoring_case(base, "NUL");
+}
+
+// Matches one part (base or extension) of a name against the same part of a pattern.
+bool matchPart(std::string_view pattern, std::string_view name) {
+    std::size_t k = 0;
+    for (; k < pattern.size(); ++k) {
+        char p = pattern[k];
+        if (p == '*') return true;
+        if (k >= name.size()) {
+            // "?" also matches nothing at the end of the part
+            for (std::size_t rest = k; rest < pattern.size(); ++rest)
+                if (pattern[rest] != '?' && pattern[rest] != '*') return false;
+            return true;
+        }
+        if (p != '?' && upperChar(p) != upperChar(name[k])) return false;
+    }
+    return k == name.size();
+}
+
+void splitAtLastDot(std::string_view text, std::string_view& base, std::string_view& ext) {
+    std::size_t dot = text.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = text;
+        ext = {};
+    } else {
+        base = text.substr(0, dot);
+        ext = text.substr(dot + 1);
+    }
+}
+
+}  // namespace
+
+// ---- drives ------------------------------------------------------------------------
+
+bool start_drives(const char* dos_drives, const std::string& working_directory,
+                  std::string& problem) {
+    drives = {};
+    drives['C' - 'A'].mapped = true;
+    drives['C' - 'A'].root = "/";
+    std::string_view table = dos_drives != nullptr ? dos_drives : "";
+    while (!table.empty()) {
+        std::size_t end = table.find(';');
+        std::string_view entry = table.substr(0, end);
+        table = end == std::string_view::npos ? std::string_view{} : table.substr(end + 1);
+        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        if (entry.empty()) continue;
+        std::string root;
+        int index = driveIndex(entry[0]);
+        if (entry.size() < 3 || index < 0 || entry[1] != '=' ||
+            !normaliseRoot(entry.substr(2), root)) {
+            problem = "DOS_DRIVES: \"" + std::string(entry) +
+                      "\" is not a drive mapping like C=/srv/bbs";
+            return false;
+        }
+        drives[static_cast<std::size_t>(index)].mapped = true;
+        drives[static_cast<std::size_t>(index)].root = root;
+    }
+    std::string cwd = working_directory;
+    char real[PATH_MAX];
+    if (realpath(cwd.c_str(), real) != nullptr) cwd = real;
+    std::size_t best = 0;
+    int bestLetter = 0;
+    for (int index = 0; index < 26; ++index) {
+        Drive& drive = drives[static_cast<std::size_t>(index)];
+        std::vector<std::string> parts;
+        if (!drive.mapped || !pathBelow(drive.root, cwd, parts)) continue;
+        if (bestLetter == 0 || drive.root.size() > best) {
+            best = drive.root.size();
+            bestLetter = 'A' + index;
+        }
+    }
+    if (bestLetter == 0) {
+        problem = "the working directory " + cwd +
+                  " lies on no DOS drive (see DOS_DRIVES)";
+        return false;
+    }
+    currentDrive = bestLetter;
+    pathBelow(drive_root(bestLetter), cwd, drives[static_cast<std::size_t>(bestLetter - 'A')].parts);
+    return true;
+}
+
+bool drive_mapped(int letter) {
+    int index = driveIndex(letter);
+    return index >= 0 && drives[static_cast<std::size_t>(index)].mapped;
+}
+
+const std::string& drive_root(int letter) {
+    static const std::string none;
+    int index = driveIndex(letter);
+    return index >= 0 ? drives[static_cast<std::size_t>(index)].root : none;
+}
+
+int current_drive_letter() { return currentDrive; }
+
+void set_current_drive_letter(int letter) {
+    if (drive_mapped(letter)) currentDrive = 'A' + driveIndex(letter);
+}
+
+const std::vector<std::string>& drive_parts(int letter) {
+    static const std::vector<std::string> none;
+    int index = driveIndex(letter);
+    return index >= 0 ? drives[static_cast<std::size_t>(index)].parts : none;
+}
+
+void set_drive_parts(int letter, std::vector<std::string> parts) {
+    int index = driveIndex(letter);
+    if (index >= 0) drives[static_cast<std::size_t>(index)].parts = std::move(parts);
+}
+
+std::string drive_host_directory(int letter) {
+    return joinHost(drive_root(letter), drive_parts(letter));
+}
+
+std::string drive_dos_directory(int letter) {
+    std::string text;
+    for (const std::string& part : drive_parts(letter)) text += "\\" + dos_upper(part);
+    return text.empty() ? "\\" : text;
+}
+
+// ---- names -------------------------------------------------------------------------
+
+int resolve_name(std::string_view name, ResolvedName& out) {
+    out = ResolvedName{};
+    if (name.find('\0') != std::string_view::npos) return 2;
+    int letter = currentDrive;
+    if (name.size() >= 2 && name[1] == ':') {
+        if (driveIndex(name[0]) < 0 || !drive_mapped(name[0])) return 15;
+        letter = 'A' + driveIndex(name[0]);
+        name.remove_prefix(2);
+    }
+    out.drive = letter;
+    std::vector<std::string> parts;
+    if (name.empty() || !isSeparator(name[0])) parts = drive_parts(letter);
+    std::vector<std::string> written;
+    std::string part;
+    for (std::size_t k = 0; k <= name.size(); ++k) {
+        if (k < name.size() && !isSeparator(name[k])) {
+            part += name[k];
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        if (has_wildcards(parts[k])) return k + 1 == parts.size() ? 2 : 3;
+
+    // Walk the host directories; a part that does not exist is kept as written.
+    std::string path = drive_root(letter);
+    bool found = isDirectory(path);
+    out.parent_exists = found;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        bool last = k + 1 == parts.size();
+        if (found) {
+            std::string host = findPart(path, parts[k]);
+            if (!host.empty()) parts[k] = host;
+            else found = false;
+        }
+        path = joinHost(path, {parts[k]});
+        if (!last && !(found && isDirectory(path))) {
+            found = false;
+            out.parent_exists = false;
+        }
+    }
+    out.parts = std::move(parts);
+    out.path = path;
+    out.exists = found;
+    out.is_device_nul = !out.parts.empty() && isNulDevice(out.parts.back());
+    return 0;
+}
+
+int resolve_pattern(std::string_view name, ResolvedPattern& out) {
+    out = ResolvedPattern{};
+    std::size_t cut = name.find_last_of("\\/:");
+    std::string_view directory = cut == std::string_view::npos ? std::string_view{} : name.substr(0, cut + 1);
+    out.pattern = std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+    std::string directoryName(directory);
+    if (directoryName.empty()) directoryName = ".";
+    else if (directoryName.back() == ':') directoryName += ".";
+    int error = resolve_name(directoryName, out.directory);
+    if (error == 2) error = 3;
+    if (error != 0) return error;
+    if (!out.directory.exists || !isDirectory(out.directory.path)) return 3;
+    return 0;
+}
+
+int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
+    names.clear();
+    if (where.pattern.empty() || where.pattern == "." || where.pattern == "..") return 0;
+    DIR* dir = opendir(where.directory.path.c_str());
+    if (dir == nullptr) return dos_error_from_errno(errno, true);
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (!dos_wildcard_match(where.pattern, name)) continue;
+        struct stat info {};
+        std::string path = joinHost(where.directory.path, {std::string(name)});
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    return 0;
+}
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+    std::string_view patternBase, patternExt, nameBase, nameExt;
+    splitAtLastDot(pattern, patternBase, patternExt);
+    splitAtLastDot(name, nameBase, nameExt);
+    return matchPart(patternBase, nameBase) && matchPart(patternExt, nameExt);
+}
+
+bool has_wildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string dos_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = upperChar(c);
+    return out;
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (upperChar(a[k]) != upperChar(b[k])) return false;
+    return true;
+}
+
+// ---- files -------------------------------------------------------------------------
+
+bool is_read_only(const std::string& host_path, const struct stat& info) {
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return access(host_path.c_str(), W_OK) != 0 && errno != ENOENT;
+}
+
+// ---- error numbers -----------------------------------------------------------------
+
+int dos_error_from_errno(int host_errno, bool parent_missing) {
+    switch (host_errno) {
+    case 0: return 0;
+    case ENOENT: return parent_missing ? 3 : 2;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EISDIR: case ETXTBSY: case EEXIST: case ENOSPC:
+    case EDQUOT: case EFBIG: case ENOTEMPTY: case EBUSY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EXDEV: return 17;
+    case EROFS: return 19;                                   // write protected
+    case ENXIO: case ENODEV: case ENOMEDIUM: case ETIMEDOUT: return 21;   // not ready
+    case EAGAIN: return 33;                                  // lock violation
+    case EINVAL: return 1;
+    default: return 31;                                      // general failure
+    }
+}
+
+int tool_error_from_dos(int dos_error) {
+    switch (dos_error) {
+    case 0: return 0;
+    case 2: case 18: return 53;
+    case 3: return 76;
+    case 4: return 78;
+    case 5: case 16: return 75;
+    case 6: return 52;
+    case 15: return 77;
+    case 17: return 74;
+    case 19: return 70;
+    case 20: return 68;
+    case 21: return 71;
+    case 22: case 23: case 24: case 25: case 27: case 30: case 31: return 57;
+    case 26: return 72;
+    case 28: return 27;
+    case 29: return 25;
+    case 32: return 86;
+    case 33: return 85;
+    default: return 127;
+    }
+}
+
+void fail_tool_with_dos_error(int dos_error) {
+    if (dos_error != 0) fail_tool_operation(tool_error_from_dos(dos_error));
+}
+
+bool tool_name_usable(std::string_view name) {
+    if (!name.empty() && name.size() <= dos_name_limit) return true;
+    fail_tool_operation(64);
+    return false;
+}

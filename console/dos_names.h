@@ -1,0 +1,95 @@
+// DOS drives, directories and names on the host.
+//
+// Drive letters map to host directories (DOS_DRIVES="C=/srv/bbs;D=/mnt/files"; C is /
+// unless mapped). Each drive keeps its own current directory, held here. A name is
+// resolved part by part: `\` and `/` separate, `X:` picks a drive, `.` and `..` are
+// resolved on the DOS path (never above the drive's root, never through a host link's
+// own `..`), and each part is found without regard to case, an exact match first.
+// Parts that do not exist are kept as written, so new files are created as written.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+// ---- drives ------------------------------------------------------------------------
+
+// Reads the drive table from dos_drives (may be null) and takes the current drive and
+// its directory from the working directory. False with a message in problem when the
+// table is malformed or the working directory lies on no drive.
+bool start_drives(const char* dos_drives, const std::string& working_directory,
+                  std::string& problem);
+
+bool drive_mapped(int letter);                  // 'A'..'Z'; lower case accepted
+const std::string& drive_root(int letter);      // host directory ("/" or "/srv/bbs")
+int current_drive_letter();
+void set_current_drive_letter(int letter);
+// The parts of the drive's current directory, as they are named on the host.
+const std::vector<std::string>& drive_parts(int letter);
+void set_drive_parts(int letter, std::vector<std::string> parts);
+// The host path of the drive's current directory.
+std::string drive_host_directory(int letter);
+// "\" followed by the drive's current directory, in upper case, as DOS shows it.
+std::string drive_dos_directory(int letter);
+
+// ---- names -------------------------------------------------------------------------
+
+struct ResolvedName {
+    int drive = 'C';
+    std::vector<std::string> parts;   // from the drive's root, host spelling
+    std::string path;                 // the host path
+    bool exists = false;              // the whole name exists on the host
+    bool parent_exists = true;        // every directory part exists as a directory
+    bool is_device_nul = false;       // NUL (any directory, any extension)
+};
+
+// Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid
+// drive, 3 a wildcard or a missing directory part, 2 a wildcard in the last part.
+int resolve_name(std::string_view name, ResolvedName& out);
+
+// A pattern search: the directory part (everything up to the last `\`, `/` or `:`)
+// resolved as a directory, and the last part kept as the pattern.
+struct ResolvedPattern {
+    ResolvedName directory;
+    std::string pattern;
+};
+int resolve_pattern(std::string_view name, ResolvedPattern& out);
+
+// The regular files of a directory that match a pattern, in the host's directory
+// order; names as on the host. Returns 0 or the DOS error (3 no such directory).
+int find_files(const ResolvedPattern& where, std::vector<std::string>& names);
+
+// DOS wildcard matching without regard to case: `*` fills the rest of the name or of
+// the extension, `?` is one character or none at the end of the part. A name's
+// extension follows its last dot.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
+bool has_wildcards(std::string_view name);
+std::string dos_upper(std::string_view text);   // a-z only
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
+// Longest name the directory and tool operations accept.
+inline constexpr std::size_t dos_name_limit = 64;
+
+// ---- files -------------------------------------------------------------------------
+
+// A file is read-only when the user may not write it (or it carries no write bit).
+bool is_read_only(const std::string& host_path, const struct stat& info);
+
+// ---- error numbers -----------------------------------------------------------------
+
+// Host errno -> DOS error number; parent_missing turns "no such file" into "path not
+// found".
+int dos_error_from_errno(int host_errno, bool parent_missing = false);
+// DOS error number -> tool error number.
+int tool_error_from_dos(int dos_error);
+
+// Sets the tool error number for a DOS error.
+void fail_tool_with_dos_error(int dos_error);
+// A name for a directory or tool operation: false (tool error 64 set) when it is empty
+// or longer than dos_name_limit.
+bool tool_name_usable(std::string_view name);
+
+// Makes a directory the current directory of its drive (the current drive stays);
+// returns 0 or the DOS error. Sets no error number.
+int enter_directory(std::string_view path);

@@ -1,0 +1,232 @@
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos_names.h"
+#include "dosfiles.h"
+#include "error_state.h"
+#include "numbered_files.h"
+#include "output_route.h"
+
+namespace {
+
+std::array<int, file_slots + 1> slots = [] {
+    std::array<int, file_slots + 1> table{};
+    table.fill(-1);
+    return table;
+}();
+
+bool validNumber(int file_number) { return file_number >= 1 && file_number <= file_slots; }
+
+// Write errors that mean the disk (or the allowed file size) is full: a short write.
+bool diskFull(int host_errno) {
+    return host_errno == ENOSPC || host_errno == EDQUOT || host_errno == EFBIG;
+}
+
+// Opens a resolved name; returns the descriptor or -1 with the DOS error in dosError.
+int openResolved(const ResolvedName& name, int mode, int& dosError) {
+    if (name.is_device_nul) {
+        int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (fd < 0) dosError = dos_error_from_errno(errno);
+        return fd;
+    }
+    struct stat info {};
+    bool exists = stat(name.path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        dosError = 5;   // directories and devices are not files
+        return -1;
+    }
+    if (!exists && mode == mode_input) {
+        dosError = name.parent_exists ? 2 : 3;
+        return -1;
+    }
+    if (!exists && !name.parent_exists) {
+        dosError = 3;
+        return -1;
+    }
+    if (exists && mode != mode_input && is_read_only(name.path, info)) {
+        dosError = 5;
+        return -1;
+    }
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (mode == mode_input) flags |= O_RDONLY;
+    else if (mode == mode_output) flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else flags |= O_RDWR | O_CREAT;
+    int fd = open(name.path.c_str(), flags, 0666);
+    if (fd < 0) {
+        dosError = dos_error_from_errno(errno, !name.parent_exists);
+        return -1;
+    }
+    // Something not a regular file may have taken the name's place meanwhile.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        dosError = 5;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode == mode_append && lseek(fd, 0, SEEK_END) < 0) {
+        dosError = dos_error_from_errno(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int numbered_descriptor(int file_number) {
+    return validNumber(file_number) ? slots[static_cast<std::size_t>(file_number)] : -1;
+}
+
+long read_some(int descriptor, char* buffer, std::size_t count) {
+    for (;;) {
+        ssize_t got = read(descriptor, buffer, count);
+        if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+    }
+}
+
+std::size_t write_all(int descriptor, const char* bytes, std::size_t count, int& host_errno) {
+    std::size_t done = 0;
+    host_errno = 0;
+    while (done < count) {
+        ssize_t put = write(descriptor, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            host_errno = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+void open_file(std::string_view name, int file_number, int /*record_length*/, int mode) {
+    begin_file_operation();
+    if (!validNumber(file_number)) return fail_file_operation(6);
+    if (slots[static_cast<std::size_t>(file_number)] >= 0) return fail_file_operation(55);
+    mode &= 0xFF;
+    if (mode != mode_input && mode != mode_output && mode != mode_append && mode != mode_binary)
+        return fail_file_operation(1);
+    ResolvedName resolved;
+    int dosError = resolve_name(name, resolved);
+    if (dosError == 2 && mode != mode_input) dosError = 3;   // no file is created with a wildcard
+    if (dosError != 0) return fail_file_operation(dosError);
+    if (resolved.parts.empty()) return fail_file_operation(5);   // a drive's root
+    int fd = openResolved(resolved, mode, dosError);
+    if (fd < 0) return fail_file_operation(dosError);
+    slots[static_cast<std::size_t>(file_number)] = fd;
+}
+
+void close_files(std::initializer_list<int> file_numbers) {
+    begin_file_operation();
+    auto closeOne = [](int number) {
+        int fd = numbered_descriptor(number);
+        if (fd < 0) {
+            fail_file_operation(6);
+            return false;
+        }
+        slots[static_cast<std::size_t>(number)] = -1;
+        if (current_output_file() == number) set_current_output_file(0);
+        if (close(fd) != 0 && errno != EINTR) {
+            fail_file_operation(dos_error_from_errno(errno));
+            return false;
+        }
+        return true;
+    };
+    if (file_numbers.size() == 0) {
+        for (int number = file_slots; number >= 1; --number)
+            if (numbered_descriptor(number) >= 0) closeOne(number);
+        return;
+    }
+    for (int number : file_numbers)
+        if (!closeOne(number)) return;
+}
+
+void read_bytes(int file_number, std::string& text, int count) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) return fail_file_operation(6);
+    std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : text.size();
+    if (wanted > text.size()) text.resize(wanted, ' ');
+    std::size_t done = 0;
+    while (done < wanted) {
+        long got = read_some(fd, text.data() + done, wanted - done);
+        if (got < 0) return fail_file_operation(dos_error_from_errno(errno));
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    if (done < wanted) fail_file_operation(62);
+}
+
+void write_bytes(int file_number, std::string_view text, int count) {
+    begin_file_operation();
+    std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : text.size();
+    if (wanted > text.size()) wanted = text.size();
+    write_numbered_file(file_number, text.substr(0, wanted));
+}
+
+bool write_numbered_file(int file_number, std::string_view bytes) {
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) {
+        fail_file_operation(6);
+        return false;
+    }
+    int hostErrno = 0;
+    std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
+    if (done == bytes.size()) return true;
+    fail_file_operation(hostErrno == 0 || diskFull(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
+    return false;
+}
+
+void seek_file(int file_number, std::uint32_t position) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) return fail_file_operation(6);
+    if (position == 0) return fail_file_operation(1);
+    if (lseek(fd, static_cast<off_t>(position) - 1, SEEK_SET) < 0)
+        fail_file_operation(dos_error_from_errno(errno));
+}
+
+std::int32_t file_length(int file_number) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) {
+        fail_file_operation(6);
+        return 0;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        fail_file_operation(dos_error_from_errno(errno));
+        return 0;
+    }
+    return info.st_size > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(info.st_size);
+}
+
+int at_end_of_file(int file_number) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) {
+        fail_file_operation(6);
+        return -1;
+    }
+    char byte = 0;
+    long got = read_some(fd, &byte, 1);
+    if (got < 0) {
+        fail_file_operation(dos_error_from_errno(errno));
+        return -1;
+    }
+    if (got == 0 || byte == 0x1A) return -1;
+    lseek(fd, -1, SEEK_CUR);
+    return 0;
+}
+
+void select_output(int file_number) {
+    begin_file_operation();
+    if (numbered_descriptor(file_number) < 0) fail_file_operation(6);
+    set_current_output_file(file_number);
+}
+
+void end_output() { set_current_output_file(0); }

@@ -1,0 +1,15 @@
+// The program's table of 15 numbered files, shared by the file and line operations.
+#pragma once
+
+#include <cstddef>
+
+inline constexpr int file_slots = 15;
+
+// The host descriptor of an open numbered file, or -1 (not open, or out of range).
+int numbered_descriptor(int file_number);
+
+// Reads up to count bytes at the file's position, retrying interrupted reads; returns
+// the bytes read or -1 (errno set).
+long read_some(int descriptor, char* buffer, std::size_t count);
+// Writes all bytes, continuing after partial writes; returns the bytes written.
+std::size_t write_all(int descriptor, const char* bytes, std::size_t count, int& host_errno);

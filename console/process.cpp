@@ -1,0 +1,79 @@
+// Program start and end, the environment and the command tail.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "dos_names.h"
+#include "dosfiles.h"
+#include "process_state.h"
+#include "terminal.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> arguments;
+std::vector<std::string> environmentCopy;
+int exitCode = 0;
+
+}  // namespace
+
+void console_start(int argc, char** argv) {
+    arguments.assign(argv, argv + argc);
+    environmentCopy.clear();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        environmentCopy.emplace_back(*entry);
+    std::string problem;
+    std::vector<char> cwd(4096);
+    bool haveCwd = getcwd(cwd.data(), cwd.size()) != nullptr;
+    const char* table = std::getenv("DOS_DRIVES");
+    if (!haveCwd) problem = "the working directory cannot be found";
+    if (!haveCwd || !start_drives(table, cwd.data(), problem)) {
+        std::string name = argc > 0 ? argv[0] : "program";
+        std::fprintf(stderr, "%s: %s\n", name.substr(name.rfind('/') + 1).c_str(), problem.c_str());
+        std::exit(1);
+    }
+}
+
+const std::vector<std::string>& program_environment() { return environmentCopy; }
+
+std::string environment_value(std::string_view name) {
+    for (const std::string& entry : environmentCopy)
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+            entry[name.size()] == '=')
+            return entry.substr(name.size() + 1);
+    return {};
+}
+
+bool environment_has(std::string_view name) {
+    for (const std::string& entry : environmentCopy)
+        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+            entry[name.size()] == '=')
+            return true;
+    return false;
+}
+
+std::string command_tail() {
+    std::string tail;
+    for (std::size_t k = 1; k < arguments.size(); ++k) {
+        if (k > 1) tail += ' ';
+        tail += arguments[k];
+    }
+    std::size_t start = tail.find_first_not_of(" \t");
+    return start == std::string::npos ? std::string() : tail.substr(start);
+}
+
+void end_program() {
+    close_files();
+    terminal_draw();
+    terminal_restore();
+    std::fflush(stdout);
+    std::exit(exitCode);
+}
+
+void end_with_code(int exit_code) {
+    exitCode = exit_code & 0xFF;
+    end_program();
+}
