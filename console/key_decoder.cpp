@@ -42,6 +42,7 @@ int letterKey(char final, int modifier) {
     case 'H': return -71;
     case 'F': return -79;
     case 'E': return 0;  // keypad 5
+    case 'Z': return -15;  // Shift-Tab
     case 'P': return -functionKey(1, modifier);
     case 'Q': return -functionKey(2, modifier);
     case 'R': return -functionKey(3, modifier);
@@ -88,7 +89,12 @@ DecodedKey csi(std::string_view bytes, bool complete) {
     bool started = false;
     for (; i < bytes.size(); ++i) {
         auto byte = static_cast<std::uint8_t>(bytes[i]);
-        if (i >= maxSequence) return {0, i};
+        if (i >= maxSequence) {
+            // Far too long for a key: dropped up to its end.
+            while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] < 0x40) ++i;
+            if (i < bytes.size() && bytes[i] >= 0x40 && bytes[i] <= 0x7E) ++i;
+            return {0, i};
+        }
         if (byte >= '0' && byte <= '9') {
             if (!started) {
                 ++count;

@@ -194,7 +194,7 @@ TEST_P(FieldKeys, EditsTheCellsAndEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FieldKeys, testing::ValuesIn(keyCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(EditField, EmptyTextReturnsAtOnceWithTheModeUntouched) {
     FieldResult r = inChild("x\r", [] {

@@ -1,0 +1,86 @@
+// Input bytes to key numbers.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "key_decoder.h"
+
+namespace {
+
+// Every key in the bytes, as the keyboard takes them once no more bytes follow.
+std::vector<int> keysOf(const std::string& bytes) {
+    std::vector<int> keys;
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        DecodedKey d = decode_key(rest, true);
+        if (d.used == 0 || d.used > rest.size()) {
+            ADD_FAILURE() << "no progress";
+            break;
+        }
+        if (d.key != 0) keys.push_back(d.key);
+        rest.remove_prefix(d.used);
+    }
+    return keys;
+}
+
+}  // namespace
+
+TEST(KeyDecoder, TableOfByteStrings) {
+    struct Case { std::string bytes; std::vector<int> keys; };
+    const std::string E = "\x1b";
+    const Case cases[] = {
+        {E + "[A", {-72}}, {E + "[B", {-80}}, {E + "[C", {-77}}, {E + "[D", {-75}},
+        {E + "OA", {-72}}, {E + "OB", {-80}}, {E + "OC", {-77}}, {E + "OD", {-75}},
+        {E + "[H", {-71}}, {E + "OH", {-71}}, {E + "[1~", {-71}}, {E + "[7~", {-71}},
+        {E + "[F", {-79}}, {E + "OF", {-79}}, {E + "[4~", {-79}}, {E + "[8~", {-79}},
+        {E + "[2~", {-82}}, {E + "[3~", {-83}}, {E + "[5~", {-73}}, {E + "[6~", {-81}},
+        {E + "OP", {-59}}, {E + "OQ", {-60}}, {E + "OR", {-61}}, {E + "OS", {-62}},
+        {E + "[11~", {-59}}, {E + "[15~", {-63}}, {E + "[17~", {-64}}, {E + "[21~", {-68}},
+        {E + "[23~", {-133}}, {E + "[24~", {-134}}, {E + "[[A", {-59}}, {E + "[[E", {-63}},
+        {E + "[1;2P", {-84}}, {E + "[1;5P", {-94}}, {E + "[1;3P", {-104}}, {E + "[24;5~", {-138}},
+        {E + "[1;5A", {-72}}, {E + "[3;2~", {-83}}, {E + "[Z", {-15}},
+        {E, {27}}, {E + E, {27, 27}}, {E + "[", {27, '['}}, {E + "O", {-24}},
+        {E + "q", {-16}}, {E + "w", {-17}}, {E + "c", {-46}}, {E + "r", {-19}},
+        {E + "C", {-46}}, {E + "a", {-30}}, {E + "m", {-50}}, {E + "z", {-44}}, {E + "1", {-120}},
+        {E + " ", {27, ' '}},
+        {"\r", {13}}, {"\n", {13}}, {"\r\n", {13, 13}}, {"\x7f", {8}}, {"\b", {8}}, {"\t", {9}},
+        {"\x03", {3}}, {"\x1a", {26}}, {std::string(1, '\0'), {-3}},
+        {"A", {65}}, {"~", {126}}, {"\xc3\xa9", {130}}, {"\xe2\x94\x82", {179}}, {"\xc2\xa0", {255}},
+        {"\xe2\x82\xac", {}}, {"\xff", {}}, {"\x80", {}}, {"\xc3", {}}, {"\xe2\x94", {}},
+        {E + "[200~hi" + E + "[201~", {'h', 'i'}}, {E + "[M abc", {'c'}}, {E + "[<0;10;5M", {}},
+        {E + "[99X", {}}, {E + "[?1;2c", {}}, {E + "OM", {13}}, {E + "Oq", {'1'}},
+        {"ab" + E + "[Ac", {'a', 'b', -72, 'c'}}, {E + "[12\r", {13}},
+        {E + "[" + std::string(200, '1') + "~x", {'x'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keysOf(c.bytes), c.keys) << "bytes: " << testing::PrintToString(c.bytes);
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceOnlyWhileMoreMayCome) {
+    for (std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x94"}) {
+        EXPECT_EQ(decode_key(bytes, false).used, 0u) << testing::PrintToString(bytes);
+        EXPECT_GT(decode_key(bytes, true).used, 0u) << testing::PrintToString(bytes);
+    }
+}
+
+TEST(KeyDecoder, GarbageAlwaysMakesProgress) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        int length = 1 + static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            int pick = static_cast<int>(random() % 6);
+            bytes += pick == 0 ? '\x1b' : pick == 1 ? '[' : static_cast<char>(random() % 256);
+        }
+        std::string_view rest = bytes;
+        while (!rest.empty()) {
+            DecodedKey d = decode_key(rest, true);
+            ASSERT_GT(d.used, 0u);
+            ASSERT_LE(d.used, rest.size());
+            ASSERT_GE(d.key, -255);
+            ASSERT_LE(d.key, 255);
+            rest.remove_prefix(d.used);
+        }
+    }
+}
