@@ -1,6 +1,130 @@
+// XFERTRIM: packs the private file transfer data file priv.dat, dropping the records
+// marked deleted ("*" at position 85 of a 95-byte record). The kept records go to
+// priv.@@@, which replaces priv.dat in one step once it is complete and on disk, so
+// there is never a moment without a priv.dat, and a failed pack leaves it as it was.
+#include <cstdint>
+#include <string>
+
 #include "dosfiles.h"
+#include "screen.h"
+
+namespace {
+
+const std::string esc = "\x1b";
+const std::string dataName = "priv.dat";
+const std::string packedName = "priv.@@@";
+constexpr int dataFile = 1;
+constexpr int packedFile = 2;
+constexpr int recordLength = 95;
+constexpr std::size_t markOffset = 84;   // character position 85
+constexpr char deletedMark = '*';
+constexpr std::int32_t tooLargeToMeasure = INT32_MAX;
+
+std::string record(recordLength, ' ');
+std::int32_t recordCount = 0;   // 32 bits: more than 32,767 records are packed whole
+bool packedWriteFailed = false;
+bool dataReadFailed = false;
+
+std::string dosErrorWords(int code) {
+    switch (code) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 19: return "write protected";
+    case 61: return "disk full";
+    default: return "DOS error " + number_text(code);
+    }
+}
+
+void showTitle() {
+    clear_screen(-1);
+    locate(10, 13);
+    print_line(esc + "[1;36;40mMarshlight Private File Transfer Data File Pack Utility");
+    locate(13, 30);
+    print_text(esc + "[1;33mStandby.... Working!");
+}
+
+// The reason the pack stopped, centred on row 15 where "All Done!" would stand; ends
+// the program with exit code 1.
+[[noreturn]] void stopWith(const std::string& problem) {
+    int column = problem.size() < 80 ? static_cast<int>((80 - problem.size()) / 2) + 1 : 1;
+    locate(15, column);
+    print_line(esc + "[1;31m" + problem + esc + "[0;1;37m");
+    end_with_code(1);
+}
+
+void openFiles() {
+    open_file(dataName, dataFile, 0, mode_binary);
+    if (file_error_code() != 0)
+        stopWith("priv.dat cannot be opened for reading and writing (" +
+                 dosErrorWords(file_error_code()) + "): left unchanged");
+    record.assign(recordLength, ' ');
+    open_file(packedName, packedFile, 0, mode_output);
+    if (file_error_code() != 0) {
+        std::string reason = dosErrorWords(file_error_code());
+        close_files({dataFile});
+        stopWith("priv.@@@ cannot be created (" + reason + "): priv.dat left unchanged");
+    }
+}
+
+void countRecords() {
+    std::int32_t length = file_length(dataFile);
+    if (length == tooLargeToMeasure) {
+        close_files({dataFile});
+        close_files({packedFile});
+        delete_files(packedName);
+        stopWith("priv.dat is too large to pack: left unchanged");
+    }
+    recordCount = length / recordLength;
+}
+
+void packRecords() {
+    for (std::int32_t number = 1; number <= recordCount; ++number) {
+        read_bytes(dataFile, record, recordLength);
+        if (file_error_code() != 0) {
+            dataReadFailed = true;
+            return;
+        }
+        if (record[markOffset] == deletedMark) continue;
+        select_output(packedFile);
+        print_text(record);
+        if (file_error_code() != 0) packedWriteFailed = true;
+        end_output();
+        if (packedWriteFailed) return;
+    }
+}
+
+void closeFiles() {
+    close_files({dataFile});
+    close_files({packedFile});
+    if (file_error_code() != 0) packedWriteFailed = true;
+}
+
+void replaceDataFile() {
+    if (packedWriteFailed || dataReadFailed) {
+        delete_files(packedName);
+        stopWith(packedWriteFailed ? "Writing priv.@@@ failed (disk full?): priv.dat left unchanged"
+                                   : "priv.dat could not be read: left unchanged");
+    }
+    replace_file(packedName, dataName);
+    if (error_pending()) {
+        delete_files(packedName);
+        stopWith("priv.dat could not be replaced: left unchanged");
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     console_start(argc, argv);
+    showTitle();
+    openFiles();
+    countRecords();
+    packRecords();
+    closeFiles();
+    replaceDataFile();
+    locate(15, 35);
+    print_line(esc + "[1;32mAll Done!" + esc + "[0;1;37m");
     end_program();
 }
