@@ -3,7 +3,7 @@
 # file. Reports the best of five runs of each; figures only, never a pass or fail.
 set -u
 bin=${1:-build/bin}
-move="$bin/move"
+move="$(cd "$bin" 2>/dev/null && pwd)/move"
 [ -x "$move" ] || { echo "move.sh: $move not built"; exit 0; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-move-XXXXXX")

@@ -220,6 +220,19 @@ TEST(Move, ReadOnlyTargetKeepsBothFiles) {
     EXPECT_EQ(scratch.content("d/ARCHIVE/FILE.TXT"), oldText);
 }
 
+// The single form removes a file of the source's name here first; when that file
+// cannot go, nothing else happens.
+TEST(Move, ReadOnlyFileHereStopsTheSingleForm) {
+    Scratch scratch;
+    scratch.dir.write("c/DIR/A.TXT", sourceText);
+    scratch.dir.write("c/WORK/A.TXT", oldText);
+    ASSERT_EQ(chmod(scratch.dir.file("c/WORK/A.TXT").c_str(), 0444), 0);
+    harness::RunResult result = scratch.move({"C:\\DIR\\A.TXT"});
+    EXPECT_EQ(result.out, start + notMoved("C:\\DIR\\A.TXT", "C:\\WORK\\A.TXT", "access denied"));
+    EXPECT_EQ(scratch.content("c/DIR/A.TXT"), sourceText);
+    EXPECT_EQ(scratch.content("c/WORK/A.TXT"), oldText);
+}
+
 TEST(Move, FailureAfterTheQuestionStartsAFreshLine) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
@@ -230,15 +243,36 @@ TEST(Move, FailureAfterTheQuestionStartsAFreshLine) {
     EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
 }
 
-// Two drive letters for one host directory: the copy must still not truncate the file.
+// Two drive letters for one host directory: only the console's copy sees that the
+// target is the source, and refuses it before anything is truncated.
 TEST(Move, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
     Scratch scratch;
-    std::vector<std::string> argv{harness::bin("move"), "/B", "FILE.TXT", "E:\\"};
+    scratch.dir.write("d/ARCHIVE/A.TXT", sourceText);
+    std::vector<std::string> argv{harness::bin("move"), "/B", "D:\\ARCHIVE\\A.TXT", "E:\\"};
     harness::RunResult result = harness::run(
-        argv, scratch.dir.file("c/WORK"), {scratch.drives() + ";E=" + scratch.dir.file("c/WORK")});
+        argv, scratch.dir.file("c/WORK"), {scratch.drives() + ";E=" + scratch.dir.file("d/ARCHIVE")});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
-    EXPECT_NE(result.out, start);  // a failure line follows the start lines
+    EXPECT_EQ(result.out, start + notMoved("D:\\ARCHIVE\\A.TXT", "E:\\A.TXT", "access denied"));
+    EXPECT_EQ(scratch.content("d/ARCHIVE/A.TXT"), sourceText);
+}
+
+// In a terminal the question waits for one key and does not echo it.
+TEST(Move, QuestionInATerminalTakesOneKeyUnechoed) {
+    Scratch scratch;
+    scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
+    harness::Tmux terminal({harness::bin("move"), "file.txt", "d:\\archive"}, scratch.dir.file("c/WORK"),
+                           {scratch.drives()});
+    ASSERT_TRUE(terminal.wait_for("already Exists! Overwrite (N,y)?"));
+    EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);  // nothing happens before the key
+    terminal.key("y");
+    ASSERT_TRUE(terminal.wait_exit());
+    EXPECT_EQ(terminal.exit_code(), 0);
+    EXPECT_EQ(scratch.content("d/ARCHIVE/FILE.TXT"), sourceText);
+    EXPECT_FALSE(scratch.dir.exists("c/WORK/FILE.TXT"));
+    bool echoed = false;
+    for (const std::string& row : terminal.screen())
+        if (row.find("(N,y)? y") != std::string::npos) echoed = true;
+    EXPECT_FALSE(echoed);
 }
 
 }  // namespace
