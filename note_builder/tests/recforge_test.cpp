@@ -62,7 +62,7 @@ TEST_P(RecforgeBuilds, NotefileBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rawnotes, RecforgeBuilds, testing::ValuesIn(buildCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Recforge, CreatesTheNotefileAndGivesTheSameFileTwice) {
     harness::ScratchDir dir;

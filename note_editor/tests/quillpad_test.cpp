@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,28 +55,114 @@ TEST(Quillpad, WithoutNotefileSaysWhereToRunIt) {
     EXPECT_FALSE(dir.exists("notefile"));
 }
 
+// The cell attributes of a program in a terminal of its own. tmux's `capture-pane -e`
+// gives each row's colours as changes from the previous cell, carried over from row to
+// row, and -N keeps the trailing blanks; harness::Tmux::attribute reads each row afresh
+// and without its trailing blanks, so rows after a coloured row come out wrong.
+class ColourScreen {
+public:
+    ColourScreen(const std::string& program, const std::string& cwd)
+        : socket("marshlight-colours-" + std::to_string(getpid())) {
+        tmux("-f /dev/null new-session -d -x 80 -y 25 -s main 'cd " + cwd +
+             " && TERM=tmux-256color exec " + program + "'");
+        tmux("set-option -g status off");
+    }
+    ~ColourScreen() { tmux("kill-server"); }
+
+    bool waitFor(const std::string& text) {
+        for (int i = 0; i < 250; ++i) {
+            if (tmux("capture-pane -p -t main").find(text) != std::string::npos) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+
+    // The PC attribute byte of every cell, row by row.
+    std::vector<std::vector<int>> attributes() {
+        std::vector<std::vector<int>> rows(1);
+        std::string text = tmux("capture-pane -p -e -N -t main");
+        int fg = 7, bg = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                rows.emplace_back();
+                ++i;
+            } else if (c == 0x1b) {
+                std::size_t end = text.find('m', i);
+                std::string params = text.substr(i + 2, end - i - 2);
+                for (std::size_t at = 0; at <= params.size();) {
+                    std::size_t next = params.find(';', at);
+                    if (next == std::string::npos) next = params.size();
+                    applyColour(std::atoi(params.substr(at, next - at).c_str()), fg, bg);
+                    at = next + 1;
+                }
+                i = end + 1;
+            } else {
+                rows.back().push_back(bg << 4 | fg);
+                i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            }
+        }
+        for (auto& row : rows) row.resize(80, 0x07);  // default blanks are left out
+        return rows;
+    }
+
+private:
+    static void applyColour(int code, int& fg, int& bg) {
+        static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        if (code == 0) fg = 7, bg = 0;
+        else if (code == 39) fg = 7;
+        else if (code == 49) bg = 0;
+        else if (code >= 30 && code <= 37) fg = pc[code - 30];
+        else if (code >= 90 && code <= 97) fg = pc[code - 90] | 8;
+        else if (code >= 40 && code <= 47) bg = pc[code - 40];
+    }
+    std::string tmux(const std::string& arguments) {
+        std::string out;
+        FILE* p = popen(("tmux -L " + socket + " " + arguments + " 2>/dev/null").c_str(), "r");
+        if (!p) return out;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+        return out;
+    }
+    std::string socket;
+};
+
 TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
     harness::ScratchDir dir;
     dir.write("notefile", numberedNotes(3));
     Quillpad q(dir);
     ASSERT_TRUE(q.showsStatus("1 of 3   "));
     EXPECT_EQ(q.tmux.row(1).substr(26, 28), "Marshlight 'notefile' Editor");
-    EXPECT_EQ(q.tmux.attribute(1, 27), 0x36);
     EXPECT_EQ(q.tmux.row(2).substr(34, 11), "Version 1.0");
-    EXPECT_EQ(q.tmux.attribute(2, 35), 0x3F);
     EXPECT_EQ(q.tmux.row(24).substr(7),
               "Press 'ESC' to End. \u2191 \u2193 to move thru file.  PgUp= -10  PgDn= +10"
-              "       ");
-    EXPECT_EQ(q.tmux.attribute(24, 8), 0x78);
+              "         ");
     EXPECT_EQ(q.tmux.row(12).substr(28, 20), "Editing 1 of 3      ");
-    EXPECT_EQ(q.tmux.attribute(12, 29), 0x4B);
-    EXPECT_EQ(q.tmux.attribute(12, 44), 0x4B);
     EXPECT_EQ(q.field(), rec("Record 1").substr(0, 79));
-    EXPECT_EQ(q.tmux.attribute(10, 1), 0x1F);
-    EXPECT_EQ(q.tmux.attribute(10, 79), 0x1F);
-    EXPECT_EQ(q.tmux.attribute(10, 80), 0x07);
     EXPECT_EQ(q.tmux.cursor_row(), 10);
     EXPECT_EQ(q.tmux.cursor_column(), 1);
+}
+
+TEST(Quillpad, PaintsItsTextsInTheirColours) {
+    harness::ScratchDir dir;
+    dir.write("notefile", numberedNotes(3));
+    ColourScreen screen(harness::bin("QUILLPAD"), dir.path());
+    ASSERT_TRUE(screen.waitFor("Editing 1 of 3"));
+    auto cells = screen.attributes();
+    ASSERT_GE(cells.size(), 24u);
+    struct Span {
+        int row, first, last, attribute;
+    };
+    const Span spans[] = {
+        {1, 27, 54, 0x36},  {2, 35, 45, 0x3F},  {24, 8, 71, 0x78}, {12, 29, 36, 0x4B},
+        {12, 37, 45, 0x4B}, {10, 1, 79, 0x1F},  {10, 80, 80, 0x07}, {12, 46, 80, 0x07},
+    };
+    for (const auto& span : spans)
+        for (int column = span.first; column <= span.last; ++column)
+            ASSERT_EQ(cells[span.row - 1].at(column - 1), span.attribute)
+                << "row " << span.row << " column " << column;
 }
 
 TEST(Quillpad, EditedRecordIsWrittenBackWithASpaceInByte80) {
@@ -85,7 +173,6 @@ TEST(Quillpad, EditedRecordIsWrittenBackWithASpaceInByte80) {
     q.tmux.type("Note");
     q.tmux.key("Down");
     ASSERT_TRUE(q.showsStatus("2 of 3"));
-    EXPECT_EQ(q.tmux.attribute(10, 1), 0x1F);
     q.tmux.key("Escape");
     ASSERT_TRUE(q.tmux.wait_exit());
     EXPECT_EQ(q.tmux.exit_code(), 0);
