@@ -34,11 +34,11 @@ bool batchComplete = true;
     end_with_code(1);
 }
 
-// A name that a batch line would misread: a blank splits it, < > | redirect, control
-// characters would break the line or reach the screen.
+// A name that a batch line would misread: a blank splits it, < > | redirect, % takes
+// batch parameters, control characters would break the line or reach the screen.
 bool usableInBatchLine(const std::string& name) {
     for (unsigned char c : name)
-        if (c <= ' ' || c == 127 || c == '<' || c == '>' || c == '|') return false;
+        if (c <= ' ' || c == 127 || c == '<' || c == '>' || c == '|' || c == '%') return false;
     return !name.empty();
 }
 
@@ -105,7 +105,7 @@ void writeBatchFile() {
         std::string name = withoutPadding(archiveList[k]);
         if (name.empty()) continue;   // the directory lost archives after counting
         if (name.size() > nameWidth || !usableInBatchLine(name)) {
-            problems.push_back(shown(name) + "  left out: its name does not fit a batch line");
+            problems.push_back(shown(name) + "  left out: unusable name");
             continue;
         }
         writeBatchLine("pkzip -z -k " + name + std::string(nameWidth - name.size(), ' ') +
@@ -134,7 +134,7 @@ void showResult() {
     }
     print_line(esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +
                "[1;31mSome Zip comments were not fixed:" + esc + "[1;37m");
-    for (const std::string& problem : problems) print_line(esc + "[28C" + problem);
+    for (const std::string& problem : problems) print_line(esc + "[K" + esc + "[28C" + problem);
 }
 
 }  // namespace
@@ -153,6 +153,9 @@ int main(int argc, char** argv) {
                "[0;1;32mZip Comment Utility v 1.1");
     print_text(esc + "[28C" + esc + "[1;37mChanging Zip Comments...");
     run_command("zcmt.bat");
+    if (file_error_code() != 0)
+        problems.push_back(file_error_code() == 101 ? "zcmt.bat  not run: COMSPEC is not set"
+                                                    : "zcmt.bat  not run");
     checkArchives();
     showResult();
     delete_files("zcmt.bat");

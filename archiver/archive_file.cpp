@@ -93,7 +93,7 @@ bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keep
     }
     const struct timespec times[2] = {file.status.st_atim, file.status.st_mtim};
     bool written = writeWhole(fd, bytes) && fchmod(fd, file.status.st_mode & 07777) == 0 &&
-                   (!keepDateTime || futimens(fd, times) == 0) && fsync(fd) == 0;
+                   (!keepDateTime || futimens(fd, times) == 0) && fdatasync(fd) == 0;
     if (!written) problem = systemError("the new archive cannot be written");
     if (close(fd) != 0 && written) {
         written = false;
@@ -106,11 +106,6 @@ bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keep
     if (!written) {
         unlink(temporary.data());
         return false;
-    }
-    int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
     }
     return true;
 }

@@ -4,9 +4,10 @@
 # only, never a pass or fail. Target: under 2 s.
 set -u
 bin=${1:-build/bin}
-arcnotes="$bin/ARCNOTES"
-[ -x "$arcnotes" ] && [ -x "$bin/pkzip" ] || { echo "arcnotes.sh: ARCNOTES or pkzip not built in $bin"; exit 0; }
+[ -x "$bin/ARCNOTES" ] && [ -x "$bin/pkzip" ] || { echo "arcnotes.sh: ARCNOTES or pkzip not built in $bin"; exit 0; }
 command -v zip >/dev/null || { echo "arcnotes.sh: Info-ZIP zip not installed"; exit 0; }
+bin=$(cd "$bin" && pwd)
+arcnotes="$bin/ARCNOTES"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-arcnotes-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -23,7 +24,7 @@ best=999999
 for round in 1 2 3; do
     rm -rf "$scratch/work" && cp -r "$scratch/master" "$scratch/work" && cp "$scratch/ZIPCMT.TXT" "$scratch/work/"
     t0=$(now)
-    (cd "$scratch/work" && ARCNOTES=ZIPCMT.TXT PATH="$bin:$PATH" "$arcnotes" >/dev/null </dev/null)
+    (cd "$scratch/work" && COMSPEC=/bin/sh ARCNOTES=ZIPCMT.TXT PATH="$bin:$PATH" "$arcnotes" >/dev/null </dev/null)
     code=$?
     t1=$(now)
     [ "$code" -eq 0 ] || echo "arcnotes.sh: round $round: exit code $code"

@@ -2,7 +2,6 @@
 // made by Info-ZIP's zip, with our pkzip (or a stand-in that records its calls) on PATH.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -39,16 +38,16 @@ struct Bbs {
     }
     // A pkzip that copies zcmt.bat and records its arguments and standard input.
     void useStandIn() {
-        tools.write("pkzip", "#!/bin/sh\ncp zcmt.bat '" + tools.file("captured.bat") +
+        tools.write("pkzip", "#!/bin/sh\ncp [Zz][Cc][Mm][Tt].[Bb][Aa][Tt] '" + tools.file("captured.bat") +
                                  "'\nprintf '%s|' \"$@\" >> '" + tools.file("calls") +
                                  "'\ncat >> '" + tools.file("calls") + "'\necho >> '" +
                                  tools.file("calls") + "'\n");
         chmod(tools.file("pkzip").c_str(), 0755);
     }
     harness::RunResult arcnotes(const std::vector<std::string>& env = {"ARCNOTES=ZIPCMT.TXT"}) {
-        std::vector<std::string> environment = {"PATH=" + (tools.exists("pkzip") ? tools.path()
-                                                                               : std::string(MARSHLIGHT_BIN_DIR)) +
-                                                ":/usr/bin:/bin"};
+        std::vector<std::string> environment = {
+            "COMSPEC=/bin/sh",
+            "PATH=" + (tools.exists("pkzip") ? tools.path() : std::string(MARSHLIGHT_BIN_DIR)) + ":/usr/bin:/bin"};
         environment.insert(environment.end(), env.begin(), env.end());
         return harness::run({harness::bin("ARCNOTES")}, dir.path(), environment);
     }
@@ -73,19 +72,16 @@ struct Bbs {
         std::sort(names.begin(), names.end());
         return names;
     }
-    // The *.zip names in the directory's own order, in upper case as DOS lists them.
-    std::vector<std::string> archivesInDirectoryOrder() {
+    // The *.zip names in upper case, in the order the console lists them (by name).
+    std::vector<std::string> archivesInListingOrder() {
         std::vector<std::string> names;
-        DIR* d = opendir(dir.path().c_str());
-        while (dirent* entry = readdir(d)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0) {
-                std::transform(name.begin(), name.end(), name.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-                names.push_back(name);
-            }
+        for (std::string name : files()) {
+            if (name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".zip") != 0) continue;
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            names.push_back(name);
         }
-        closedir(d);
+        std::sort(names.begin(), names.end());
         return names;
     }
 };
@@ -133,7 +129,7 @@ TEST(Arcnotes, WritesTheBatchFileOverAnOldOneAndReportsArchivesLeftUnchanged) {
     std::string old;
     for (int i = 0; i < 40; ++i) old += "echo an old batch line\r\n";
     bbs.dir.write("ZCMT.BAT", old);
-    const auto order = bbs.archivesInDirectoryOrder();
+    const auto order = bbs.archivesInListingOrder();
 
     auto result = bbs.arcnotes();
 
@@ -205,9 +201,11 @@ TEST(Arcnotes, RefusesACommentFileItCannotUse) {
 
 TEST(Arcnotes, LeavesOutNamesABatchLineWouldMisreadAndListsThem) {
     Bbs bbs;
-    const std::vector<std::string> hostile = {"a b.zip", "in<x.zip", "out>y.zip", "p|q.zip", "longername12.zip"};
+    const std::vector<std::string> hostile = {"a b.zip", "in<x.zip", "out>y.zip", "p|q.zip", "a%1.zip",
+                                              "longername12.zip"};
     for (const auto& name : hostile) bbs.makeArchive(name);
     bbs.makeArchive("good.zip");
+    bbs.makeArchive("a.zip");   // what "a%1.zip" would become as a batch line
     std::vector<std::string> before;
     for (const auto& name : hostile) before.push_back(bbs.dir.read(name));
     const auto filesBefore = bbs.files();
@@ -217,6 +215,7 @@ TEST(Arcnotes, LeavesOutNamesABatchLineWouldMisreadAndListsThem) {
     EXPECT_EQ(result.exit_code, 1) << result.out;
     EXPECT_FALSE(contains(result.out, doneText));
     EXPECT_TRUE(contains(bbs.unzip({"-z", "good.zip"}), "Marshlight BBS"));
+    EXPECT_TRUE(contains(bbs.unzip({"-z", "a.zip"}), "Marshlight BBS"));
     for (std::size_t i = 0; i < hostile.size(); ++i) {
         EXPECT_EQ(bbs.dir.read(hostile[i]), before[i]) << hostile[i];
         std::string listed = hostile[i];
@@ -242,6 +241,19 @@ TEST(Arcnotes, AReadOnlyArchiveIsReportedNotChanged) {
     EXPECT_FALSE(contains(result.out, "OPEN.ZIP  not changed")) << result.out;
     EXPECT_EQ(bbs.dir.read("locked.zip"), locked);
     EXPECT_TRUE(contains(bbs.unzip({"-z", "open.zip"}), "Marshlight BBS"));
+}
+
+TEST(Arcnotes, WithoutComspecTheBatchCannotRunAndSaysSo) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    const std::string archive = bbs.dir.read("a.zip");
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "-COMSPEC"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(contains(result.out, doneText));
+    EXPECT_TRUE(contains(result.out, "zcmt.bat  not run: COMSPEC is not set")) << result.out;
+    EXPECT_TRUE(contains(result.out, "A.ZIP  not changed")) << result.out;
+    EXPECT_EQ(bbs.dir.read("a.zip"), archive);
+    EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
 }
 
 }  // namespace
