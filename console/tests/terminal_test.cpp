@@ -1,0 +1,273 @@
+// The console on a real terminal (tmux) and with standard input and output redirected,
+// as the programs meet it. The test executable is also its own probe program: run with
+// one of the probe names below it does that job instead of running the tests.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "screen.h"
+#include "terminal.h"
+
+namespace {
+
+std::string self;
+
+// Both output paths on one screen: direct writes and printed ANSI text.
+int probeMixed(bool alternate) {
+    if (alternate) use_alternate_screen();
+    set_color(15, 1);
+    clear_screen(-1);
+    write_screen("Direct text", 3, 5, 0x4E);
+    print_text("\x1b[5;10H\x1b[1;32mPrinted green");
+    print_line("");
+    locate(7, 1);
+    print_text("\x1b[0;36;44mcyan on blue\x1b[0m");
+    write_screen(std::string("\x18\xb3\x1a", 3), 9, 1, 0x07);
+    write_screen("keep colour", 3, 20, 0x4E);
+    write_screen("KEEP", 3, 20, -1);
+    locate(11, 1, 1);
+    int key = read_key_wait();
+    write_screen("key " + number_text(key), 12, 1, 0x1F);
+    locate(13, 1);
+    return 0;  // the draw and the restore at exit
+}
+
+// Lines only, in the terminal's ordinary flow.
+int probeFlow() {
+    print_line("");
+    print_line("\x1b[1;37mBright \x1b[1;32mgreen");
+    print_text("\x1b[0m");
+    print_line("plain \xb3 line");
+    return 0;
+}
+
+int probePrint() {
+    print_line("");
+    write_screen("not printed", 1, 1, 0x4F);
+    print_text("a\x1b[1;31mb\x07");
+    clear_screen();
+    print_line("c");
+    return 0;
+}
+
+int probeKeys() {
+    for (;;) {
+        int key = read_key_wait();
+        if (key == 0) break;
+        print_line(number_text(key));
+    }
+    print_line(input_ended() ? "ended" : "not ended");
+    print_line(inkey().empty() && read_key() == 0 ? "empty" : "a key");
+    return 0;
+}
+
+int probeEdit() {
+    std::string text = "abcd";
+    locate(4, 10);
+    edit_in_place(text, 0x4F);
+    print_line(text);
+    return 0;
+}
+
+int probeSleep() {
+    sleep_seconds(30);  // a key ends it early; so does the end of the input
+    print_line("woke");
+    return 0;
+}
+
+std::string probe(const std::string& name) { return self + " " + name; }
+
+// The cells' attributes read from tmux ourselves: harness::Tmux::attribute starts every
+// row from light grey on black and pads cut-off trailing blanks with 07h, but tmux's
+// `capture-pane -e` carries the colours from row to row and trims coloured blanks too.
+// Reads the pane of the newest tmux server this process started.
+class PaneColours {
+public:
+    PaneColours() {
+        std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
+        int newest = -1;
+        std::error_code ec;
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/tmp/tmux-" + std::to_string(getuid()), ec)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind(prefix, 0) == 0) newest = std::max(newest, std::atoi(name.c_str() + prefix.size()));
+        }
+        std::string command = "tmux -L " + prefix + std::to_string(newest) + " capture-pane -p -e -N -t main";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string text;
+        char buffer[4096];
+        while (pipe && !feof(pipe)) {
+            std::size_t n = fread(buffer, 1, sizeof buffer, pipe);
+            text.append(buffer, n);
+        }
+        if (pipe) pclose(pipe);
+        parse(text);
+    }
+    int at(int row, int column) const {
+        if (row < 1 || row > static_cast<int>(rows.size())) return -1;
+        const auto& line = rows[static_cast<std::size_t>(row - 1)];
+        return column >= 1 && column <= static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column - 1)] : -1;
+    }
+
+private:
+    void parse(const std::string& text) {
+        static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        int fg = 7, bg = 0, blink = 0;
+        rows.emplace_back();
+        for (std::size_t i = 0; i < text.size();) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                rows.emplace_back();
+                ++i;
+            } else if (c == 0x1b) {
+                std::size_t end = text.find('m', i);
+                if (end == std::string::npos) break;
+                std::stringstream parameters(text.substr(i + 2, end - i - 2));
+                std::string p;
+                bool any = false;
+                while (std::getline(parameters, p, ';')) {
+                    int v = p.empty() ? 0 : std::atoi(p.c_str());
+                    any = true;
+                    if (v == 0) fg = 7, bg = 0, blink = 0;
+                    else if (v == 5) blink = 0x80;
+                    else if (v == 25) blink = 0;
+                    else if (v >= 30 && v <= 37) fg = pc[v - 30];
+                    else if (v == 39) fg = 7;
+                    else if (v >= 90 && v <= 97) fg = pc[v - 90] | 8;
+                    else if (v >= 40 && v <= 47) bg = pc[v - 40];
+                    else if (v == 49) bg = 0;
+                }
+                if (!any) fg = 7, bg = 0, blink = 0;
+                i = end + 1;
+            } else {
+                rows.back().push_back(blink | bg << 4 | fg);
+                i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+            }
+        }
+    }
+    std::vector<std::vector<int>> rows;
+};
+
+harness::RunResult runProbe(const std::string& name, const std::string& input = "") {
+    harness::ScratchDir dir;
+    return harness::run({self, name}, dir.path(), {}, input);
+}
+
+}  // namespace
+
+TEST(TerminalRedirected, StandardOutputGetsExactlyThePrintedBytes) {
+    auto result = runProbe("--print");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "\r\na\x1b[1;31mb\x07" "c\r\n");
+}
+
+TEST(TerminalRedirected, KeysFromStandardInputThenItsEnd) {
+    auto result = runProbe("--keys", "x\x1b[A\r\x1b\x7f\xc3\xa9");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "120\r\n-72\r\n13\r\n27\r\n8\r\n130\r\nended\r\nempty\r\n");
+    result = runProbe("--keys", "");
+    EXPECT_EQ(result.out, "ended\r\nempty\r\n");
+}
+
+TEST(TerminalRedirected, EditInPlaceOverwritesAndKeepsTheLength) {
+    // X at 1; Right; Z at 3; Left, Left, Backspace; Y at 1; Enter.
+    auto result = runProbe("--edit", "X\x1b[CZ\x1b[D\x1b[D\bY\r");
+    EXPECT_EQ(result.out, "YbZd\r\n");
+    result = runProbe("--edit", "123456\r");
+    EXPECT_EQ(result.out, "1236\r\n");  // the last place takes every further character
+    result = runProbe("--edit", "Q");  // input ends: the editing ends
+    EXPECT_EQ(result.out, "Qbcd\r\n");
+}
+
+TEST(TerminalRedirected, SleepSecondsEndsAtAKeyOrTheEndOfInput) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runProbe("--sleep", "").out, "woke\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(TerminalTmux, BothOutputPathsOnOneScreenThenTheTerminalIsRestored) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--mixed"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("Printed green"));
+    EXPECT_EQ(tmux.row(3).substr(4, 11), "Direct text");
+    EXPECT_EQ(tmux.row(3).substr(19, 11), "KEEP colour");
+    EXPECT_EQ(tmux.row(5).substr(9, 13), "Printed green");
+    EXPECT_EQ(tmux.row(7).substr(0, 12), "cyan on blue");
+    EXPECT_EQ(tmux.row(9).substr(0, 9), "\xe2\x86\x91\xe2\x94\x82\xe2\x86\x92");  // ↑│→
+    PaneColours colours;
+    EXPECT_EQ(colours.at(3, 5), 0x4E);
+    EXPECT_EQ(colours.at(3, 15), 0x4E);
+    EXPECT_EQ(colours.at(3, 16), 0x1F);
+    EXPECT_EQ(colours.at(3, 20), 0x4E);
+    EXPECT_EQ(colours.at(5, 10), 0x0A);  // printed: the colours its sequences give
+    EXPECT_EQ(colours.at(5, 22), 0x0A);
+    EXPECT_EQ(colours.at(5, 23), 0x1F);
+    EXPECT_EQ(colours.at(7, 1), 0x13);
+    EXPECT_EQ(colours.at(9, 1), 0x07);
+    EXPECT_EQ(colours.at(1, 1), 0x1F);
+    EXPECT_EQ(colours.at(25, 80), 0x1F);
+    EXPECT_TRUE(tmux.cursor_visible());
+    EXPECT_EQ(tmux.cursor_row(), 11);
+    EXPECT_EQ(tmux.cursor_column(), 1);
+
+    tmux.key("Up");
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.exit_code(), 0);
+    // What it drew stays; the terminal's modes are back.
+    EXPECT_EQ(tmux.row(12).substr(0, 7), "key -72");
+    EXPECT_EQ(tmux.row(3).substr(4, 11), "Direct text");
+    EXPECT_FALSE(tmux.alternate_screen_on());
+    EXPECT_TRUE(tmux.cursor_visible());
+}
+
+TEST(TerminalTmux, AlternateScreenIsLeftOnASignal) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--alternate"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("Printed green"));
+    EXPECT_TRUE(tmux.alternate_screen_on());
+    tmux.signal(SIGTERM);
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_FALSE(tmux.alternate_screen_on());
+    EXPECT_TRUE(tmux.cursor_visible());
+    EXPECT_FALSE(tmux.wait_for("Printed green", 200));
+}
+
+TEST(TerminalTmux, LinesOnlyStayInTheOrdinaryFlow) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({"/bin/sh", "-c", "echo before; exec " + probe("--flow")}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("plain"));
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.row(1).substr(0, 6), "before");
+    EXPECT_EQ(tmux.row(3).substr(0, 12), "Bright green");
+    EXPECT_EQ(tmux.attribute(3, 1), 0x0F);
+    EXPECT_EQ(tmux.attribute(3, 8), 0x0A);
+    EXPECT_EQ(tmux.row(4).substr(0, 14), "plain \xe2\x94\x82 line");
+    EXPECT_EQ(tmux.attribute(4, 1), 0x07);
+}
+
+int main(int argc, char** argv) {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    self = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : argv[0];
+    if (argc == 2) {
+        std::string name = argv[1];
+        if (name == "--mixed") return probeMixed(false);
+        if (name == "--alternate") return probeMixed(true);
+        if (name == "--flow") return probeFlow();
+        if (name == "--print") return probePrint();
+        if (name == "--keys") return probeKeys();
+        if (name == "--edit") return probeEdit();
+        if (name == "--sleep") return probeSleep();
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
