@@ -23,8 +23,6 @@ std::string startDirectory;      // start drive, ":" and its current directory
 int answer = 'Y';                // the key given to the overwrite question
 std::string copyBuffer(16384, ' ');
 
-[[noreturn]] void finish() { end_program(); }
-
 void readArguments() {
     arguments = upperCase(command_tail());
     if (arguments == "/B" || arguments.starts_with("/B ")) {
@@ -42,7 +40,7 @@ std::size_t checkArguments() {
             showUsage();
         else
             showSourceNotFound(arguments);
-        finish();
+        end_program();
     }
     single = true;
     return arguments.size();
@@ -61,7 +59,7 @@ void splitArguments(std::size_t split) {
 
 [[noreturn]] void refuse(const std::string& reason) {
     showNotMoved(source, target.empty() ? joinName(startDirectory, name) : target, reason);
-    finish();
+    end_program();
 }
 
 // A name pattern would never name one file; refuse it before anything is deleted.
@@ -77,10 +75,10 @@ void clearCurrentDirectory() {
     if (source == name) {
         if (!bypass) {
             answer = askOverwrite(name);
-            if (answer != 'Y') finish();
+            if (answer != 'Y') end_program();
         }
         showPermissionDenied();
-        finish();
+        end_program();
     }
     if (sameFileName(source, name)) return;  // already there; the next step ends the run
     delete_file(name);
@@ -89,7 +87,7 @@ void clearCurrentDirectory() {
 
 void endWhenAlreadyHere() {
     if (single && file_exists(source) != 0 && file_exists(joinName(startDirectory, name)) != 0)
-        finish();
+        end_program();
 }
 
 // A bare name lies in the start directory, or in the current directory of its drive.
@@ -121,20 +119,20 @@ void refuseSameFile() {
     refuseSameFile();
     rename_file(source, target);
     if (error_pending() != 0) refuse(failureReason(tool_error_number(), true));
-    finish();
+    end_program();
 }
 
 [[noreturn]] void copyToTarget() {
     refuseSameFile();
     answer = 'Y';
     if (file_exists(target) != 0 && !bypass) answer = askOverwrite(target);
-    if (answer != 'Y') finish();
+    if (answer != 'Y') end_program();
     int stage = 0;
     copy_file(source, target, copyBuffer, stage);
     if (error_pending() != 0 || stage != 2) refuse(failureReason(tool_error_number(), stage == 1));
     delete_file(source);
     if (error_pending() != 0) showNotDeleted(source, target, failureReason(tool_error_number(), true));
-    finish();
+    end_program();
 }
 
 }  // namespace
@@ -148,7 +146,7 @@ int main(int argc, char** argv) {
     splitArguments(split);
     if (target == "/") {
         showUsage();
-        finish();
+        end_program();
     }
     refuseWildcards();
     clearCurrentDirectory();
