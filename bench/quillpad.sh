@@ -4,6 +4,7 @@
 # and the processor time it takes while waiting for a key. Figures only.
 set -u
 bin=${1:-build/bin}
+bin=$(cd "$bin" 2>/dev/null && pwd || echo "$bin")
 quillpad="$bin/QUILLPAD"
 [ -x "$quillpad" ] || { echo "quillpad.sh: $quillpad not built"; exit 0; }
 command -v tmux >/dev/null || { echo "quillpad.sh: tmux not found"; exit 0; }
@@ -13,7 +14,7 @@ sock="marshlight-bench-quillpad-$$"
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 awk 'BEGIN { for (i = 1; i <= 30; i++) {
     line = sprintf("Record %d of the bench: %s", i, substr("abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ", i, 60))
-    printf "%-80s", line } }' > "$scratch/notefile"
+    printf "%-80s", substr(line, 1, 79) } }' > "$scratch/notefile"
 : > "$scratch/out"
 
 t() { tmux -L "$sock" "$@"; }
@@ -45,8 +46,9 @@ for i in 1 2 3 4 5 6 7 8 9 10; do
 done
 
 pid=$(t display -p -t main '#{pane_pid}')
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo 0; }
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null | head -n 1; }
 c0=$(ticks); sleep 5; c1=$(ticks)
+[ -n "$c0" ] && [ -n "$c1" ] || { echo "quillpad.sh: QUILLPAD did not start"; exit 0; }
 hz=$(getconf CLK_TCK)
 t send-keys -t main Escape
 

@@ -3,6 +3,7 @@
 # Reports the best and the median of seven runs; figures only, never a pass or fail.
 set -u
 bin=${1:-build/bin}
+bin=$(cd "$bin" 2>/dev/null && pwd || echo "$bin")
 recforge="$bin/RECFORGE"
 [ -x "$recforge" ] || { echo "recforge.sh: $recforge not built"; exit 0; }
 
