@@ -33,7 +33,8 @@ bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& in
     if (!tool_name_usable(name)) return false;
     int dosError = resolve_name(name, resolved);
     if (dosError == 0 && !resolved.exists) dosError = resolved.parent_exists ? 2 : 3;
-    if (dosError == 0 && (resolved.parts.empty() || stat(resolved.path.c_str(), &info) != 0))
+    if (dosError == 0 && resolved.parts.empty()) dosError = 2;   // a drive's root
+    if (dosError == 0 && stat(resolved.path.c_str(), &info) != 0)
         dosError = dos_error_from_errno(errno, !resolved.parent_exists);
     if (dosError == 0 && S_ISDIR(info.st_mode)) dosError = 2;   // not a file
     fail_tool_with_dos_error(dosError);
@@ -98,8 +99,7 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (!tool_name_usable(old_name) || !tool_name_usable(new_name)) return;
     int dosError = resolve_name(old_name, from);
     if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
-    if (dosError == 0) dosError = resolve_name(new_name, to);
-    if (dosError == 2) dosError = 3;
+    if (dosError == 0 && (dosError = resolve_name(new_name, to)) == 2) dosError = 3;
     if (dosError == 0 && (from.parts.empty() || to.parts.empty())) dosError = 5;
     if (dosError == 0 && from.drive != to.drive) dosError = 17;
     if (dosError == 0 && !to.parent_exists) dosError = 3;

@@ -218,9 +218,10 @@ int at_end_of_file(int file_number) {
         fail_file_operation(dos_error_from_errno(errno));
         return -1;
     }
-    if (got == 0 || byte == 0x1A) return -1;
+    if (got == 0) return -1;
+    // A Ctrl-Z stays where it is, so it goes on ending the data for every later read.
     lseek(fd, -1, SEEK_CUR);
-    return 0;
+    return byte == 0x1A ? -1 : 0;
 }
 
 void select_output(int file_number) {

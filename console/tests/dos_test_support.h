@@ -1,0 +1,49 @@
+// Starting the console library inside a scratch directory for the files-side tests:
+// drive C is the scratch folder "c", drive D the folder "d", and the program starts in
+// the given folder below the scratch root.
+#pragma once
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "dosfiles.h"
+#include "harness.h"
+
+inline void start_console_in(const harness::ScratchDir& scratch, const std::string& folder = "c",
+                             const std::string& drives = "") {
+    scratch.make_dir("c");
+    scratch.make_dir("d");
+    if (!folder.empty()) scratch.make_dir(folder);
+    std::string table =
+        drives.empty() ? "C=" + scratch.file("c") + ";D=" + scratch.file("d") : drives;
+    setenv("DOS_DRIVES", table.c_str(), 1);
+    if (chdir(scratch.file(folder).c_str()) != 0) std::abort();
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    close_files();
+    end_input();
+    end_output();
+    console_start(1, argv);
+}
+
+// Everything the code under test writes to standard output while fn runs.
+template <typename Fn>
+std::string captured_stdout(Fn fn) {
+    char path[] = "/tmp/captureXXXXXX";
+    int fd = mkstemp(path);
+    int saved = dup(1);
+    dup2(fd, 1);
+    fn();
+    dup2(saved, 1);
+    close(saved);
+    std::string bytes;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    unlink(path);
+    return bytes;
+}
