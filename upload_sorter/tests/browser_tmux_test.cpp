@@ -7,6 +7,11 @@
 
 #include <csignal>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
 #include <thread>
 
 using namespace sortdesk_test;
@@ -30,12 +35,90 @@ std::string cells(harness::Tmux& tmux, int row, int column, int count) {
     return out;
 }
 
+// The PC attribute of every cell, read from tmux's coloured capture. tmux sends only the
+// changes of colour, carried on from row to row, so the colour state runs through the
+// whole capture; it also leaves out a row's trailing blanks, which keep the colour in
+// force at the end of the row. (Tmux::attribute starts every row afresh and misreads
+// such rows; the capture is taken here from the test's own tmux server, the newest of
+// this process.)
+std::vector<std::vector<int>> screenAttributes() {
+    namespace fs = std::filesystem;
+    const char* base = std::getenv("TMUX_TMPDIR");
+    fs::path dir = fs::path(base && *base ? base : "/tmp") / ("tmux-" + std::to_string(getuid()));
+    std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
+    std::string socket;
+    int newest = -1;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(dir, ec)) {
+        std::string name = item.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        int number = std::atoi(name.c_str() + prefix.size());
+        if (number > newest) { newest = number; socket = name; }
+    }
+    std::string capture;
+    if (FILE* pipe = popen(("tmux -L " + socket + " capture-pane -p -e -t main 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) capture.append(buffer, n);
+        pclose(pipe);
+    }
+    static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    std::vector<std::vector<int>> rows(1);
+    int fg = 7, bg = 0;
+    bool bold = false, blink = false;
+    for (size_t i = 0; i < capture.size();) {
+        unsigned char c = static_cast<unsigned char>(capture[i]);
+        auto current = [&] { return (blink ? 0x80 : 0) | (bg << 4) | fg | (bold ? 8 : 0); };
+        if (c == '\n') {
+            rows.back().resize(80, current());
+            rows.emplace_back();
+            ++i;
+            continue;
+        }
+        if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
+            size_t end = capture.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
+            if (end == std::string::npos) break;
+            if (capture[end] == 'm') {
+                std::stringstream params(capture.substr(i + 2, end - i - 2));
+                std::vector<int> ps;
+                for (std::string p; std::getline(params, p, ';');) ps.push_back(std::atoi(p.c_str()));
+                if (ps.empty()) ps.push_back(0);
+                for (int v : ps) {
+                    if (v == 0) { fg = 7; bg = 0; bold = false; blink = false; }
+                    else if (v == 1) bold = true;
+                    else if (v == 22) bold = false;
+                    else if (v == 5) blink = true;
+                    else if (v == 25) blink = false;
+                    else if (v >= 30 && v <= 37) fg = pc[v - 30];
+                    else if (v == 39) fg = 7;
+                    else if (v >= 40 && v <= 47) bg = pc[v - 40];
+                    else if (v == 49) bg = 0;
+                    else if (v >= 90 && v <= 97) fg = pc[v - 90] | 8;
+                    else if (v >= 100 && v <= 107) bg = pc[v - 100];
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        rows.back().push_back(current());
+        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    }
+    return rows;
+}
+
+int attributeAt(int row, int column) {
+    auto rows = screenAttributes();
+    if (row < 1 || row > static_cast<int>(rows.size())) return -1;
+    const auto& cells = rows[row - 1];
+    return column >= 1 && column <= static_cast<int>(cells.size()) ? cells[column - 1] : -1;
+}
+
 void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text, int attribute) {
     int width = 0;
     for (unsigned char c : text) width += (c & 0xC0) != 0x80;
     EXPECT_EQ(cells(tmux, row, column, width), text) << "row " << row << " column " << column;
     if (attribute >= 0) {
-        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << " column " << column << ": " << text;
+        EXPECT_EQ(attributeAt(row, column), attribute) << "row " << row << " column " << column << ": " << text;
     }
 }
 
@@ -51,6 +134,15 @@ bool waitFor(harness::Tmux& tmux, const std::string& text) {
     bool found = tmux.wait_for(text, 5000);
     EXPECT_TRUE(found) << "never shown: " << text;
     return found;
+}
+
+// ESC, then the DIR number once the question shows (ESC and a digit sent at once would
+// read as Alt and the digit), then the picker.
+bool acceptEntry(harness::Tmux& tmux, const std::string& dirNumber) {
+    tmux.key("Escape");
+    if (!waitFor(tmux, "Choose DIRxx file")) return false;
+    tmux.keys({dirNumber, "Enter"});
+    return waitFor(tmux, "Dos Directories Available");
 }
 
 struct Scene {
@@ -131,7 +223,7 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     const std::string question = "Choose DIRxx file to move this entry's description to (1-3): ";
     ASSERT_TRUE(waitFor(tmux, question));
     expectAt(tmux, 22, 1, question, attrText);
-    EXPECT_EQ(tmux.attribute(22, static_cast<int>(question.size()) + 1), attrBar);
+    EXPECT_EQ(attributeAt(22, static_cast<int>(question.size()) + 1), attrBar);
     tmux.keys({"9", "Enter"});
     tmux.keys({"0", "Enter", "Enter"});
     EXPECT_EQ(cells(tmux, 22, 1, 61), question.substr(0, 61));
@@ -212,16 +304,13 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
-    tmux.keys({"Escape", "3", "Enter"});
-    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    ASSERT_TRUE(acceptEntry(tmux, "3"));
     tmux.keys({"Up", "Up", "Enter"});                       // 3: C:\FILES\TEXT, same drive
     ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
-    tmux.keys({"Escape", "1", "Enter"});
-    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
-    tmux.keys({"Escape", "2", "Enter"});
-    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    ASSERT_TRUE(acceptEntry(tmux, "2"));
     tmux.keys({"Down", "Enter"});                           // 5: the missing C:\FILES\MISSING
 
     ASSERT_TRUE(waitFor(tmux, "apparently does not exist."));
@@ -235,7 +324,7 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "shell>"));
     expectAt(tmux, 1, 1, "Type 'EXIT' to return to SORTDESK", -1);
-    EXPECT_EQ(tmux.attribute(1, 40), attrCyan);   // cleared in bright cyan on blue
+    EXPECT_EQ(attributeAt(1, 40), attrCyan);   // cleared in bright cyan on blue
     tmux.type("EXIT");
     tmux.key("Enter");
 
@@ -286,16 +375,13 @@ TEST(BrowserTmux, HangUpDuringTheMovePhaseFinishesIt) {
     ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
-    tmux.keys({"Escape", "1", "Enter"});
-    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.keys({"Down", "Enter"});                           // the missing directory
     ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
-    tmux.keys({"Escape", "1", "Enter"});
-    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
-    tmux.keys({"Escape", "2", "Enter"});
-    ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
+    ASSERT_TRUE(acceptEntry(tmux, "2"));
     tmux.keys({"Up", "Enter"});                             // d:\games, across drives
     ASSERT_TRUE(waitFor(tmux, "apparently does not exist."));
     tmux.signal(SIGHUP);
