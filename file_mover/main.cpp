@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dosfiles.h"
+#include "screen.h"
 #include "move_messages.h"
 #include "move_names.h"
 
@@ -67,6 +68,34 @@ void refuseWildcards() {
     if (containsWildcard(source) || containsWildcard(target)) refuse("wildcards are not accepted");
 }
 
+std::string unusedNameHere() {
+    for (int number = 0; number < 1000; ++number) {
+        std::string candidate = "MOVE" + number_text(number) + ".$$$";
+        if (file_exists(candidate) == 0) return candidate;
+    }
+    return "MOVE.$$$";
+}
+
+// Deletes the file of the source's name in the current directory, unless it is the
+// source itself under another name (another drive can lead here too): moved aside for
+// a moment, the source would vanish with it. Then the file stays, and the next step
+// ends the run.
+void removeFileHere() {
+    if (sameFileName(source, name)) return;
+    std::string aside = unusedNameHere();
+    rename_file(name, aside);
+    if (error_pending() != 0) refuse(failureReason(tool_error_number(), false));
+    if (file_exists(source) == 0) {
+        rename_file(aside, name);
+        return;
+    }
+    delete_file(aside);
+    if (error_pending() == 0) return;
+    int error = tool_error_number();
+    rename_file(aside, name);
+    refuse(failureReason(error, false));
+}
+
 // Without a target the file is to come into the current directory: a file of that name
 // there goes first, without a question. The source itself, typed as a name in the
 // current directory, cannot be moved onto itself.
@@ -80,9 +109,7 @@ void clearCurrentDirectory() {
         showPermissionDenied();
         end_program();
     }
-    if (sameFileName(source, name)) return;  // already there; the next step ends the run
-    delete_file(name);
-    if (error_pending() != 0) refuse(failureReason(tool_error_number(), false));
+    removeFileHere();
 }
 
 void endWhenAlreadyHere() {

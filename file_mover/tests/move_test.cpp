@@ -256,6 +256,18 @@ TEST(Move, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
     EXPECT_EQ(scratch.content("d/ARCHIVE/A.TXT"), sourceText);
 }
 
+// The working directory lies on E, and C leads there too: the file here is the source.
+TEST(Move, SingleFormThroughAnotherDriveKeepsTheSource) {
+    Scratch scratch;
+    harness::RunResult result = harness::run({harness::bin("move"), "C:\\WORK\\FILE.TXT"},
+                                             scratch.dir.file("c/WORK"),
+                                             {scratch.drives() + ";E=" + scratch.dir.file("c/WORK")});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, start);
+    EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
+    EXPECT_EQ(scratch.content("c/WORK/MOVE0.$$$"), gone);
+}
+
 // In a terminal the question waits for one key and does not echo it.
 TEST(Move, QuestionInATerminalTakesOneKeyUnechoed) {
     Scratch scratch;
