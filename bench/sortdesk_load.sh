@@ -7,6 +7,8 @@ set -u
 bin=${1:-build/bin}
 sortdesk="$bin/SORTDESK"
 [ -x "$sortdesk" ] || { echo "sortdesk_load.sh: $sortdesk not built"; exit 0; }
+bin=$(cd "$bin" && pwd)
+sortdesk="$bin/SORTDESK"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-sortdesk-XXXXXX")
 socket="marshlight-bench-$$"
