@@ -1,0 +1,141 @@
+// read_line, read_field (text and number), read_bytes and at_end_of_file over arbitrary
+// bytes in a numbered file, each compared with a plain model of the line and field rules
+// (CR or CR LF ends a line, a lone LF belongs to it, 1Ah ends the data for an item,
+// each item leaves the position right after what it consumed); count_lines beside them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dosfiles.h"
+#include "fuzz_support.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int fileNumber = 3;
+
+struct Model {
+    std::string_view data;
+    std::size_t pos = 0;
+
+    std::size_t itemEnd() const {
+        std::size_t end = data.find('\x1a', pos);
+        return end == std::string_view::npos ? data.size() : end;
+    }
+    bool atEnd() const { return pos >= data.size() || data[pos] == '\x1a'; }
+
+    std::string line() {
+        const std::size_t end = itemEnd();
+        std::string text;
+        while (pos < end) {
+            char c = data[pos++];
+            if (c == '\r') {
+                if (pos < end && data[pos] == '\n') ++pos;
+                break;
+            }
+            text += c;
+        }
+        return text;
+    }
+
+    std::string field(bool number) {
+        const std::size_t end = itemEnd();
+        std::string text;
+        while (pos < end && data[pos] == ' ') ++pos;
+        if (pos < end && data[pos] == '"') {
+            ++pos;
+            while (pos < end && data[pos] != '"') text += data[pos++];
+            if (pos < end) ++pos;
+        } else {
+            while (pos < end && data[pos] != ',' && data[pos] != '\r' && data[pos] != '\n' &&
+                   !(number && data[pos] == ' '))
+                text += data[pos++];
+        }
+        while (pos < end && data[pos] == ' ') ++pos;
+        if (pos < end && (data[pos] == ',' || data[pos] == '\n')) {
+            ++pos;
+        } else if (pos < end && data[pos] == '\r') {
+            ++pos;
+            if (pos < end && data[pos] == '\n') ++pos;
+        }
+        return text;
+    }
+
+    std::string bytes(std::string text) {
+        const std::size_t n = std::min(text.size(), data.size() - pos);
+        text.replace(0, n, data.substr(pos, n));
+        pos += n;
+        return text;
+    }
+};
+
+std::int32_t modelLineCount(std::string_view data) {
+    std::int32_t crs = 0;
+    for (char c : data) crs += c == '\r';
+    std::size_t last = data.find_last_not_of('\n');
+    if (last != std::string_view::npos && data[last] != '\r') ++crs;
+    return crs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    fuzz_start();
+    if (size == 0) return 0;
+    // The first byte picks the order of the reads, the rest is the file.
+    const unsigned script = bytes[0];
+    const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
+    fuzz_write_file("input.txt", data);
+
+    std::string buffer(256, ' ');
+    const std::int32_t counted = count_lines("C:\\INPUT.TXT", buffer);
+    if (data.find_first_not_of('\n') != std::string_view::npos && counted != modelLineCount(data))
+        fuzz_fail("count_lines differs from the CR count");
+
+    open_file("c:\\Input.Txt", fileNumber, 0, mode_input);
+    Model model{data};
+    std::size_t steps = 0;
+    while (true) {
+        const bool end = at_end_of_file(fileNumber) != 0;
+        if (end != model.atEnd()) fuzz_fail("at_end_of_file differs from the data");
+        if (end) break;
+        if (++steps > data.size() + 1) fuzz_fail("an item consumed nothing");
+        switch ((script >> ((steps % 4) * 2)) & 3u) {
+        case 0: {
+            std::string text = "stale";
+            select_input(fileNumber);
+            read_line(text);
+            if (text != model.line()) fuzz_fail("read_line differs from the line rules");
+            break;
+        }
+        case 1: {
+            std::string text = "stale";
+            select_input(fileNumber);
+            read_field(text);
+            end_input();
+            if (text != model.field(false)) fuzz_fail("read_field (text) differs");
+            break;
+        }
+        case 2: {
+            std::int16_t value = 12345;
+            select_input(fileNumber);
+            read_field(value);
+            end_input();
+            const auto expected = static_cast<std::int16_t>(
+                static_cast<std::uint16_t>(static_cast<std::uint32_t>(number_value(model.field(true))) & 0xFFFFu));
+            if (value != expected) fuzz_fail("read_field (number) differs");
+            break;
+        }
+        default: {
+            std::string text(1 + steps % 7, '#');
+            const std::string expected = model.bytes(text);
+            read_bytes(fileNumber, text);
+            if (text != expected) fuzz_fail("read_bytes after items differs");
+            break;
+        }
+        }
+    }
+    close_files({fileNumber});
+    return 0;
+}

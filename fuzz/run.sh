@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan and UBSan on) into BUILD and runs each for
+# SECONDS on its committed seed corpus fuzz/corpus/<target>. New inputs go to
+# BUILD/fuzz/work/<target>, crashes to BUILD/fuzz/artifacts; the committed corpus is only
+# read. Without clang or its fuzzer runtime it says so and skips.
+#   fuzz/run.sh [BUILD] [SECONDS] [TARGET...]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-fuzz}
+seconds=${2:-15}
+shift $(( $# > 2 ? 2 : $# ))
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(line_input_fuzz listing_fuzz config_fuzz ansi_fuzz key_decoder_fuzz)
+
+cxx=${FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
+if [ -z "$cxx" ]; then
+  echo "fuzz: clang++ not found, fuzzing skipped (scripts/install-deps.sh installs clang and libclang-rt-14-dev)"
+  exit 0
+fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$probe/p.cpp"
+if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
+  echo "fuzz: $cxx cannot link libFuzzer with ASan and UBSan (libclang-rt-14-dev missing?), fuzzing skipped"
+  exit 0
+fi
+
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DMARSHLIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build "$build" --target "${targets[@]}" -j "$(nproc 2>/dev/null || echo 2)" >"$build/fuzz-build.log" 2>&1 || {
+  cat "$build/fuzz-build.log"; echo "fuzz: build failed"; exit 1; }
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+failed=()
+for t in "${targets[@]}"; do
+  work="$build/fuzz/work/$t"
+  artifacts="$build/fuzz/artifacts"
+  mkdir -p "$work" "$artifacts" "fuzz/corpus/$t"
+  log="$build/fuzz/$t.log"
+  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+  rc=$?
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  cover=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+  if [ $rc -eq 0 ]; then
+    echo "fuzz: $t: ok, ${seconds}s, $runs runs, ${cover:-cov: ?}"
+  else
+    echo "fuzz: $t: FAILED (exit $rc); log $log, input in $artifacts/"
+    grep -E 'ERROR|invariant|SUMMARY|runtime error' "$log" | head -20
+    failed+=("$t")
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz: failures in ${failed[*]}"
+  exit 1
+fi
