@@ -30,11 +30,13 @@ touch -d '2026-12-21 23:59:00' "$scratch/c/MLBS/UPLOADS"
 cd "$scratch/c"
 export DOS_DRIVES="C=$scratch/c;D=$scratch/d"
 export DEMO_C="$scratch/c" DEMO_D="$scratch/d"   # for the shell of the missing-directory dialog
+# The console starts an interactive interpreter only when COMSPEC names one.
+export COMSPEC="${COMSPEC:-${SHELL:-/bin/sh}}"
 status=0
 "$bin/SORTDESK" 'C:\MLBS\NODE1' || status=$?
 
 echo
 echo "SORTDESK ended with exit code $status. The sample BBS is in $scratch:"
 echo "  drive C = $scratch/c, drive D = $scratch/d"
-echo "  see C:\\MLBS\\DIR1 .. DIR5, C:\\MLBS\\UPLOADS, uploads.bac, Uploads.tmp, the target directories."
-echo "Each 'make demo' starts from a fresh copy; remove old copies with: rm -rf ${TMPDIR:-/tmp}/sortdesk-demo.*"
+echo "  C:\\MLBS holds DIR1..DIR5, UPLOADS, uploads.bac and Uploads.tmp."
+echo "Each run starts from a fresh copy; old ones go with: rm -rf ${TMPDIR:-/tmp}/sortdesk-demo.*"
