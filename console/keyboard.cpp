@@ -19,9 +19,11 @@ using Clock = std::chrono::steady_clock;
 
 // How long the rest of a key sequence may take after its ESC.
 constexpr int escapeWaitMs = 40;
-// A program that polls read_key or inkey in a loop sleeps this long per empty poll
-// (a key arriving ends the sleep at once).
-constexpr int idlePollMs = 10;
+// A program that polls read_key or inkey in a tight loop sleeps this long per empty
+// look (a key arriving ends the sleep at once, so keys are not delayed); a program that
+// works between its looks is not slowed.
+constexpr int idlePollMs = 20;
+constexpr auto tightLoop = std::chrono::milliseconds(2);
 constexpr std::size_t maxPending = 4096;
 
 struct Keyboard {
@@ -30,6 +32,7 @@ struct Keyboard {
     std::deque<int> keys;
     bool ended = false;           // no more bytes will come
     bool lastPollEmpty = false;
+    Clock::time_point lastPollEnd{};
 };
 
 Keyboard kb;
@@ -108,8 +111,10 @@ int pollKey() {
     terminal_draw();
     if (kb.keys.empty()) collect(0);
     if (kb.keys.empty() && !kb.pending.empty()) collect(escapeWaitLeft());
-    if (kb.keys.empty() && kb.lastPollEmpty && !kb.ended) collect(idlePollMs);
+    if (kb.keys.empty() && kb.lastPollEmpty && !kb.ended && Clock::now() - kb.lastPollEnd < tightLoop)
+        collect(idlePollMs);
     kb.lastPollEmpty = kb.keys.empty();
+    kb.lastPollEnd = Clock::now();
     return kb.keys.empty() ? 0 : takeKey();
 }
 
