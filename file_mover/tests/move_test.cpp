@@ -168,14 +168,14 @@ TEST_P(MoveTable, PrintsAndMovesAsExpected) {
     for (const auto& [path, bytes] : c.after) EXPECT_EQ(scratch.content(path), bytes) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Move, MoveTable, testing::ValuesIn(cases), [](const testing::TestParamInfo<MoveCase>& param) {
+INSTANTIATE_TEST_SUITE_P(FileMover, MoveTable, testing::ValuesIn(cases), [](const testing::TestParamInfo<MoveCase>& param) {
     std::string title;
     for (char ch : std::string(param.param.title))
         title += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     return title;
 });
 
-TEST(Move, CopyKeepsDateAndTime) {
+TEST(FileMover, CopyKeepsDateAndTime) {
     Scratch scratch;
     const time_t stamp = 981173106;  // 2001-02-03 04:05:06 UTC
     utimbuf times{stamp, stamp};
@@ -188,7 +188,7 @@ TEST(Move, CopyKeepsDateAndTime) {
     EXPECT_FALSE(scratch.dir.exists("c/WORK/FILE.TXT"));
 }
 
-TEST(Move, LargeCopyKeepsEveryByte) {
+TEST(FileMover, LargeCopyKeepsEveryByte) {
     Scratch scratch;
     std::string bytes;
     for (int i = 0; i < 100000; ++i) bytes += static_cast<char>(i * 7 % 251);
@@ -199,7 +199,7 @@ TEST(Move, LargeCopyKeepsEveryByte) {
     EXPECT_FALSE(scratch.dir.exists("c/WORK/BIG.DAT"));
 }
 
-TEST(Move, DiskFullKeepsTheSource) {
+TEST(FileMover, DiskFullKeepsTheSource) {
     Scratch scratch;
     std::string bytes(200000, 'x');
     scratch.dir.write("c/WORK/BIG.DAT", bytes);
@@ -210,7 +210,7 @@ TEST(Move, DiskFullKeepsTheSource) {
     EXPECT_FALSE(scratch.dir.exists("d/ARCHIVE/BIG.DAT"));
 }
 
-TEST(Move, ReadOnlyTargetKeepsBothFiles) {
+TEST(FileMover, ReadOnlyTargetKeepsBothFiles) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
     ASSERT_EQ(chmod(scratch.dir.file("d/ARCHIVE/FILE.TXT").c_str(), 0444), 0);
@@ -222,7 +222,7 @@ TEST(Move, ReadOnlyTargetKeepsBothFiles) {
 
 // The single form removes a file of the source's name here first; when that file
 // cannot go, nothing else happens.
-TEST(Move, ReadOnlyFileHereStopsTheSingleForm) {
+TEST(FileMover, ReadOnlyFileHereStopsTheSingleForm) {
     Scratch scratch;
     scratch.dir.write("c/DIR/A.TXT", sourceText);
     scratch.dir.write("c/WORK/A.TXT", oldText);
@@ -233,7 +233,7 @@ TEST(Move, ReadOnlyFileHereStopsTheSingleForm) {
     EXPECT_EQ(scratch.content("c/WORK/A.TXT"), oldText);
 }
 
-TEST(Move, FailureAfterTheQuestionStartsAFreshLine) {
+TEST(FileMover, FailureAfterTheQuestionStartsAFreshLine) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
     ASSERT_EQ(chmod(scratch.dir.file("d/ARCHIVE/FILE.TXT").c_str(), 0444), 0);
@@ -245,7 +245,7 @@ TEST(Move, FailureAfterTheQuestionStartsAFreshLine) {
 
 // Two drive letters for one host directory: only the console's copy sees that the
 // target is the source, and refuses it before anything is truncated.
-TEST(Move, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
+TEST(FileMover, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/A.TXT", sourceText);
     std::vector<std::string> argv{harness::bin("move"), "/B", "D:\\ARCHIVE\\A.TXT", "E:\\"};
@@ -257,7 +257,7 @@ TEST(Move, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
 }
 
 // The working directory lies on E, and C leads there too: the file here is the source.
-TEST(Move, SingleFormThroughAnotherDriveKeepsTheSource) {
+TEST(FileMover, SingleFormThroughAnotherDriveKeepsTheSource) {
     Scratch scratch;
     harness::RunResult result = harness::run({harness::bin("move"), "C:\\WORK\\FILE.TXT"},
                                              scratch.dir.file("c/WORK"),
@@ -269,7 +269,7 @@ TEST(Move, SingleFormThroughAnotherDriveKeepsTheSource) {
 }
 
 // In a terminal the question waits for one key and does not echo it.
-TEST(Move, QuestionInATerminalTakesOneKeyUnechoed) {
+TEST(FileMover, QuestionInATerminalTakesOneKeyUnechoed) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
     harness::Tmux terminal({harness::bin("move"), "file.txt", "d:\\archive"}, scratch.dir.file("c/WORK"),
