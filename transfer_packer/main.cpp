@@ -45,8 +45,8 @@ void showTitle() {
     print_text(esc + "[1;33mStandby.... Working!");
 }
 
-// The reason the pack stopped, centred on row 15 where "All Done!" would stand; ends
-// the program with exit code 1.
+// The reason the pack stopped (under 80 characters), centred on row 15 where "All
+// Done!" would stand; ends the program with exit code 1.
 [[noreturn]] void stopWith(const std::string& problem) {
     int column = problem.size() < 80 ? static_cast<int>((80 - problem.size()) / 2) + 1 : 1;
     locate(15, column);
@@ -57,14 +57,14 @@ void showTitle() {
 void openFiles() {
     open_file(dataName, dataFile, 0, mode_binary);
     if (file_error_code() != 0)
-        stopWith("priv.dat cannot be opened for reading and writing (" +
-                 dosErrorWords(file_error_code()) + "): left unchanged");
+        stopWith("priv.dat left unchanged: cannot open it to read and write (" +
+                 dosErrorWords(file_error_code()) + ")");
     record.assign(recordLength, ' ');
     open_file(packedName, packedFile, 0, mode_output);
     if (file_error_code() != 0) {
         std::string reason = dosErrorWords(file_error_code());
         close_files({dataFile});
-        stopWith("priv.@@@ cannot be created (" + reason + "): priv.dat left unchanged");
+        stopWith("priv.dat left unchanged: cannot create priv.@@@ (" + reason + ")");
     }
 }
 
@@ -74,7 +74,7 @@ void countRecords() {
         close_files({dataFile});
         close_files({packedFile});
         delete_files(packedName);
-        stopWith("priv.dat is too large to pack: left unchanged");
+        stopWith("priv.dat left unchanged: too large to pack");
     }
     recordCount = length / recordLength;
 }
@@ -104,13 +104,13 @@ void closeFiles() {
 void replaceDataFile() {
     if (packedWriteFailed || dataReadFailed) {
         delete_files(packedName);
-        stopWith(packedWriteFailed ? "Writing priv.@@@ failed (disk full?): priv.dat left unchanged"
-                                   : "priv.dat could not be read: left unchanged");
+        stopWith(packedWriteFailed ? "priv.dat left unchanged: writing priv.@@@ failed (disk full?)"
+                                   : "priv.dat left unchanged: it cannot be read");
     }
     replace_file(packedName, dataName);
     if (error_pending()) {
         delete_files(packedName);
-        stopWith("priv.dat could not be replaced: left unchanged");
+        stopWith("priv.dat left unchanged: it cannot be replaced");
     }
 }
 
