@@ -1,7 +1,6 @@
 // The field editor on the screen cells. Each case runs in a child process whose
 // standard input holds the keys, as a terminal would send them, and then ends.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -63,6 +62,10 @@ FieldResult deserialise(const std::string& s) {
 FieldResult inChild(const std::string& keys, const std::function<FieldResult()>& calls) {
     int keyPipe[2], resultPipe[2];
     if (pipe(keyPipe) != 0 || pipe(resultPipe) != 0) return {};
+    // The keys wait in the pipe (they fit its buffer), which then ends.
+    if (write(keyPipe[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        ADD_FAILURE() << "keys not sent";
+    close(keyPipe[1]);
     pid_t pid = fork();
     if (pid == 0) {
         alarm(10);
@@ -70,7 +73,6 @@ FieldResult inChild(const std::string& keys, const std::function<FieldResult()>&
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         close(keyPipe[0]);
-        close(keyPipe[1]);
         close(resultPipe[0]);
         char name[] = "edit_field_test";
         char* argv[] = {name, nullptr};
@@ -81,8 +83,6 @@ FieldResult inChild(const std::string& keys, const std::function<FieldResult()>&
     }
     close(keyPipe[0]);
     close(resultPipe[1]);
-    if (write(keyPipe[1], keys.data(), keys.size()) < 0) ADD_FAILURE() << "keys not sent";
-    close(keyPipe[1]);
     std::string out;
     char buffer[4096];
     ssize_t n;

@@ -2,6 +2,8 @@
 // gives, the old note file kept when there is nothing sound to replace it with, and
 // the screen under tmux.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -120,6 +122,24 @@ TEST(Recforge, FullDiskKeepsTheOldNotefile) {
     auto result = runRecforge(dir, 500);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(dir.read("notefile"), rec("old"));
+    EXPECT_FALSE(dir.exists("notefile.@@@"));
+}
+
+TEST(Recforge, ReadOnlyNotefileIsLeftAlone) {
+    harness::ScratchDir dir;
+    dir.write("rawnote", "new\r\n");
+    dir.write("notefile", "old contents");
+    chmod(dir.file("notefile").c_str(), 0444);
+    std::vector<std::string> command = {harness::bin("RECFORGE")};
+    if (geteuid() == 0) {  // root may write every file: run as nobody
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+        chmod(dir.path().c_str(), 0777);
+        command.insert(command.begin(),
+                       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    }
+    auto result = harness::run(command, dir.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(dir.read("notefile"), "old contents");
     EXPECT_FALSE(dir.exists("notefile.@@@"));
 }
 

@@ -55,19 +55,37 @@ TEST(Quillpad, WithoutNotefileSaysWhereToRunIt) {
     EXPECT_FALSE(dir.exists("notefile"));
 }
 
-// The cell attributes of a program in a terminal of its own. tmux's `capture-pane -e`
-// gives each row's colours as changes from the previous cell, carried over from row to
-// row, and -N keeps the trailing blanks; harness::Tmux::attribute reads each row afresh
-// and without its trailing blanks, so rows after a coloured row come out wrong.
-class ColourScreen {
+// A program in a tmux terminal of its own, for the cell attributes and the bytes the
+// program sends. tmux's `capture-pane -e` gives each row's colours as changes from the
+// previous cell, carried over from row to row, and -N keeps the trailing blanks;
+// harness::Tmux::attribute reads each row afresh and without its trailing blanks, so
+// rows after a coloured row come out wrong there.
+class OwnTerminal {
 public:
-    ColourScreen(const std::string& program, const std::string& cwd)
-        : socket("marshlight-colours-" + std::to_string(getpid())) {
+    OwnTerminal(const std::string& program, const std::string& cwd)
+        : socket("marshlight-own-" + std::to_string(getpid())), output(cwd + "/.terminal-output") {
         tmux("-f /dev/null new-session -d -x 80 -y 25 -s main 'cd " + cwd +
-             " && TERM=tmux-256color exec " + program + "'");
+             " && sleep 0.2 && TERM=tmux-256color exec " + program + "'");
         tmux("set-option -g status off");
+        tmux("pipe-pane -t main -o 'cat >> " + output + "'");
     }
-    ~ColourScreen() { tmux("kill-server"); }
+    ~OwnTerminal() { tmux("kill-server"); }
+
+    void key(const std::string& name) { tmux("send-keys -t main " + name); }
+
+    // Waits until the program has sent `bytes` since the last call that found its bytes.
+    bool waitForOutput(const std::string& bytes) {
+        for (int i = 0; i < 250; ++i) {
+            std::string sent = readAll(output);
+            std::size_t at = sent.find(bytes, seen);
+            if (at != std::string::npos) {
+                seen = at + bytes.size();
+                return true;
+            }
+            usleep(20000);
+        }
+        return false;
+    }
 
     bool waitFor(const std::string& text) {
         for (int i = 0; i < 250; ++i) {
@@ -126,7 +144,19 @@ private:
         pclose(p);
         return out;
     }
+    static std::string readAll(const std::string& path) {
+        std::string out;
+        if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+            std::fclose(f);
+        }
+        return out;
+    }
     std::string socket;
+    std::string output;
+    std::size_t seen = 0;
 };
 
 TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
@@ -148,7 +178,7 @@ TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
 TEST(Quillpad, PaintsItsTextsInTheirColours) {
     harness::ScratchDir dir;
     dir.write("notefile", numberedNotes(3));
-    ColourScreen screen(harness::bin("QUILLPAD"), dir.path());
+    OwnTerminal screen(harness::bin("QUILLPAD"), dir.path());
     ASSERT_TRUE(screen.waitFor("Editing 1 of 3"));
     auto cells = screen.attributes();
     ASSERT_GE(cells.size(), 24u);
@@ -273,6 +303,17 @@ TEST(Quillpad, InsertModeIsLostOnLeavingTheField) {
     EXPECT_EQ(dir.read("notefile"), rec("Abcd") + rec("Zyz"));
 }
 
+TEST(Quillpad, CursorIsABlockWhileInsertingAndAnUnderlineAgainAfterLeaving) {
+    harness::ScratchDir dir;
+    dir.write("notefile", rec("bcd") + rec("xyz"));
+    OwnTerminal terminal(harness::bin("QUILLPAD"), dir.path());
+    ASSERT_TRUE(terminal.waitForOutput("Editing 1 of 2"));
+    terminal.key("IC");
+    EXPECT_TRUE(terminal.waitForOutput("\x1b[2 q"));
+    terminal.key("Down");
+    EXPECT_TRUE(terminal.waitForOutput("\x1b[4 q"));
+}
+
 TEST(Quillpad, ResumesAfterCtrlAAndCtrlB) {
     harness::ScratchDir dir;
     dir.write("notefile", rec("......"));
@@ -331,13 +372,25 @@ TEST(Quillpad, FailedWriteIsShownAndNothingIsLostSilently) {
     EXPECT_EQ(dir.read("notefile"), "");
 }
 
+// Root may write every file: the program then runs as nobody, for whom the note file is
+// read-only.
+std::vector<std::string> asUserWithoutWriteAccess(const harness::ScratchDir& dir,
+                                                  const std::string& program) {
+    if (geteuid() != 0) return {program};
+    chmod(dir.path().c_str(), 0777);
+    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
+}
+
 TEST(Quillpad, ReadOnlyNotefileIsNotOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
     harness::ScratchDir dir;
     dir.write("notefile", rec("old"));
     chmod(dir.file("notefile").c_str(), 0444);
-    auto result = harness::run({harness::bin("QUILLPAD")}, dir.path(), {}, "new");
-    EXPECT_NE(result.out.find("cannot be opened for writing"), std::string::npos);
+    if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
+    auto result = harness::run(asUserWithoutWriteAccess(dir, harness::bin("QUILLPAD")),
+                               dir.path(), {}, "new");
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out,
+              "'NOTEFILE' cannot be opened for writing (read-only?): nothing was changed.\r\n\r\n");
     EXPECT_EQ(dir.read("notefile"), rec("old"));
 }
 
