@@ -243,6 +243,21 @@ TEST(Arcnotes, AReadOnlyArchiveIsReportedNotChanged) {
     EXPECT_TRUE(contains(bbs.unzip({"-z", "open.zip"}), "Marshlight BBS"));
 }
 
+TEST(Arcnotes, AnOldBatchFileThatCannotBeReplacedIsNeverRun) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    bbs.dir.write("evil.txt", "not our comment");
+    const std::string old = "pkzip -z -k A.ZIP < EVIL.TXT > nul\r\n";
+    bbs.dir.write("zcmt.bat", old);
+    chmod(bbs.dir.file("zcmt.bat").c_str(), 0444);
+    const std::string archive = bbs.dir.read("a.zip");
+    auto result = bbs.arcnotes();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(contains(result.out, "``zcmt.bat'' " + esc + "[1;5;31mCANNOT BE WRITTEN ")) << result.out;
+    EXPECT_EQ(bbs.dir.read("zcmt.bat"), old);
+    EXPECT_EQ(bbs.dir.read("a.zip"), archive);
+}
+
 TEST(Arcnotes, WithoutComspecTheBatchCannotRunAndSaysSo) {
     Bbs bbs;
     bbs.makeArchive("a.zip");
