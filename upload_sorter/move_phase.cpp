@@ -26,6 +26,7 @@ std::vector<SetAside> setAsideEntries;   // not moved, lines appended to Uploads
 std::vector<int> keptEntries;            // lines not written anywhere: they stay in UPLOADS
 
 inline constexpr int tmpFile = 1, dirFile = 4;
+int moveFailure = 0;   // the tool error number of a move that failed
 
 void showStatusMessage(const std::string& text) {
     clear_area(25, 1, 25, 80, attrText);
@@ -136,14 +137,28 @@ bool enterTargetDirectory(const std::string& targetPath) {
     }
 }
 
-// Copies across drives; the source goes only once its copy is complete.
+// Copies across drives, never over a file already there; the source goes only once its
+// copy is complete.
 bool copyAndDelete(const std::string& source, const std::string& destination) {
+    if (file_exists(destination) != 0) {
+        moveFailure = 58;
+        return false;
+    }
     std::string buffer(16384, ' ');
     int stage = 0;
     copy_file(source, destination, buffer, stage);
-    if (error_pending() || stage != 2) return false;
+    if (error_pending() || stage != 2) {
+        moveFailure = tool_error_number();
+        return false;
+    }
     delete_file(source);
     return true;
+}
+
+std::string unmovedReason(int toolError) {
+    if (toolError == 53) return "file missing in upload directory";
+    if (toolError == 58) return "already in target directory";
+    return "could not be moved";
 }
 
 void moveEntry(int entry) {
@@ -156,18 +171,19 @@ void moveEntry(int entry) {
     if (!enterTargetDirectory(targetPath)) return setAside(entry, "target directory missing");
     std::string source = control.uploadDir + name;
     std::string destination = targetPath + name;
-    if (file_exists(source) == 0) return setAside(entry, "file missing in upload directory");
-    if (file_exists(destination) != 0) return setAside(entry, "already in target directory");
     bool moved;
+    moveFailure = 0;
     if (driveOf(control.uploadDir) == driveOf(targetPath)) {
+        // The rename never replaces a file: an existing one gives tool error 58.
         rename_file(source, destination);
         moved = !error_pending();
+        if (!moved) moveFailure = tool_error_number();
         // Two drive letters on separate host file systems cannot rename: copy instead.
-        if (!moved && tool_error_number() == 74) moved = copyAndDelete(source, destination);
+        if (moveFailure == 74) moved = copyAndDelete(source, destination);
     } else {
         moved = copyAndDelete(source, destination);
     }
-    if (!moved) return setAside(entry, "could not be moved");
+    if (!moved) return setAside(entry, unmovedReason(moveFailure));
     if (!appendToDirFile(entry)) keptEntries.push_back(entry);
 }
 

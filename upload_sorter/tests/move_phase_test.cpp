@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace sortdesk_test;
 
 namespace {
@@ -23,22 +26,25 @@ TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
     const std::string epsilon = entryLine("EPSILON.TXT", "Already in the target directory");
     const std::string zeta = entryLine("ZETA.ZIP", "Never uploaded");
     const std::string eta = entryLine("..\\ETA.ZIP", "A name that climbs out");
+    const std::string theta = entryLine("THETA.ZIP", "Already on drive D");
     bbs.listing({"Uploads of node 1", "", alpha, continuation("Alpha line one"), continuation("Alpha line two"),
                  beta, continuation("Beta waits for the author"), gamma, "-- a header between entries --",
-                 delta, continuation("Delta's only line"), epsilon, zeta, eta});
+                 delta, continuation("Delta's only line"), epsilon, zeta, eta, theta});
     bbs.upload("ALPHA.ZIP", "alpha bytes");
     bbs.upload("BETA.ZIP", "beta bytes");
     bbs.upload("GAMMA.ZIP", std::string(40000, 'g'));   // more than one copy buffer
     bbs.upload("DELTA.ZIP", "delta bytes");
     bbs.upload("EPSILON.TXT", "new epsilon");
     bbs.dir.write("c/FILES/TEXT/EPSILON.TXT", "epsilon already on the board");
+    bbs.upload("THETA.ZIP", "new theta");
+    bbs.dir.write("d/EXTRA/THETA.ZIP", "theta already on the board");
     bbs.dir.write("c/BBS/DIR1", "EARLIER DIR1 LINE" + crlf);
     bbs.dir.write("c/BBS/UPLOADS.TMP", "EARLIER HELD LINE" + crlf);
     bbs.dir.write("c/BBS/uploads.dat", "statistics");
     const std::string oldListing = bbs.dir.read("c/BBS/UPLOADS");
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(2, 2) + assign(1, 4) +
-                                       assign(3, 3) + assign(3, 3) + assign(3, 1) + closingPrompts);
+                                       assign(3, 3) + assign(3, 3) + assign(3, 1) + assign(3, 4) + closingPrompts);
     ASSERT_EQ(result.exit_code, 0) << result.err;
 
     // Same drive (c: and C:): renamed; across drives: copied, dated as the upload, source gone.
@@ -53,6 +59,8 @@ TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/BETA.ZIP"), "beta bytes");
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/EPSILON.TXT"), "new epsilon");
     EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/EPSILON.TXT"), "epsilon already on the board");
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/THETA.ZIP"), "new theta");   // the copy replaces nothing either
+    EXPECT_EQ(bbs.dir.read("d/EXTRA/THETA.ZIP"), "theta already on the board");
 
     // Two entries for DIR1 in listing order after its earlier contents; a blank line only
     // after an entry with continuation lines.
@@ -64,7 +72,7 @@ TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR3"));
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS.TMP"),
               "EARLIER HELD LINE" + crlf +
-                  lines({heldForm(beta), continuation("Beta waits for the author"), " ", epsilon, zeta, eta}));
+                  lines({heldForm(beta), continuation("Beta waits for the author"), " ", epsilon, zeta, eta, theta}));
 
     EXPECT_EQ(bbs.dir.read("c/BBS/uploads.bac"), oldListing);
     EXPECT_TRUE(dated(bbs.path("c/BBS/uploads.bac"), listingTime));
@@ -77,6 +85,37 @@ TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
     EXPECT_NE(result.out.find("EPSILON.TXT   already in target directory"), std::string::npos);
     EXPECT_NE(result.out.find("ZETA.ZIP      file missing in upload directory"), std::string::npos);
     EXPECT_NE(result.out.find("..\\ETA.ZIP    not a plain file name"), std::string::npos);
+    EXPECT_NE(result.out.find("THETA.ZIP     already in target directory"), std::string::npos);
+}
+
+// One drive letter over two host file systems: the rename is refused, the file is
+// copied (date kept) and the original deleted.
+TEST(MovePhase, RenameRefusedAcrossFileSystemsFallsBackToCopy) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path other = fs::path("/dev/shm") / ("sortdesk-move-" + std::to_string(getpid()));
+    if (!fs::create_directories(other, ec) || fs::space("/dev/shm", ec).capacity == 0)
+        GTEST_SKIP() << "no /dev/shm";
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { std::error_code e; fs::remove_all(path, e); }
+    } cleanup{other};
+    Bbs bbs;
+    struct stat here {}, there {};
+    if (stat(bbs.path("c").c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    fs::remove(bbs.path("c/FILES/TEXT"));
+    fs::create_directory_symlink(other, bbs.path("c/FILES/TEXT"));
+    const std::string entry = entryLine("SHM.ZIP", "To another file system on drive C");
+    bbs.listing({entry});
+    bbs.upload("SHM.ZIP", "shm bytes");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 3) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/SHM.ZIP"), "shm bytes");
+    EXPECT_TRUE(dated((other / "SHM.ZIP").string(), uploadTime));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/SHM.ZIP"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({entry}));
 }
 
 TEST(MovePhase, AllEntriesHeldTouchNoDirFileAndCreateUploadsTmp) {
