@@ -92,6 +92,10 @@ bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keep
         return false;
     }
     const struct timespec times[2] = {file.status.st_atim, file.status.st_mtim};
+    // Keeps the owner when the user may (root stamping a sysop's archives); else it is
+    // the user's own file anyway.
+    if (fchown(fd, file.status.st_uid, file.status.st_gid) != 0) {
+    }
     bool written = writeWhole(fd, bytes) && fchmod(fd, file.status.st_mode & 07777) == 0 &&
                    (!keepDateTime || futimens(fd, times) == 0) && fdatasync(fd) == 0;
     if (!written) problem = systemError("the new archive cannot be written");

@@ -17,8 +17,8 @@ struct ArchiveFile {
 bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
                  std::string& problem);
 
-// Writes `bytes` to a new file beside the archive, flushes it, gives it the archive's
-// permissions (and, with keepDateTime, its date and time), then renames it over the
-// archive. On failure the archive is untouched and the new file removed.
+// Writes `bytes` to a new file beside the archive, gives it the archive's owner and
+// permissions (and, with keepDateTime, its date and time), flushes its data, then renames
+// it over the archive. On failure the archive is untouched and the new file removed.
 bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keepDateTime,
                     std::string& problem);

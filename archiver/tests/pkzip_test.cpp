@@ -184,4 +184,17 @@ TEST(Pkzip, AnArchiveItCannotChangeIsLeftAsItWas) {
     EXPECT_EQ(s.files(), filesBefore);
 }
 
+TEST(Pkzip, AFullDiskLeavesTheArchiveAndNoNewFile) {
+    Scratch s;
+    s.makeArchive("a.zip");
+    const std::string archive = s.dir.read("a.zip");
+    const auto filesBefore = s.files();
+    auto result = harness::run({harness::bin("pkzip"), "-z", "a.zip"}, s.dir.path(), {}, "comment",
+                               static_cast<long>(archive.size() / 2));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("a.zip: the new archive cannot be written"), std::string::npos) << result.err;
+    EXPECT_EQ(s.dir.read("a.zip"), archive);
+    EXPECT_EQ(s.files(), filesBefore);
+}
+
 }  // namespace
