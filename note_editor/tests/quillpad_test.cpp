@@ -1,6 +1,7 @@
 // QUILLPAD in a real terminal (tmux) on small note files, and as a process whose keys
 // come from standard input.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,6 +354,18 @@ TEST(Quillpad, EndedInputCountsAsEsc) {
     dir.write("notefile", rec("old") + rec("two"));
     auto result = harness::run({harness::bin("QUILLPAD")}, dir.path(), {}, "new");
     EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(dir.read("notefile"), rec("new") + rec("two"));
+}
+
+TEST(Quillpad, LostConnectionWritesBackTheRecordOnScreen) {
+    harness::ScratchDir dir;
+    dir.write("notefile", rec("old") + rec("two"));
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 2"));
+    q.tmux.type("new");
+    ASSERT_TRUE(q.tmux.wait_for("new"));
+    q.tmux.signal(SIGHUP);
+    ASSERT_TRUE(q.tmux.wait_exit());
     EXPECT_EQ(dir.read("notefile"), rec("new") + rec("two"));
 }
 
