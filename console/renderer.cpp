@@ -117,7 +117,7 @@ void renderer_resize(int rows, int columns) {
 
 void renderer_invalidate() { r.invalid = true; }
 
-int renderer_view_rows() { return viewRows(); }
+int renderer_terminal_row(int row) { return std::clamp(row - r.top, 1, viewRows()); }
 
 void renderer_compose(std::string& out) {
     if (followCursor()) r.invalid = true;
@@ -127,7 +127,7 @@ void renderer_compose(std::string& out) {
             for (auto& shown : row) shown.known = false;
         r.row = 1;
         r.column = 1;
-        r.colours = 0x07;
+        r.colours = -1;  // the terminal's own default colours need not be 07h
         r.cursorVisible = -1;
         r.cursorBlock = -1;
         r.invalid = false;

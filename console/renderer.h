@@ -22,5 +22,5 @@ void renderer_resize(int rows, int columns);
 void renderer_invalidate();
 // The bytes that bring the terminal from what it shows to the cells and cursor.
 void renderer_compose(std::string& out);
-// Terminal rows the drawing covers (25, or fewer on a smaller terminal).
-int renderer_view_rows();
+// The terminal row on which a screen row is drawn (held inside the terminal).
+int renderer_terminal_row(int row);

@@ -129,8 +129,7 @@ std::string exitSequence() {
     out += "\x1b[0 q\x1b[?7h\x1b[?25h";
     if (t.wantAlternate) return out + "\x1b[?1049l";
     const CursorState& cursor = screen_cursor();
-    int row = std::min(cursor.row, renderer_view_rows());
-    out += "\x1b[" + std::to_string(row) + "H";
+    out += "\x1b[" + std::to_string(renderer_terminal_row(cursor.row)) + "H";
     if (cursor.column > 1) out += "\r\n";
     return out;
 }
@@ -291,10 +290,18 @@ void terminal_engage() {
 
 bool terminal_attached() {
     terminal_engage();
-    return t.attached && !hungUp;
+    return t.attached;
 }
 
-void use_alternate_screen() { t.wantAlternate = true; }
+void use_alternate_screen() {
+    if (t.wantAlternate) return;
+    t.wantAlternate = true;
+    if (drawing()) {  // asked for late: the screen moves there now
+        terminalWrite("\x1b[?1049h");
+        renderer_invalidate();
+        prepareSignalBytes();
+    }
+}
 
 void terminal_full_screen() {
     terminal_engage();
@@ -353,7 +360,7 @@ void terminal_release() {
             // The child starts at the program's cursor, on the program's screen.
             const CursorState& cursor = screen_cursor();
             out += "\x1b[0 q\x1b[?7h\x1b[?25h\x1b[" +
-                   std::to_string(std::min(cursor.row, renderer_view_rows())) + ";" +
+                   std::to_string(renderer_terminal_row(cursor.row)) + ";" +
                    std::to_string(std::min(cursor.column, screen_columns)) + "H";
         }
         terminalWrite(out);

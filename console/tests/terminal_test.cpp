@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,6 +82,26 @@ int probeEdit() {
 int probeSleep() {
     sleep_seconds(30);  // a key ends it early; so does the end of the input
     print_line("woke");
+    return 0;
+}
+
+// The terminal handed to a child process and taken back.
+int probeChild() {
+    set_color(14, 4);
+    clear_screen();
+    write_screen("Before the child", 2, 3, 0x1E);
+    locate(5, 1, 1);
+    terminal_release();
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", "printf 'child> '; read answer; printf 'got %s' \"$answer\"", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    terminal_reclaim();
+    write_screen("After the child", 3, 3, 0x1E);
+    read_key_wait();
     return 0;
 }
 
@@ -241,6 +262,39 @@ TEST(TerminalTmux, AlternateScreenIsLeftOnASignal) {
     EXPECT_FALSE(tmux.wait_for("Printed green", 200));
 }
 
+// A terminal smaller than 80 x 25 shows the part from the top left, moved just far
+// enough to show the cursor.
+TEST(TerminalTmux, SmallTerminalShowsThePartAroundTheCursor) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--mixed"}, dir.path(), {}, 40, 10);
+    ASSERT_TRUE(tmux.wait_for("Printed green"));
+    EXPECT_EQ(tmux.row(2).substr(0, 15), "    Direct text");  // screen row 3; the cursor is on 11
+    EXPECT_EQ(tmux.row(4).substr(9, 13), "Printed green");
+    EXPECT_EQ(tmux.cursor_row(), 10);
+    tmux.key("Down");
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.row(9).substr(0, 7), "key -80");  // screen row 12, the cursor on 13
+    EXPECT_TRUE(tmux.cursor_visible());
+}
+
+TEST(TerminalTmux, ChildGetsTheTerminalAndTheScreenComesBack) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--child"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("child>"));
+    EXPECT_EQ(tmux.row(2).substr(2, 16), "Before the child");  // the child starts on the program's screen
+    EXPECT_EQ(tmux.cursor_row(), 5);
+    EXPECT_TRUE(tmux.cursor_visible());
+    tmux.type("typed");                                    // the child's terminal echoes
+    ASSERT_TRUE(tmux.wait_for("child> typed"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("After the child"));
+    EXPECT_FALSE(tmux.wait_for("child>", 300));            // redrawn in full
+    EXPECT_EQ(tmux.row(2).substr(2, 16), "Before the child");
+    EXPECT_EQ(PaneColours().at(1, 1), 0x4E);
+    tmux.key("q");
+    ASSERT_TRUE(tmux.wait_exit());
+}
+
 TEST(TerminalTmux, LinesOnlyStayInTheOrdinaryFlow) {
     harness::ScratchDir dir;
     harness::Tmux tmux({"/bin/sh", "-c", "echo before; exec " + probe("--flow")}, dir.path());
@@ -267,6 +321,7 @@ int main(int argc, char** argv) {
         if (name == "--keys") return probeKeys();
         if (name == "--edit") return probeEdit();
         if (name == "--sleep") return probeSleep();
+        if (name == "--child") return probeChild();
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
