@@ -9,7 +9,7 @@ function(marshlight_test name)
   target_compile_definitions(${name} PRIVATE
     MARSHLIGHT_BIN_DIR="${MARSHLIGHT_BIN_DIR}"
     MARSHLIGHT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endfunction()
 
 # marshlight_program(NAME): the program built from every .cpp of the folder that is not
