@@ -111,7 +111,7 @@ int pollKey() {
     terminal_draw();
     if (kb.keys.empty()) collect(0);
     if (kb.keys.empty() && !kb.pending.empty()) collect(escapeWaitLeft());
-    if (kb.keys.empty() && kb.lastPollEmpty && !kb.ended && Clock::now() - kb.lastPollEnd < tightLoop)
+    if (kb.keys.empty() && kb.lastPollEmpty && Clock::now() - kb.lastPollEnd < tightLoop)
         collect(idlePollMs);
     kb.lastPollEmpty = kb.keys.empty();
     kb.lastPollEnd = Clock::now();
