@@ -400,3 +400,54 @@ TEST(BrowserTmux, HangUpDuringTheMovePhaseFinishesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// No dirmast: no control directory and no download directory. ESC sounds the refusal
+// once and leaves the entry shown, ← and → stay on the one empty slot, and Q, Y quits.
+TEST(BrowserTmux, NoControlDirectoryStillQuits) {
+    Scene scene;
+    Bbs& bbs = scene.bbs;
+    std::filesystem::remove(bbs.path("c/BBS/NODE/dirmast"));
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    expectAt(tmux, 6, 8, "1:            ", attrText);
+    expectAt(tmux, 6, 47, "1:  ", attrText);
+    tmux.key("Escape");
+    ASSERT_TRUE(waitFor(tmux, "(1-0): "));
+    tmux.key("Enter");
+    EXPECT_TRUE(waitGone(tmux, 22, "Choose DIRxx"));
+    tmux.keys({"Left", "Right", "Down"});
+    ASSERT_TRUE(waitFor(tmux, "0:"));                      // ↓ from 1 with no directories
+    expectAt(tmux, 6, 8, "1: ", attrText);
+    tmux.key("Q");
+    ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
+    tmux.key("y");
+    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit(5000));
+    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), scene.oldListing);
+}
+
+// The keys run out in the middle of browsing: the run ends through the closing screen
+// with nothing moved or written.
+TEST(BrowserTmux, InputEndingWhileBrowsingWritesNothing) {
+    Scene scene;
+    Bbs& bbs = scene.bbs;
+    for (const std::string keys : {"\r\r", "\r\r\x1b\x1b[D", "\r\r\x1b\x1b[D1\r", "\r\rq"}) {
+        auto result = harness::run(bbs.argv(), bbs.cwd(), bbs.env(), keys);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_NE(result.out.find("Thanks for using and supporting "), std::string::npos);
+        EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), scene.oldListing);
+        EXPECT_FALSE(bbs.dir.exists("c/BBS/uploads.bac"));
+        EXPECT_FALSE(bbs.dir.exists("c/BBS/Uploads.tmp"));
+        EXPECT_EQ(bbs.dir.read("c/BBS/UP/AAA.ZIP"), "aaa");
+    }
+}
+
+}  // namespace
