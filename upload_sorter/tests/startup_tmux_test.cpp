@@ -228,3 +228,48 @@ TEST(SortdeskStart, HostPathsInTheTailAndInSrconfig) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BrokenTree {
+    const char* what;
+    const char* file;        // relative to the scratch root; "" leaves the tree as it is
+    std::string bytes;       // "<delete>" removes the file
+    const char* expected;    // a text the run must print
+};
+
+// Broken configuration and listings: the run goes on with what it finds and ends
+// through the closing screen, exit code 0, never a crash or a hang.
+TEST(SortdeskStart, BrokenFilesEndTheRunCleanly) {
+    std::string garbage;
+    for (int i = 0; i < 70000; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+    const BrokenTree cases[] = {
+        {"srconfig of two lines", "MLBS/NODE1/srconfig", "one\r\ntwo\r\n", "There are no files to move!"},
+        {"srconfig with a 1 MB third line", "MLBS/NODE1/srconfig", "a\r\nb\r\n" + std::string(1 << 20, 'c'),
+         "There are no files to move!"},
+        {"no dirmast", "MLBS/NODE1/dirmast", "<delete>", "Thanks for using"},
+        {"dirmast of garbage", "MLBS/NODE1/dirmast", garbage, "Thanks for using"},
+        {"dirmast with a huge count", "MLBS/NODE1/dirmast", "32767\r\n\"ctrl1.dir\",\"x\"\r\n", "Thanks for using"},
+        {"no control file", "MLBS/NODE1/ctrl1.dir", "<delete>", "Thanks for using"},
+        {"control file of garbage", "MLBS/NODE1/ctrl1.dir", garbage, "Thanks for using"},
+        {"control file with an unclosed quote", "MLBS/NODE1/ctrl1.dir", "2\r\n\"Utilities,1,C:\\X\\", "Thanks for using"},
+        {"no listing", "MLBS/UPLOADS", "<delete>", "There are no files to move!"},
+        {"empty listing", "MLBS/UPLOADS", "", "There are no files to move!"},
+        {"listing of garbage", "MLBS/UPLOADS", garbage, "Thanks for using"},
+        {"listing of one 1 MB line", "MLBS/UPLOADS", entry("BIG.ZIP", std::string(1 << 20, 'd')), "Thanks for using"},
+        {"listing with a Ctrl-Z first", "MLBS/UPLOADS", "\x1a" + twoEntries, "There are no files to move!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BbsTree bbs(twoEntries);
+        if (c.bytes == "<delete>") std::filesystem::remove(bbs.dir.file(c.file));
+        else bbs.dir.write(c.file, c.bytes);
+        const auto r = harness::run({harness::bin("SORTDESK"), "C:\\MLBS\\NODE1"}, bbs.dir.path(), bbs.env(), "", 0, 20);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find(c.expected), std::string::npos);
+        EXPECT_NE(r.out.find("Thanks for using and supporting "), std::string::npos);
+        EXPECT_FALSE(bbs.dir.exists("MLBS/uploads.bac"));
+    }
+}
+
+}  // namespace
