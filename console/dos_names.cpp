@@ -19,6 +19,17 @@ struct Drive {
 
 std::array<Drive, 26> drives;
 int currentDrive = 'C';
+bool drivesStarted = false;
+
+// Used before console_start (which reports a bad table): the table as it stands, else
+// drive C as the host's root.
+void ensureStarted() {
+    if (drivesStarted) return;
+    std::string problem;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr || !start_drives(std::getenv("DOS_DRIVES"), cwd, problem))
+        start_drives(nullptr, getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/", problem);
+}
 
 int driveIndex(int letter) {
     if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
@@ -140,6 +151,7 @@ void splitAtLastDot(std::string_view text, std::string_view& base, std::string_v
 bool start_drives(const char* dos_drives, const std::string& working_directory,
                   std::string& problem) {
     drives = {};
+    drivesStarted = true;
     drives['C' - 'A'].mapped = true;
     drives['C' - 'A'].root = "/";
     std::string_view table = dos_drives != nullptr ? dos_drives : "";
@@ -186,17 +198,22 @@ bool start_drives(const char* dos_drives, const std::string& working_directory,
 }
 
 bool drive_mapped(int letter) {
+    ensureStarted();
     int index = driveIndex(letter);
     return index >= 0 && drives[static_cast<std::size_t>(index)].mapped;
 }
 
 const std::string& drive_root(int letter) {
     static const std::string none;
+    ensureStarted();
     int index = driveIndex(letter);
     return index >= 0 ? drives[static_cast<std::size_t>(index)].root : none;
 }
 
-int current_drive_letter() { return currentDrive; }
+int current_drive_letter() {
+    ensureStarted();
+    return currentDrive;
+}
 
 void set_current_drive_letter(int letter) {
     if (drive_mapped(letter)) currentDrive = 'A' + driveIndex(letter);
@@ -204,6 +221,7 @@ void set_current_drive_letter(int letter) {
 
 const std::vector<std::string>& drive_parts(int letter) {
     static const std::vector<std::string> none;
+    ensureStarted();
     int index = driveIndex(letter);
     return index >= 0 ? drives[static_cast<std::size_t>(index)].parts : none;
 }
@@ -227,6 +245,7 @@ std::string drive_dos_directory(int letter) {
 
 int resolve_name(std::string_view name, ResolvedName& out) {
     out = ResolvedName{};
+    ensureStarted();
     if (name.find('\0') != std::string_view::npos) return 2;
     int letter = currentDrive;
     if (name.size() >= 2 && name[1] == ':') {

@@ -17,14 +17,26 @@ namespace {
 std::vector<std::string> arguments;
 std::vector<std::string> environmentCopy;
 int exitCode = 0;
+bool environmentTaken = false;
+
+void takeEnvironment() {
+    environmentCopy.clear();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        environmentCopy.emplace_back(*entry);
+    environmentTaken = true;
+}
+
+// The environment as the program started (taken at once if console_start was not called).
+const std::vector<std::string>& environmentEntries() {
+    if (!environmentTaken) takeEnvironment();
+    return environmentCopy;
+}
 
 }  // namespace
 
 void console_start(int argc, char** argv) {
     arguments.assign(argv, argv + argc);
-    environmentCopy.clear();
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-        environmentCopy.emplace_back(*entry);
+    takeEnvironment();
     std::string problem;
     std::vector<char> cwd(4096);
     bool haveCwd = getcwd(cwd.data(), cwd.size()) != nullptr;
@@ -37,10 +49,10 @@ void console_start(int argc, char** argv) {
     }
 }
 
-const std::vector<std::string>& program_environment() { return environmentCopy; }
+const std::vector<std::string>& program_environment() { return environmentEntries(); }
 
 std::string environment_value(std::string_view name) {
-    for (const std::string& entry : environmentCopy)
+    for (const std::string& entry : environmentEntries())
         if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
             entry[name.size()] == '=')
             return entry.substr(name.size() + 1);
@@ -48,7 +60,7 @@ std::string environment_value(std::string_view name) {
 }
 
 bool environment_has(std::string_view name) {
-    for (const std::string& entry : environmentCopy)
+    for (const std::string& entry : environmentEntries())
         if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
             entry[name.size()] == '=')
             return true;

@@ -334,6 +334,45 @@ TEST(CopyFile, ShortWriteGivesSixtyOneAndLeavesNoTarget) {
     EXPECT_FALSE(scratch.exists("c/part.dat"));
 }
 
+// As an ordinary user (the tests may run as root, who may write anything): files and
+// directories the user may not write.
+TEST(AsAnOrdinaryUser, UnwritableDirectoriesAndFiles) {
+    harness::ScratchDir scratch;
+    scratch.write("c/src.dat", "source");
+    scratch.write("c/ro/exist.dat", "kept");
+    start_console_in(scratch);
+    for (const char* dir : {"", "/c"}) chmod((scratch.path() + dir).c_str(), 0755);
+    chmod(scratch.file("c/ro").c_str(), 0555);
+    chmod(scratch.file("c/ro/exist.dat").c_str(), 0644);
+    if (geteuid() == 0) chown(scratch.file("c/src.dat").c_str(), 0, 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        int failures = 0;
+        std::string buffer(4096, ' ');
+        int stage = 0;
+        copy_file("src.dat", "ro\\new.dat", buffer, stage);
+        if (tool_error_number() != 67 || stage != 2) failures |= 1;
+        copy_file("src.dat", "RO\\EXIST.DAT", buffer, stage);
+        if (tool_error_number() != 87) failures |= 2;
+        delete_file("ro\\exist.dat");
+        if (tool_error_number() != 75) failures |= 4;
+        open_file("ro\\new.txt", 1, 0, mode_output);
+        if (file_error_code() != 5) failures |= 8;
+        rename_file("src.dat", "ro\\moved.dat");
+        if (tool_error_number() != 75) failures |= 16;
+        _exit(failures);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(scratch.read("c/ro/exist.dat"), "kept");
+    EXPECT_FALSE(scratch.exists("c/ro/new.dat"));
+    EXPECT_EQ(scratch.read("c/src.dat"), "source");
+    chmod(scratch.file("c/ro").c_str(), 0755);
+}
+
 TEST(CountLines, LinesOfTheFile) {
     struct Case {
         std::string bytes;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "harness.h"
@@ -132,6 +133,26 @@ TEST(Xfertrim, PrivDatThatCannotBeOpenedStaysUnchangedWithNoTemporary) {
             EXPECT_EQ(scratch.read("priv.dat"), record('a', '*'));
         }
     }
+}
+
+TEST(Xfertrim, DirectoryThatCannotTakePrivTmpLeavesPrivDatAsItWas) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as an ordinary user";
+    harness::ScratchDir scratch;
+    scratch.write("priv.dat", record('a', '*') + record('b', 'b'));
+    chmod(scratch.file("priv.dat").c_str(), 0666);
+    chmod(scratch.path().c_str(), 0555);
+    harness::RunResult run = harness::run(
+        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+         harness::bin("XFERTRIM")},
+        scratch.path(), {"DOS_DRIVES=C=" + scratch.path()});
+    chmod(scratch.path().c_str(), 0755);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(scratch.read("priv.dat"), record('a', '*') + record('b', 'b'));
+    EXPECT_FALSE(scratch.exists("priv.@@@"));
+    EXPECT_NE(run.out.find("priv.dat left unchanged: cannot create priv.@@@ (access denied)"),
+              std::string::npos)
+        << run.out << run.err;
 }
 
 TEST(Xfertrim, ScreenInATerminal) {
