@@ -50,13 +50,20 @@ bool isPlainName(const std::string& name) {
     return true;
 }
 
-// Appends the lines to the open file; false when a line did not reach it.
+// One piece of text into an open file, with or without a line end; false when it did
+// not reach the file.
+bool printTo(int fileNumber, const std::string& text, bool lineEnd = true) {
+    select_output(fileNumber);
+    if (lineEnd)
+        print_line(text);
+    else
+        print_text(text);
+    return file_error_code() == 0;
+}
+
 bool printLines(int fileNumber, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-        select_output(fileNumber);
-        print_line(line);
-        if (file_error_code() != 0) return false;
-    }
+    for (const std::string& line : lines)
+        if (!printTo(fileNumber, line)) return false;
     return true;
 }
 
@@ -72,27 +79,16 @@ bool closeFile(int fileNumber) {
     return file_error_code() == 0;
 }
 
-// The Uploads.tmp form: a held entry's "/" in column 23 becomes a blank.
+// The Uploads.tmp form: a held entry's "/" in column 23 becomes a blank. An entry set
+// aside is written as it stood.
 bool appendToUploadsTmp(int entry) {
     std::string line = entryLine(entry);
     close_files({tmpFile});
     open_file(bbsDir + "\\Uploads.tmp", tmpFile, 0, mode_append);
     if (file_error_code() != 0) return false;
-    bool written = true;
-    select_output(tmpFile);
-    if (isHeld(line)) {
-        print_text(line.substr(0, 22));
-        written = written && file_error_code() == 0;
-        select_output(tmpFile);
-        print_text(" ");
-        written = written && file_error_code() == 0;
-        select_output(tmpFile);
-        print_line(line.substr(23));
-        written = written && file_error_code() == 0;
-    } else {
-        print_line(line);
-        written = file_error_code() == 0;
-    }
+    bool written = isHeld(line) ? printTo(tmpFile, line.substr(0, 22), false) && printTo(tmpFile, " ", false) &&
+                                      printTo(tmpFile, line.substr(23))
+                                : printTo(tmpFile, line);
     written = written && printLines(tmpFile, continuationsOf(entry));
     end_output();
     return closeFile(tmpFile) && written;
@@ -236,37 +232,33 @@ void emptyListing() {
     close_files({tmpFile});
 }
 
-void reportRow(int& row, const std::string& text) {
-    if (row > 23) return;
-    locate(row++, 10);
-    print_line(text);
+// Rows 16 to 23 list what was not moved or not filed.
+void reportRow(int row, const std::string& text) {
+    locate(row, 10);
+    print_line(text + "\x1b[K");
 }
 
 void reportUnmovedEntries(bool listingWritten) {
     int row = 16;
+    int lastRow = keptEntries.empty() ? 23 : 22;
     print_text(ansiWhite);
-    if (!setAsideEntries.empty()) {
-        reportRow(row, "Not moved, set aside in Uploads.tmp:");
-        int shown = 0;
-        for (const SetAside& item : setAsideEntries) {
-            if (row == 23 && shown + 1 < static_cast<int>(setAsideEntries.size())) {
-                reportRow(row, "  ... and " + number_text(static_cast<int>(setAsideEntries.size()) - shown) +
-                                   " more");
-                break;
-            }
-            std::string name = fileNameOf(entryLine(item.entry));
-            name.resize(14, ' ');
-            reportRow(row, "  " + name + item.reason);
-            ++shown;
+    if (!setAsideEntries.empty()) reportRow(row++, "Not moved, set aside in Uploads.tmp:");
+    int count = static_cast<int>(setAsideEntries.size());
+    for (int i = 0; i < count; ++i) {
+        if (row == lastRow && i + 1 < count) {
+            reportRow(row++, "  ... and " + number_text(count - i) + " more");
+            break;
         }
+        std::string name = fileNameOf(entryLine(setAsideEntries[i].entry));
+        name.resize(14, ' ');
+        reportRow(row++, "  " + name + setAsideEntries[i].reason);
     }
-    if (!keptEntries.empty()) {
-        if (listingWritten)
-            reportRow(row, "Could not be filed, kept in UPLOADS: " +
-                               number_text(static_cast<int>(keptEntries.size())) + " entries");
-        else
-            reportRow(row, "Entries could not be filed and UPLOADS could not be rewritten: left unchanged");
-    }
+    if (keptEntries.empty()) return;
+    if (listingWritten)
+        reportRow(row, "Could not be filed, kept in UPLOADS: " + number_text(static_cast<int>(keptEntries.size())) +
+                           " entries");
+    else
+        reportRow(row, "Could not be filed, and UPLOADS could not be rewritten: left as it was");
 }
 
 }  // namespace
