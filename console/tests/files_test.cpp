@@ -314,7 +314,7 @@ TEST(CopyFile, KeepsDateAndTime) {
     EXPECT_EQ(scratch.read("c/dst.dat"), "abc");
 }
 
-TEST(CopyFile, ShortWriteGivesSixtyOneAndLeavesNoTarget) {
+TEST(CopyFile, ShortWritesGiveSixtyOneAndACopyLeavesNoTarget) {
     harness::ScratchDir scratch;
     scratch.write("c/big.dat", std::string(200000, 'b'));
     start_console_in(scratch);
@@ -326,12 +326,16 @@ TEST(CopyFile, ShortWriteGivesSixtyOneAndLeavesNoTarget) {
         std::string buffer(8192, ' ');
         int stage = 0;
         copy_file("big.dat", "part.dat", buffer, stage);
-        _exit(tool_error_number() == 61 && stage == 2 ? 0 : 1);
+        if (tool_error_number() != 61 || stage != 2) _exit(1);
+        open_file("short.dat", 5, 0, mode_output);
+        write_bytes(5, std::string(60000, 'w'));
+        _exit(file_error_code() == 61 ? 0 : 2);
     }
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(scratch.exists("c/part.dat"));
+    EXPECT_EQ(sizeOf(scratch.file("c/short.dat")), 50000);
 }
 
 // As an ordinary user (the tests may run as root, who may write anything): files and
