@@ -20,9 +20,3 @@ int entryDirNumberOf(int entry);
 int entryTargetOf(int entry);
 void setEntryDirNumber(int entry, int dirNumber);
 void setEntryTarget(int entry, int target);
-
-// True when the last key read was no key because the input has ended.
-bool keyInputEnded();
-// The input has ended while browsing: nothing is moved or written, the program ends
-// through the closing screen.
-[[noreturn]] void quitWithoutMoving();

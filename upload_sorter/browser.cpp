@@ -27,6 +27,12 @@ const std::string browserKeys =
 inline constexpr int keyEsc = 27, keyBack = 45, keyQuit = 81, keyQuitLower = 113;
 inline constexpr int keyRight = 77, keyLeft = 75, keyDown = 80, keyUp = 72;
 
+// The input has ended while the DIRxx field was edited: nothing is moved or written.
+[[noreturn]] void quitWithoutMoving() {
+    storeRelease();
+    closingScreen();
+}
+
 std::string upperCase(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -109,12 +115,13 @@ bool askDirNumber() {
     }
 }
 
-// Returns only when the answer is not Y or y.
+// Returns only when the answer is not Y or y. (waitKey and readKeyChar end the run
+// themselves when the input ends.)
 void askQuit() {
     write_screen("Quit!  No items will be processed. Are you Sure (Y/N)", 23, 12, attrBar);
     locate(omit, omit, 0);
     std::string answer = readKeyChar();
-    if (answer == "Y" || answer == "y" || (lastKey == 0 && input_ended())) {
+    if (answer == "Y" || answer == "y") {
         storeRelease();
         print_line("\x1b[1;37;40m");
         closingScreen();
@@ -147,7 +154,6 @@ void browseEntry() {
         }
         showDirectoriesRow();
         waitKey();
-        if (keyInputEnded()) quitWithoutMoving();
         switch (lastKey) {
         case keyBack:
             if (currentEntry > 1) {
@@ -202,13 +208,6 @@ void setEntryTarget(int entry, int target) {
     if (entry < 0) return;
     if (entry >= static_cast<int>(entryTarget.size())) entryTarget.resize(entry + 1, 0);
     entryTarget[entry] = static_cast<std::int16_t>(target);
-}
-
-bool keyInputEnded() { return lastKey == 0 && input_ended(); }
-
-void quitWithoutMoving() {
-    storeRelease();
-    closingScreen();
 }
 
 void browseEntries() {

@@ -76,7 +76,6 @@ void pickTargetDirectory() {
     for (;;) {
         showTargetItem();
         waitKey();
-        if (keyInputEnded()) quitWithoutMoving();
         int last = targetCount();
         if (lastKey == 80) {
             currentDownload = currentDownload <= 1 ? static_cast<std::int16_t>(last)
