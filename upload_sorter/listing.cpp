@@ -90,8 +90,9 @@ void loadListing() {
         pressEnterPrompt();
         closingScreen();
     }
-    if (entryDirNumber.size() < static_cast<std::size_t>(entryCount) + 1) entryDirNumber.resize(static_cast<std::size_t>(entryCount) + 1);
-    if (entryTarget.size() < static_cast<std::size_t>(entryCount) + 1) entryTarget.resize(static_cast<std::size_t>(entryCount) + 1);
+    // Every entry has its DIR number and target, however long the listing.
+    slot(entryDirNumber, entryCount);
+    slot(entryTarget, entryCount);
 }
 
 std::string entryLine(int entry) {

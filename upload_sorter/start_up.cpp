@@ -98,9 +98,9 @@ void readDirmast() {
 
 void loadControlDirectory() {
     // The names of the previous load are emptied; its paths stay until overwritten.
-    const std::size_t previous = std::min(static_cast<std::size_t>(countOf(control.downloadCount)),
-                                          control.downloadNames.empty() ? 0 : control.downloadNames.size() - 1);
-    for (std::size_t i = 1; i <= previous; ++i) control.downloadNames[i].clear();
+    auto& names = control.downloadNames;
+    for (std::size_t i = 1; i < names.size() && i <= static_cast<std::size_t>(countOf(control.downloadCount)); ++i)
+        names[i].clear();
 
     close_files({configFile});
     const std::size_t slot = static_cast<std::size_t>(currentControl);
@@ -157,9 +157,6 @@ void runStartUp() {
     clear_area(2, 1, 25, 80, attrText);
 
     nodeHomeDir = command_tail();
-    nodeHomeDir.erase(0, nodeHomeDir.find_first_not_of(" \t") == std::string::npos
-                             ? nodeHomeDir.size()
-                             : nodeHomeDir.find_first_not_of(" \t"));
     readSrconfig();
     readDirmast();
     locate(1, 1, 0);
