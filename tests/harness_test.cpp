@@ -32,3 +32,14 @@ TEST(Harness, TmuxReadsTextColoursAndExitCode) {
     ASSERT_TRUE(t.wait_exit());
     EXPECT_EQ(t.exit_code(), 4);
 }
+
+TEST(Harness, ColoursCarryOnFromRowToRow) {
+    ScratchDir dir;
+    // Blanks written as characters keep their colours in tmux's capture.
+    Tmux t({"/bin/sh", "-c", "printf '\\033[1;37;44mA%-79s%80sB%-79s'; read x"}, dir.path());
+    ASSERT_TRUE(t.wait_for("B"));
+    EXPECT_EQ(t.attribute(1, 1), 0x1F);
+    EXPECT_EQ(t.attribute(2, 40), 0x1F);
+    EXPECT_EQ(t.attribute(3, 1), 0x1F);
+    EXPECT_EQ(t.attribute(3, 80), 0x1F);
+}

@@ -219,11 +219,19 @@ int pc_colour(int ansi) {
     return map[ansi & 7];
 }
 
-// Splits one row of `capture-pane -e` output into the attribute of each column.
-std::vector<int> parse_row_attributes(const std::string& line, int columns) {
-    std::vector<int> attrs;
+// The colour state of `capture-pane -e` output, which carries on from row to row.
+struct CaptureColours {
     int fg = 7, bg = 0;
     bool bright = false, blink = false;
+};
+
+// Splits one row of `capture-pane -e` output into the attribute of each column.
+std::vector<int> parse_row_attributes(const std::string& line, int columns, CaptureColours& state) {
+    std::vector<int> attrs;
+    int& fg = state.fg;
+    int& bg = state.bg;
+    bool& bright = state.bright;
+    bool& blink = state.blink;
     size_t i = 0;
     auto current = [&] { return (blink ? 0x80 : 0) | (bg << 4) | (fg | (bright ? 8 : 0)); };
     while (i < line.size() && static_cast<int>(attrs.size()) < columns) {
@@ -338,10 +346,11 @@ std::vector<std::string> Tmux::screen() {
         if (cells < width) line.append(static_cast<size_t>(width - cells), ' ');
         rows.push_back(line);
     }
-    std::string coloured = tmux("capture-pane -p -e -t main");
+    std::string coloured = tmux("capture-pane -p -e -N -t main");
     std::stringstream cs(coloured);
     attributes.clear();
-    while (std::getline(cs, line)) attributes.push_back(parse_row_attributes(line, width));
+    CaptureColours colours;
+    while (std::getline(cs, line)) attributes.push_back(parse_row_attributes(line, width, colours));
     return rows;
 }
 
