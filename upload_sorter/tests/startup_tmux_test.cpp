@@ -25,7 +25,9 @@ int attributeAt(int row, int column) {
     const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
     long newest = -1;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/tmp/tmux-" + std::to_string(getuid()), ec)) {
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    const std::string sockets = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/tmux-" + std::to_string(getuid());
+    for (const auto& e : fs::directory_iterator(sockets, ec)) {
         const std::string name = e.path().filename().string();
         if (name.rfind(prefix, 0) == 0) newest = std::max(newest, std::atol(name.c_str() + prefix.size()));
     }
