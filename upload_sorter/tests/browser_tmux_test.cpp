@@ -258,10 +258,33 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
     expectAt(tmux, 10, 1, scene.b, attrText);
     expectAt(tmux, 11, 34, "Held for now", attrText);
+
+    // Under TWO.CTL: a path longer than 40 characters leaves its tail when the shorter
+    // one is shown again; the picker starts at item 1 again.
+    tmux.key("Right");
+    ASSERT_TRUE(waitFor(tmux, "2: TWO.CTL"));
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
+    ASSERT_TRUE(waitFor(tmux, "1: D:\\ARC\\"));
+    expectAt(tmux, 6, 5, "Archive", attrCyan);
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "2: " + longTarget));
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "1: D:\\ARC\\ "));
+    expectAt(tmux, 8, 27, "1: D:\\ARC\\", attrText);
+    expectAt(tmux, 8, 70, "ILITIES\\", attrValue);
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
+    expectAt(tmux, 6, 11, "TWO.CTL", attrValue);   // the control directory stays in force
+
+    tmux.key("-");
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
     tmux.key("-");
     ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    expectAt(tmux, 10, 1, scene.a, attrText);
     tmux.key("-");   // nothing before entry 1
     expectAt(tmux, 3, 26, "Processing 1 of 3 files", attrBar);
+    tmux.key("Left");
+    ASSERT_TRUE(waitFor(tmux, "1: ONE.CTL"));
 
     // The quit question: N goes back to the entry, Y ends with nothing written.
     tmux.key("q");

@@ -7,7 +7,8 @@
 //   1 Utilities C:\FILES\UTIL, 2 Games d:\games, 3 Text C:\FILES\TEXT, and the extra
 //   targets 4 D:\EXTRA and 5 C:\FILES\MISSING (never made here), each path with a
 //   trailing backslash,
-// with DIRxx files C:\BBS\DIR<n>; TWO.CTL offers 1 Archive D:\ARC\ and files C:\BBS\XDIR<n>.
+// with DIRxx files C:\BBS\DIR<n>; TWO.CTL offers 1 Archive D:\ARC\ and the extra target
+// longTarget (48 characters), with files C:\BBS\XDIR<n>.
 #pragma once
 
 #include "harness.h"
@@ -51,6 +52,8 @@ inline const std::filesystem::file_time_type uploadTime =
     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40);
 inline const std::filesystem::file_time_type listingTime = uploadTime - std::chrono::hours(1);
 
+inline const std::string longTarget = "D:\\ARCHIVE\\CDROM\\SHAREWARE\\VOLUME_ONE\\UTILITIES\\";
+
 struct Bbs {
     harness::ScratchDir dir;
 
@@ -62,7 +65,8 @@ struct Bbs {
                          "\"Text\",3,\"C:\\FILES\\TEXT\\\",0", "2", "\"D:\\EXTRA\\\",0",
                          "\"C:\\FILES\\MISSING\\\",0", "\"c:\\BBS\\UP\\\",0", "\"C:\\BBS\\DIR\""}));
         dir.write("c/BBS/NODE/TWO.CTL",
-                  lines({"1", "\"Archive\",9,\"D:\\ARC\\\",0", "0", "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
+                  lines({"1", "\"Archive\",9,\"D:\\ARC\\\",0", "1", "\"" + longTarget + "\",0",
+                         "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
         for (const char* d : {"c/BBS/UP", "c/FILES/UTIL", "c/FILES/TEXT", "d/games", "d/EXTRA", "d/ARC"})
             dir.make_dir(d);
     }
