@@ -2,82 +2,13 @@
 // tree in a scratch directory that is drive C.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 
 namespace {
-
-// The attribute of a cell, read from tmux's coloured capture. (harness::Tmux::attribute
-// starts every row from the default colours and drops trailing blanks, while tmux
-// carries the colours on from the row before and sends blanks only when asked (-N);
-// until that is mended there, the capture is read here.) The session is the newest
-// tmux server of this process, as each test runs one at a time.
-int attributeAt(int row, int column) {
-    namespace fs = std::filesystem;
-    const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-    long newest = -1;
-    std::error_code ec;
-    const char* tmpdir = std::getenv("TMUX_TMPDIR");
-    const std::string sockets = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/tmux-" + std::to_string(getuid());
-    for (const auto& e : fs::directory_iterator(sockets, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind(prefix, 0) == 0) newest = std::max(newest, std::atol(name.c_str() + prefix.size()));
-    }
-    if (newest < 0) return -1;
-    const std::string command = "tmux -L " + prefix + std::to_string(newest) + " capture-pane -p -e -N -t main";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        pclose(pipe);
-    }
-    static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    int fg = 7, bg = 0;
-    bool bright = false, blink = false;
-    std::stringstream lines(text);
-    std::string line;
-    for (int r = 1; std::getline(lines, line); ++r) {
-        int cell = 0;
-        for (std::size_t i = 0; i < line.size();) {
-            const unsigned char c = static_cast<unsigned char>(line[i]);
-            if (c == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
-                const std::size_t end = line.find('m', i + 2);
-                if (end == std::string::npos) break;
-                std::stringstream params(line.substr(i + 2, end - i - 2));
-                std::string p;
-                std::vector<int> ps;
-                while (std::getline(params, p, ';')) ps.push_back(std::atoi(p.c_str()));
-                if (ps.empty()) ps.push_back(0);
-                for (int v : ps) {
-                    if (v == 0) { fg = 7; bg = 0; bright = blink = false; }
-                    else if (v == 1) bright = true;
-                    else if (v == 22) bright = false;
-                    else if (v == 5) blink = true;
-                    else if (v == 25) blink = false;
-                    else if (v >= 30 && v <= 37) fg = pc[v - 30];
-                    else if (v == 39) fg = 7;
-                    else if (v >= 40 && v <= 47) bg = pc[v - 40];
-                    else if (v == 49) bg = 0;
-                    else if (v >= 90 && v <= 97) fg = pc[v - 90] | 8;
-                }
-                i = end + 1;
-                continue;
-            }
-            ++cell;
-            if (r == row && cell == column) return (blink ? 0x80 : 0) | (bg << 4) | fg | (bright ? 8 : 0);
-            i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        }
-    }
-    return -1;
-}
 
 const std::string title =
     std::string(17, ' ') + "Marshlight v3.9f File/Upload Directory Manager" + std::string(17, ' ');
@@ -138,9 +69,9 @@ void expectClosingAndUserScreen(harness::Tmux& t) {
     EXPECT_TRUE(shows(t, 11, 11, "hours spent maintaining your BBS has been made more enjoyable" + std::string(9, ' ')));
     EXPECT_TRUE(shows(t, 14, 11, "Control Directory Support"));
     EXPECT_TRUE(shows(t, 15, 11, "Revision 39Fa for Varnell by Oskarby"));
-    EXPECT_EQ(attributeAt(10, 11), 0x0B);   // bright cyan on black
-    EXPECT_EQ(attributeAt(10, 43), 0x8E);   // the name blinks, bright yellow
-    EXPECT_EQ(attributeAt(14, 11), 0x0D);
+    EXPECT_EQ(t.attribute(10, 11), 0x0B);   // bright cyan on black
+    EXPECT_EQ(t.attribute(10, 43), 0x8E);   // the name blinks, bright yellow
+    EXPECT_EQ(t.attribute(14, 11), 0x0D);
     EXPECT_EQ(t.row(25), prompt);
     t.key("Space");
     ASSERT_TRUE(t.wait_exit());
@@ -157,14 +88,14 @@ TEST(SortdeskStart, WithoutANodeDirectoryItSaysHowToStartIt) {
         harness::Tmux t(userThen(arguments), bbs.dir.path(), bbs.env());
         ASSERT_TRUE(t.wait_for("'SORTDESK' must be run from a NODE directory."));
         EXPECT_TRUE(shows(t, 10, 1, "'SORTDESK' must be run from a NODE directory."));
-        EXPECT_EQ(attributeAt(10, 1), 0x1E);
+        EXPECT_EQ(t.attribute(10, 1), 0x1E);
         EXPECT_TRUE(shows(t, 12, 1, "You MUST specify the NODE Home directory on the command line you use"));
         EXPECT_TRUE(shows(t, 13, 1, "to start SORTDESK. For example: `sortdesk c:\\mlbs'"));
         EXPECT_TRUE(shows(t, 14, 1, "Even if the bbs and node directory are one and the same this MUST be done."));
         EXPECT_TRUE(shows(t, 16, 1, "Thanks for your support!"));
         EXPECT_EQ(t.row(1), std::string(80, ' '));   // no title before the node check
         EXPECT_EQ(t.row(25), prompt);
-        EXPECT_EQ(attributeAt(25, 27), 0x4F);
+        EXPECT_EQ(t.attribute(25, 27), 0x4F);
         EXPECT_EQ(t.cursor_row(), 25);
         EXPECT_EQ(t.cursor_column(), 55);
         t.key("Enter");
@@ -177,10 +108,10 @@ TEST(SortdeskStart, AListingOfHeadersOnlyHasNoFilesToMove) {
     harness::Tmux t(userThen("C:\\MLBS\\NODE1\\"), bbs.dir.path(), bbs.env());
     ASSERT_TRUE(t.wait_for("There are no files to move!"));
     EXPECT_EQ(t.row(1), title);
-    for (int column : {1, 18, 80}) EXPECT_EQ(attributeAt(1, column), 0x4F);
+    for (int column : {1, 18, 80}) EXPECT_EQ(t.attribute(1, column), 0x4F);
     EXPECT_TRUE(shows(t, 10, 28, "Reading Directory Entries"));
     EXPECT_TRUE(shows(t, 12, 27, "There are no files to move!"));
-    EXPECT_EQ(attributeAt(5, 1), 0x1F);
+    EXPECT_EQ(t.attribute(5, 1), 0x1F);
     EXPECT_EQ(t.row(25), prompt);
     t.key("Escape");
     expectClosingAndUserScreen(t);
