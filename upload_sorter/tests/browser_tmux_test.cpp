@@ -7,11 +7,6 @@
 
 #include <csignal>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
-#include <unistd.h>
 #include <thread>
 
 using namespace sortdesk_test;
@@ -35,90 +30,12 @@ std::string cells(harness::Tmux& tmux, int row, int column, int count) {
     return out;
 }
 
-// The PC attribute of every cell, read from tmux's coloured capture. tmux sends only the
-// changes of colour, carried on from row to row, so the colour state runs through the
-// whole capture; it also leaves out a row's trailing blanks, which keep the colour in
-// force at the end of the row. (Tmux::attribute starts every row afresh and misreads
-// such rows; the capture is taken here from the test's own tmux server, the newest of
-// this process.)
-std::vector<std::vector<int>> screenAttributes() {
-    namespace fs = std::filesystem;
-    const char* base = std::getenv("TMUX_TMPDIR");
-    fs::path dir = fs::path(base && *base ? base : "/tmp") / ("tmux-" + std::to_string(getuid()));
-    std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-    std::string socket;
-    int newest = -1;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(dir, ec)) {
-        std::string name = item.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        int number = std::atoi(name.c_str() + prefix.size());
-        if (number > newest) { newest = number; socket = name; }
-    }
-    std::string capture;
-    if (FILE* pipe = popen(("tmux -L " + socket + " capture-pane -p -e -t main 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) capture.append(buffer, n);
-        pclose(pipe);
-    }
-    static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    std::vector<std::vector<int>> rows(1);
-    int fg = 7, bg = 0;
-    bool bold = false, blink = false;
-    for (size_t i = 0; i < capture.size();) {
-        unsigned char c = static_cast<unsigned char>(capture[i]);
-        auto current = [&] { return (blink ? 0x80 : 0) | (bg << 4) | fg | (bold ? 8 : 0); };
-        if (c == '\n') {
-            rows.back().resize(80, current());
-            rows.emplace_back();
-            ++i;
-            continue;
-        }
-        if (c == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
-            size_t end = capture.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
-            if (end == std::string::npos) break;
-            if (capture[end] == 'm') {
-                std::stringstream params(capture.substr(i + 2, end - i - 2));
-                std::vector<int> ps;
-                for (std::string p; std::getline(params, p, ';');) ps.push_back(std::atoi(p.c_str()));
-                if (ps.empty()) ps.push_back(0);
-                for (int v : ps) {
-                    if (v == 0) { fg = 7; bg = 0; bold = false; blink = false; }
-                    else if (v == 1) bold = true;
-                    else if (v == 22) bold = false;
-                    else if (v == 5) blink = true;
-                    else if (v == 25) blink = false;
-                    else if (v >= 30 && v <= 37) fg = pc[v - 30];
-                    else if (v == 39) fg = 7;
-                    else if (v >= 40 && v <= 47) bg = pc[v - 40];
-                    else if (v == 49) bg = 0;
-                    else if (v >= 90 && v <= 97) fg = pc[v - 90] | 8;
-                    else if (v >= 100 && v <= 107) bg = pc[v - 100];
-                }
-            }
-            i = end + 1;
-            continue;
-        }
-        rows.back().push_back(current());
-        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    }
-    return rows;
-}
-
-int attributeAt(int row, int column) {
-    auto rows = screenAttributes();
-    if (row < 1 || row > static_cast<int>(rows.size())) return -1;
-    const auto& cells = rows[row - 1];
-    return column >= 1 && column <= static_cast<int>(cells.size()) ? cells[column - 1] : -1;
-}
-
 void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text, int attribute) {
     int width = 0;
     for (unsigned char c : text) width += (c & 0xC0) != 0x80;
     EXPECT_EQ(cells(tmux, row, column, width), text) << "row " << row << " column " << column;
     if (attribute >= 0) {
-        EXPECT_EQ(attributeAt(row, column), attribute) << "row " << row << " column " << column << ": " << text;
+        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << " column " << column << ": " << text;
     }
 }
 
@@ -223,7 +140,7 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     const std::string question = "Choose DIRxx file to move this entry's description to (1-3): ";
     ASSERT_TRUE(waitFor(tmux, question));
     expectAt(tmux, 22, 1, question, attrText);
-    EXPECT_EQ(attributeAt(22, static_cast<int>(question.size()) + 1), attrBar);
+    EXPECT_EQ(tmux.attribute(22, static_cast<int>(question.size()) + 1), attrBar);
     tmux.keys({"9", "Enter"});
     tmux.keys({"0", "Enter", "Enter"});
     EXPECT_EQ(cells(tmux, 22, 1, 61), question.substr(0, 61));
@@ -347,7 +264,7 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "shell>"));
     expectAt(tmux, 1, 1, "Type 'EXIT' to return to SORTDESK", -1);
-    EXPECT_EQ(attributeAt(1, 40), attrCyan);   // cleared in bright cyan on blue
+    EXPECT_EQ(tmux.attribute(1, 40), attrCyan);   // cleared in bright cyan on blue
     tmux.type("EXIT");
     tmux.key("Enter");
 
