@@ -181,6 +181,7 @@ void onHangUp(int) {
 }
 
 void installStop();
+void onContinue(int);
 
 void onStop(int) {
     int savedErrno = errno;
@@ -191,9 +192,10 @@ void onStop(int) {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
-    // continued
+    // Continued (or never stopped: a stop is discarded in an orphaned process group).
     installStop();
     errno = savedErrno;
+    onContinue(SIGCONT);
 }
 
 void onContinue(int) {

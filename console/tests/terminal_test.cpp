@@ -264,6 +264,24 @@ TEST(TerminalTmux, AlternateScreenIsLeftOnASignal) {
 
 // A terminal smaller than 80 x 25 shows the part from the top left, moved just far
 // enough to show the cursor.
+// Under tmux the program's process group is orphaned, so a stop signal is discarded:
+// the terminal, given back for the stop, must be taken again and redrawn.
+TEST(TerminalTmux, StopAndResizeSignalsRedraw) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--alternate"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("Printed green"));
+    tmux.signal(SIGTSTP);
+    tmux.signal(SIGCONT);
+    tmux.signal(SIGWINCH);
+    ASSERT_TRUE(tmux.wait_for("Printed green"));
+    EXPECT_TRUE(tmux.alternate_screen_on());
+    EXPECT_EQ(tmux.row(3).substr(4, 11), "Direct text");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_FALSE(tmux.alternate_screen_on());
+}
+
 TEST(TerminalTmux, SmallTerminalShowsThePartAroundTheCursor) {
     harness::ScratchDir dir;
     harness::Tmux tmux({self, "--mixed"}, dir.path(), {}, 40, 10);
