@@ -142,9 +142,13 @@ std::string targetPathOf(int t) {
     return {};
 }
 
+// A BBS directory holding a redirection or pipe sign would turn the CD command lines
+// into file writes; the directory change below does their work alone then.
 void enterBbsDir() {
-    run_command("CD " + bbsDir.substr(0, 1) + ": > NUL");
-    run_command("CD " + bbsDir + " > NUL");
+    if (bbsDir.find_first_of("<>|") == std::string::npos) {
+        run_command("CD " + bbsDir.substr(0, 1) + ": > NUL");
+        run_command("CD " + bbsDir + " > NUL");
+    }
     change_directory(bbsDir);
 }
 

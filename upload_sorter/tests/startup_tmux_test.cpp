@@ -149,6 +149,19 @@ TEST(SortdeskStart, EndOfInputEndsTheRunHavingWrittenNothing) {
     EXPECT_NE(r.out.find("'SORTDESK' must be run from a NODE directory."), std::string::npos);
 }
 
+// A redirection sign in the BBS directory never turns the CD command lines into a file
+// write: the directory is entered directly instead.
+TEST(SortdeskStart, RedirectionSignsInTheBbsDirectoryWriteNoFile) {
+    BbsTree bbs(headersOnly);
+    bbs.dir.write("MLBS/NODE1/srconfig", "x\r\ny\r\nC:\\MLBS > C:\\WRITTEN.TXT\r\n");
+    auto env = bbs.env();
+    env.push_back("COMSPEC=/bin/sh");
+    const auto r = harness::run({harness::bin("SORTDESK"), "C:\\MLBS\\NODE1"}, bbs.dir.path(), env, "");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(bbs.dir.exists("WRITTEN.TXT"));
+    EXPECT_FALSE(bbs.dir.exists("MLBS/WRITTEN.TXT"));
+}
+
 // Host paths work as paths of drive C when C is the root.
 TEST(SortdeskStart, HostPathsInTheTailAndInSrconfig) {
     BbsTree bbs(headersOnly);
