@@ -60,6 +60,9 @@ void openFiles() {
         stopWith("priv.dat left unchanged: cannot open it to read and write (" +
                  dosErrorWords(file_error_code()) + ")");
     record.assign(recordLength, ' ');
+    // An old priv.@@@ goes first: should it be a link to priv.dat, truncating it in place
+    // would empty priv.dat itself.
+    if (file_exists(packedName)) delete_files(packedName);
     open_file(packedName, packedFile, 0, mode_output);
     if (file_error_code() != 0) {
         std::string reason = dosErrorWords(file_error_code());

@@ -72,6 +72,15 @@ TEST(Xfertrim, MissingPrivDatBecomesEmptyAndOldTemporaryIsOverwritten) {
     EXPECT_FALSE(scratch.exists("priv.@@@"));
 }
 
+TEST(Xfertrim, OldTemporaryLinkedToPrivDatNeverEmptiesIt) {
+    harness::ScratchDir scratch;
+    scratch.write("priv.dat", record('a', '*') + record('b', 'b'));
+    ASSERT_EQ(link(scratch.file("priv.dat").c_str(), scratch.file("priv.@@@").c_str()), 0);
+    EXPECT_EQ(pack(scratch).exit_code, 0);
+    EXPECT_EQ(scratch.read("priv.dat"), record('b', 'b'));
+    EXPECT_FALSE(scratch.exists("priv.@@@"));
+}
+
 TEST(Xfertrim, FindsPrivDatInAnyCase) {
     harness::ScratchDir scratch;
     scratch.write("PRIV.DAT", record('a', '*') + record('b', 'b'));
