@@ -175,6 +175,7 @@ void onFatalSignal(int number) {
 void onHangUp(int) {
     // The connection is gone: no more keys and no more drawing. The program then ends
     // as it does when its input ends; should it not, it is stopped after a minute.
+    if (!hungUp && !t.restored && !t.released) restoreFromSignal();
     hungUp = 1;
     wake();
     alarm(60);

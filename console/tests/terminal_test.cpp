@@ -282,6 +282,18 @@ TEST(TerminalTmux, StopAndResizeSignalsRedraw) {
     EXPECT_FALSE(tmux.alternate_screen_on());
 }
 
+// A lost connection ends the key input: the program ends its own way, with exit code 0.
+TEST(TerminalTmux, HangUpEndsTheInputAndTheTerminalIsGivenBack) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--alternate"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("Printed green"));
+    tmux.signal(SIGHUP);
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_FALSE(tmux.alternate_screen_on());
+    EXPECT_TRUE(tmux.cursor_visible());
+}
+
 TEST(TerminalTmux, SmallTerminalShowsThePartAroundTheCursor) {
     harness::ScratchDir dir;
     harness::Tmux tmux({self, "--mixed"}, dir.path(), {}, 40, 10);
