@@ -254,6 +254,7 @@ void controlOrGlyph(std::uint8_t byte, FlowText* flow) {
         break;
     case 0x1b:
         in.state = State::escape;
+        in.sequenceLength = 0;
         break;
     default:
         putGlyph(byte, flow);
@@ -271,8 +272,10 @@ void interpret(std::uint8_t byte, FlowText* flow) {
             startSequence();
             return;
         }
+        // Other escapes (ESC c, ESC 7, ESC ( B ...) are dropped whole: intermediates
+        // 20h-2Fh, then one final byte.
+        if (byte >= 0x20 && byte <= 0x2F && ++in.sequenceLength <= maxSequenceLength) return;
         in.state = State::text;
-        // A two-byte escape (ESC and 40h-5Fh, ESC c, ESC 7 ...) is dropped whole.
         if (byte >= 0x30 && byte <= 0x7E) return;
         controlOrGlyph(byte, flow);
         return;

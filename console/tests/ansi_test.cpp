@@ -87,6 +87,7 @@ TEST(AnsiInterpreter, TableOfByteStrings) {
         {"escape split between writes", {"a" + E, "[2;2Hb"}, {{1, 1, "a", -1}, {2, 2, "b", -1}}, 2, 3},
         {"sequence broken by a line end", {"ab" + E + "[12\r\nc"}, {{2, 1, "c", -1}}, 2, 2},
         {"two-byte escape dropped", {E + "cA"}, {{1, 1, "A ", -1}}, 1, 2},
+        {"character set escape dropped", {E + "(BA"}, {{1, 1, "A ", -1}}, 1, 2},
     };
     for (const Case& c : cases) {
         fresh();
