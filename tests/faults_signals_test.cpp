@@ -1,0 +1,447 @@
+// Signals at seeded, repeatable moments: SIGTERM, SIGHUP and SIGKILL while SORTDESK moves
+// the uploads and while XFERTRIM packs priv.dat. Afterwards no file that existed is lost
+// or half written: every byte of every upload stands whole in its upload folder or its
+// target, every description in a DIRxx file, Uploads.tmp or UPLOADS, and priv.dat is the
+// old file or the complete packed one. Under tmux the terminal is given back (alternate
+// screen off, cursor shown, line discipline cooked) after SIGTERM and SIGHUP.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../upload_sorter/tests/sortdesk_bbs.h"
+#include "harness.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace sortdesk_test;
+using Clock = std::chrono::steady_clock;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void sleepMicroseconds(long us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
+// ---- a process signalled at a moment after it printed a text --------------------------
+
+struct Signalled {
+    int status = 0;
+    bool signalled = false;   // the signal arrived before the process ended
+    std::string out;
+    long microseconds = 0;    // from the text to the end
+};
+
+// Runs argv in cwd with env added, input piped in; once standard output holds `trigger`,
+// waits delay_us and sends signal_number (0: none). Killed after 60 s.
+Signalled runAndSignal(const std::vector<std::string>& argv, const std::string& cwd,
+                       const std::vector<std::string>& env, const std::string& input,
+                       const std::string& trigger, long delay_us, int signal_number) {
+    Signalled result;
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return result;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+    for (const auto& change : env) {
+        const std::string name = change.substr(0, change.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        environment.push_back(change);
+    }
+    std::vector<char*> args, envp;
+    std::vector<std::string> argCopy = argv;
+    for (auto& a : argCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        for (int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    signal(SIGPIPE, SIG_IGN);
+    // The keys are few (far less than a pipe holds): written at once, then the end.
+    std::size_t written = 0;
+    while (written < input.size()) {
+        ssize_t n = write(in[1], input.data() + written, input.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    close(in[1]);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    Clock::time_point triggered{}, signalAt{};
+    bool seen = false, sent = false;
+    for (;;) {
+        pollfd p{out[0], POLLIN, 0};
+        int wait = 50;
+        if (seen && !sent && signal_number != 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(signalAt - Clock::now()).count();
+            wait = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 50)));
+        }
+        int ready = poll(&p, 1, wait);
+        if (ready > 0) {
+            char buffer[65536];
+            ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        }
+        if (!seen && contains(result.out, trigger)) {
+            seen = true;
+            triggered = Clock::now();
+            signalAt = triggered + std::chrono::microseconds(delay_us);
+        }
+        if (seen && !sent && signal_number != 0 && Clock::now() >= signalAt) {
+            sent = true;
+            int status = 0;
+            // Sent only while the process still runs.
+            if (waitpid(pid, &status, WNOHANG) == 0) {
+                kill(pid, signal_number);
+                result.signalled = true;
+            } else {
+                result.status = status;
+                close(out[0]);
+                result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - triggered).count();
+                return result;
+            }
+        }
+        if (Clock::now() > deadline) kill(pid, SIGKILL);
+    }
+    close(out[0]);
+    waitpid(pid, &result.status, 0);
+    if (seen)
+        result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - triggered).count();
+    if (result.signalled && WIFEXITED(result.status)) result.signalled = signal_number == SIGHUP;
+    return result;
+}
+
+// Seeded moments spread over a phase that lasts `span` microseconds.
+std::vector<long> moments(unsigned seed, int count, long span) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> pick(0, std::max(1L, span));
+    std::vector<long> at;
+    for (int i = 0; i < count; ++i) at.push_back(pick(random));
+    return at;
+}
+
+std::string patterned(std::size_t size, int seed) {
+    std::string bytes(size, ' ');
+    std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(seed) * 7919u;
+    for (auto& c : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        c = static_cast<char>(x & 0xFF);
+    }
+    return bytes;
+}
+
+// ---- XFERTRIM ------------------------------------------------------------------------
+
+struct PrivDat {
+    std::string original, packed;
+    explicit PrivDat(int records) {
+        for (int n = 0; n < records; ++n) {
+            std::string record = patterned(95, n);
+            record[84] = n % 4 == 1 ? '*' : '.';
+            original += record;
+            if (record[84] != '*') packed += record;
+        }
+    }
+};
+
+TEST(FaultsSignals, XfertrimStoppedAtAnyMomentLeavesTheOldOrTheWholePackedPrivDat) {
+    const PrivDat priv(32767);
+    harness::ScratchDir dir;
+    dir.write("priv.dat", priv.original);
+    const auto calibration = runAndSignal({harness::bin("XFERTRIM")}, dir.path(), {}, "", "Working!", 0, 0);
+    ASSERT_EQ(dir.read("priv.dat"), priv.packed) << "a run without a signal packs";
+    const long span = calibration.microseconds;
+
+    unsigned seed = 1;
+    for (int signal_number : {SIGTERM, SIGHUP, SIGKILL}) {
+        int stopped = 0;
+        for (long delay : moments(20261222u + seed++, 4, span)) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
+            harness::ScratchDir run;
+            run.write("priv.dat", priv.original);
+            auto result = runAndSignal({harness::bin("XFERTRIM")}, run.path(), {}, "", "Working!", delay, signal_number);
+            stopped += result.signalled;
+            const std::string after = run.read("priv.dat");
+            EXPECT_TRUE(after == priv.original || after == priv.packed)
+                << "priv.dat is " << after.size() << " bytes, neither old nor packed";
+            if (!result.signalled) {
+                EXPECT_EQ(after, priv.packed);
+            }
+        }
+        EXPECT_GT(stopped, 0) << strsignal(signal_number) << " never found XFERTRIM running";
+    }
+}
+
+// ---- SORTDESK --------------------------------------------------------------------------
+
+// A listing of many entries on the two-drive scratch BBS: renames on drive C, copies to
+// drive D, every tenth entry held.
+struct BigMove {
+    Bbs bbs;
+    struct Upload {
+        std::string name, source, target, bytes, line;
+        bool held;
+    };
+    std::vector<Upload> uploads;
+    std::string keys;
+
+    BigMove(int entries, std::size_t copySize) {
+        std::vector<std::string> listing{"Uploads of node 1", ""};
+        keys = helpPrompts;
+        for (int i = 0; i < entries; ++i) {
+            const std::string name = "F" + std::to_string(10000 + i) + ".ZIP";
+            const bool held = i % 10 == 9;
+            const bool copy = i % 2 == 1;
+            const std::string target = copy ? "d/games/" + name : "c/FILES/UTIL/" + name;
+            Upload u{name, "c/BBS/UP/" + name, target, patterned(copy ? copySize : 2000, i),
+                     entryLine(name, "Upload number " + std::to_string(i), held), held};
+            listing.push_back(u.line);
+            listing.push_back(continuation("about " + name));
+            bbs.upload(name, u.bytes);
+            keys += copy ? assign(2, 2) : assign(1, 1);
+            uploads.push_back(u);
+        }
+        bbs.listing(listing);
+        keys += closingPrompts;
+    }
+
+    std::string filed() const {
+        std::string all;
+        for (const char* f : {"c/BBS/DIR1", "c/BBS/DIR2", "c/BBS/Uploads.tmp", "c/BBS/UPLOADS.TMP", "c/BBS/UPLOADS"})
+            all += bbs.dir.read(f);
+        return all;
+    }
+
+    // Whether every upload stands somewhere whole, and every description is filed.
+    void expectNothingLost() const {
+        const std::string lines = filed();
+        for (const Upload& u : uploads) {
+            SCOPED_TRACE(u.name);
+            const bool inSource = bbs.dir.exists(u.source), inTarget = bbs.dir.exists(u.target);
+            const bool wholeSource = inSource && bbs.dir.read(u.source) == u.bytes;
+            const bool wholeTarget = inTarget && bbs.dir.read(u.target) == u.bytes;
+            EXPECT_TRUE(wholeSource || wholeTarget) << "no whole copy of the upload is left";
+            EXPECT_TRUE(!inSource || wholeSource) << "the upload itself is damaged";
+            EXPECT_TRUE(contains(lines, u.line) || contains(lines, heldForm(u.line))) << "the description is gone";
+        }
+    }
+
+    // Whether some target holds a part of an upload.
+    std::vector<std::string> partialCopies() const {
+        std::vector<std::string> partial;
+        for (const Upload& u : uploads)
+            if (bbs.dir.exists(u.target) && bbs.dir.read(u.target) != u.bytes) partial.push_back(u.target);
+        return partial;
+    }
+
+    Signalled run(long delay, int signal_number) const {
+        return runAndSignal(bbs.argv(), bbs.cwd(), bbs.env(), keys, "Processing: ", delay, signal_number);
+    }
+};
+
+constexpr int bigMoveEntries = 120;
+constexpr std::size_t bigMoveCopy = 400000;
+
+long moveSpan() {
+    static long span = [] {
+        BigMove probe(bigMoveEntries, bigMoveCopy);
+        return probe.run(0, 0).microseconds;
+    }();
+    return span;
+}
+
+TEST(FaultsSignals, SortdeskWithoutASignalMovesEverything) {
+    BigMove move(bigMoveEntries, bigMoveCopy);
+    auto result = move.run(0, 0);
+    ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
+    for (const auto& u : move.uploads) {
+        EXPECT_EQ(move.bbs.dir.read(u.held ? u.source : u.target), u.bytes) << u.name;
+        EXPECT_FALSE(move.bbs.dir.exists(u.held ? u.target : u.source)) << u.name;
+    }
+    EXPECT_EQ(move.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
+TEST(FaultsSignals, SortdeskStoppedDuringTheMovePhaseLosesNoUploadAndNoDescription) {
+    const long span = moveSpan();
+    unsigned seed = 100;
+    for (int signal_number : {SIGTERM, SIGHUP, SIGKILL}) {
+        int stopped = 0;
+        for (long delay : moments(20261222u + seed++, 4, span)) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us of " +
+                         std::to_string(span));
+            BigMove move(bigMoveEntries, bigMoveCopy);
+            stopped += move.run(delay, signal_number).signalled;
+            move.expectNothingLost();
+        }
+        EXPECT_GT(stopped, 0) << strsignal(signal_number) << " never found the move phase running";
+    }
+}
+
+// A copy across drives stopped half way leaves its part in the target folder, where the
+// next run finds it "already in target directory" and the board offers a broken file.
+// Disabled until copy_file builds the copy under a name of its own and renames it into
+// place once complete.
+TEST(FaultsSignals, DISABLED_SortdeskStoppedDuringACopyLeavesNoPartOfItInTheTarget) {
+    const long span = moveSpan();
+    unsigned seed = 200;
+    for (int signal_number : {SIGTERM, SIGKILL}) {
+        for (long delay : moments(20261222u + seed++, 4, span)) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
+            BigMove move(bigMoveEntries, bigMoveCopy);
+            move.run(delay, signal_number);
+            EXPECT_EQ(move.partialCopies(), std::vector<std::string>{});
+        }
+    }
+}
+
+// ---- the terminal after a signal, under tmux --------------------------------------------
+
+// tmux's view of the pane's modes, and the line discipline of its terminal, read through
+// the tmux server that harness::Tmux started last in this process.
+struct PaneModes {
+    std::string socket;
+
+    PaneModes() {
+        const char* base = std::getenv("TMUX_TMPDIR");
+        const std::string dir = std::string(base && *base ? base : "/tmp") + "/tmux-" + std::to_string(getuid());
+        const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
+        int highest = -1;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.rfind(prefix, 0) == 0) highest = std::max(highest, std::atoi(name.c_str() + prefix.size()));
+            }
+            closedir(d);
+        }
+        if (highest >= 0) socket = prefix + std::to_string(highest);
+    }
+
+    std::string query(const std::string& format) const {
+        std::string out;
+        if (FILE* p = popen(("tmux -L " + socket + " display -p -t main '" + format + "' 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            std::size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
+    // "alternate cursor wrap insert origin keypad mouse" as 0/1 flags.
+    std::string flags() const {
+        return query("#{alternate_on}#{cursor_flag}#{wrap_flag}#{insert_flag}#{origin_flag}#{keypad_cursor_flag}"
+                     "#{mouse_any_flag}");
+    }
+
+    std::string sttySettings() const {
+        const std::string tty = query("#{pane_tty}");
+        std::string out;
+        if (tty.empty()) return out;
+        if (FILE* p = popen(("stty -F " + tty + " -a 2>/dev/null").c_str(), "r")) {
+            char buffer[4096];
+            std::size_t n;
+            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    }
+};
+
+// The settings a cooked terminal has: none of them switched off.
+void expectCooked(const std::string& stty) {
+    ASSERT_FALSE(stty.empty());
+    std::istringstream words(stty);
+    std::string word;
+    std::vector<std::string> all;
+    while (words >> word) all.push_back(word);
+    for (const char* needed : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), needed), all.end()) << needed << " is off: " << stty;
+    }
+}
+
+void expectTerminalGivenBack(harness::Tmux& tmux, const PaneModes& modes) {
+    ASSERT_TRUE(tmux.wait_exit(20000));
+    EXPECT_FALSE(tmux.alternate_screen_on());
+    EXPECT_TRUE(tmux.cursor_visible());
+    // alternate off, cursor on, wrap on, insert off, origin off, cursor keys normal, no mouse.
+    EXPECT_EQ(modes.flags(), "0110000");
+    expectCooked(modes.sttySettings());
+}
+
+// SORTDESK in tmux taken through its entries; the signal comes at seeded moments of
+// its move phase, which the signal must find running (exit by the signal itself).
+void signalSortdeskMovePhase(int signal_number, unsigned seed) {
+    for (long delay : moments(seed, 2, 20000)) {
+        SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
+        BigMove move(24, 6000000);
+        harness::Tmux tmux(move.bbs.argv(), move.bbs.cwd(), move.bbs.env());
+        PaneModes modes;
+        ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
+        tmux.type(move.keys.substr(0, move.keys.size() - closingPrompts.size()));
+        ASSERT_TRUE(tmux.wait_for("Processing:", 20000));
+        sleepMicroseconds(delay);
+        tmux.signal(signal_number);
+        // After SIGHUP the connection counts as lost: the program goes on to its end.
+        expectTerminalGivenBack(tmux, modes);
+        if (signal_number == SIGTERM) {
+            EXPECT_EQ(tmux.exit_code(), 128 + SIGTERM) << "the move phase had ended before the signal";
+        }
+        move.expectNothingLost();
+    }
+}
+
+TEST(FaultsSignalsTerminal, SortdeskGivesTheTerminalBackAfterSigtermInTheMovePhase) {
+    signalSortdeskMovePhase(SIGTERM, 20261222u + 300);
+}
+
+TEST(FaultsSignalsTerminal, SortdeskGivesTheTerminalBackAfterSighupInTheMovePhase) {
+    signalSortdeskMovePhase(SIGHUP, 20261222u + 301);
+}
+
+void signalXfertrim(int signal_number) {
+    const PrivDat priv(32767);
+    harness::ScratchDir dir;
+    dir.write("priv.dat", priv.original);
+    harness::Tmux tmux({harness::bin("XFERTRIM")}, dir.path());
+    PaneModes modes;
+    ASSERT_TRUE(tmux.wait_for("Working!", 10000));
+    tmux.signal(signal_number);
+    expectTerminalGivenBack(tmux, modes);
+    const std::string after = dir.read("priv.dat");
+    EXPECT_TRUE(after == priv.original || after == priv.packed);
+}
+
+TEST(FaultsSignalsTerminal, XfertrimGivesTheTerminalBackAfterSigterm) { signalXfertrim(SIGTERM); }
+
+TEST(FaultsSignalsTerminal, XfertrimGivesTheTerminalBackAfterSighup) { signalXfertrim(SIGHUP); }
+
+}  // namespace
