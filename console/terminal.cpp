@@ -49,6 +49,7 @@ volatile sig_atomic_t enterLength = 0;
 
 constexpr auto changeDrawInterval = std::chrono::milliseconds(40);
 
+// For the signal handlers: plain write calls only.
 void writeRaw(const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(STDOUT_FILENO, data, size);

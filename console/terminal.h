@@ -2,6 +2,8 @@
 // handing it to a child process.
 #pragma once
 
+#include <string_view>
+
 // True when standard output is a terminal that the renderer draws on.
 bool terminal_attached();
 
@@ -18,8 +20,6 @@ void terminal_reclaim();
 void terminal_restore();
 
 // ---- used inside the console library ------------------------------------------------
-
-#include <string_view>
 
 // Prepares the terminal on the first screen or key operation: raw mode when standard
 // input is a terminal, the signal handlers, and the draw and restore at exit.
