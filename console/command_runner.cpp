@@ -346,9 +346,7 @@ bool execute(std::string_view rawLine, BatchState& state, bool fromBatch) {
     }
     std::string upperWord = dos_upper(word);
 
-    bool isBuiltin = upperWord == "CD" || upperWord == "CHDIR" || upperWord == "ECHO" ||
-                     upperWord == "REM" ||
-                     (word.size() == 2 && word[1] == ':' && rest.find_first_not_of(" \t") == std::string::npos);
+    bool isDrive = word.size() == 2 && word[1] == ':' && trimmed(rest).empty();
     int inputFd = -1, outputFd = -1;
     if (redirections.hasInput) {
         inputFd = openRedirection(redirections.input, false, false);
@@ -366,9 +364,8 @@ bool execute(std::string_view rawLine, BatchState& state, bool fromBatch) {
         }
     }
     Sink sink{outputFd};
-    bool chained = false;
     if (upperWord == "REM") {
-    } else if (word.size() == 2 && word[1] == ':' && isBuiltin) {
+    } else if (isDrive) {
         if (drive_mapped(word[0])) set_current_drive_letter(word[0]);
         else emit(sink, "Invalid drive specification\r\n");
         if (drive_mapped(word[0]) && chdir(drive_host_directory(current_drive_letter()).c_str()) != 0) {
@@ -418,7 +415,7 @@ bool execute(std::string_view rawLine, BatchState& state, bool fromBatch) {
     }
     if (outputFd >= 0) close(outputFd);
     if (inputFd >= 0) close(inputFd);
-    return chained;
+    return false;
 }
 
 // A batch file, line by line (CR LF, LF or CR end a line; Ctrl-Z ends the file).

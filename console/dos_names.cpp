@@ -256,13 +256,13 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     out.drive = letter;
     std::vector<std::string> parts;
     if (name.empty() || !isSeparator(name[0])) parts = drive_parts(letter);
-    std::vector<std::string> written;
     std::string part;
     for (std::size_t k = 0; k <= name.size(); ++k) {
         if (k < name.size() && !isSeparator(name[k])) {
             part += name[k];
             continue;
         }
+        if (has_wildcards(part)) return name.find_first_of("\\/", k) == std::string_view::npos ? 2 : 3;
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
@@ -270,8 +270,6 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         }
         part.clear();
     }
-    for (std::size_t k = 0; k < parts.size(); ++k)
-        if (has_wildcards(parts[k])) return k + 1 == parts.size() ? 2 : 3;
 
     // Walk the host directories; a part that does not exist is kept as written.
     std::string path = drive_root(letter);
@@ -299,7 +297,8 @@ int resolve_name(std::string_view name, ResolvedName& out) {
 
 int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     out = ResolvedPattern{};
-    std::size_t cut = name.find_last_of("\\/:");
+    std::size_t cut = name.find_last_of("\\/");
+    if (cut == std::string_view::npos && name.size() >= 2 && name[1] == ':') cut = 1;
     std::string_view directory = cut == std::string_view::npos ? std::string_view{} : name.substr(0, cut + 1);
     out.pattern = std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
     std::string directoryName(directory);
