@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -68,6 +69,19 @@ int probeKeys() {
     }
     print_line(input_ended() ? "ended" : "not ended");
     print_line(inkey().empty() && read_key() == 0 ? "empty" : "a key");
+    return 0;
+}
+
+// Key numbers on one line each, until q.
+int probeTerminalKeys() {
+    print_line("ready");
+    std::string line;
+    for (;;) {
+        int key = read_key_wait();
+        if (key == 0 || key == 'q') break;
+        line += number_text(key) + " ";
+    }
+    print_line(line + "done");
     return 0;
 }
 
@@ -282,6 +296,24 @@ TEST(TerminalTmux, StopAndResizeSignalsRedraw) {
     EXPECT_FALSE(tmux.alternate_screen_on());
 }
 
+// The keys as a real terminal sends them.
+TEST(TerminalTmux, KeysFromTheTerminal) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--terminal-keys"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("ready"));  // in raw mode from here
+    tmux.keys({"Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PageUp", "PageDown",
+               "F1", "F5", "F12", "M-c", "M-r", "Enter", "BSpace", "Tab", "C-c", "Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Esc alone, then a
+    tmux.key("a");
+    tmux.type("\xc3\xa9");  // é
+    tmux.key("q");
+    ASSERT_TRUE(tmux.wait_for("done"));
+    std::string shown = tmux.row(2) + tmux.row(3);
+    EXPECT_NE(shown.find("-72 -80 -75 -77 -71 -79 -82 -83 -73 -81 -59 -63 -134 -46 -19 13 8 9 3 27 97 130 done"),
+              std::string::npos)
+        << shown;
+}
+
 // A lost connection ends the key input: the program ends its own way, with exit code 0.
 TEST(TerminalTmux, HangUpEndsTheInputAndTheTerminalIsGivenBack) {
     harness::ScratchDir dir;
@@ -352,6 +384,7 @@ int main(int argc, char** argv) {
         if (name == "--edit") return probeEdit();
         if (name == "--sleep") return probeSleep();
         if (name == "--child") return probeChild();
+        if (name == "--terminal-keys") return probeTerminalKeys();
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
