@@ -2,7 +2,9 @@
 // directory, drive and process operations, on scratch directories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -375,6 +377,60 @@ TEST(AsAnOrdinaryUser, UnwritableDirectoriesAndFiles) {
     EXPECT_FALSE(scratch.exists("c/ro/new.dat"));
     EXPECT_EQ(scratch.read("c/src.dat"), "source");
     chmod(scratch.file("c/ro").c_str(), 0755);
+}
+
+// Names in a host directory (the copy's work files included).
+std::vector<std::string> namesIn(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CopyFile, AnExistingTargetStaysWholeUntilTheCopyIsComplete) {
+    harness::ScratchDir scratch;
+    scratch.write("c/big.dat", std::string(200000, 'b'));
+    scratch.write("d/old.dat", "the old target");
+    scratch.write("d/real.dat", "through the link");
+    chmod(scratch.file("d/old.dat").c_str(), 0640);
+    ASSERT_EQ(symlink("real.dat", scratch.file("d/link.dat").c_str()), 0);
+    start_console_in(scratch);
+    pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string buffer(8192, ' ');
+        int stage = 0;
+        copy_file("big.dat", "D:OLD.DAT", buffer, stage);
+        _exit(tool_error_number() == 61 && stage == 2 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(scratch.read("d/old.dat"), "the old target");
+    EXPECT_EQ(namesIn(scratch.file("d")), (std::vector<std::string>{"link.dat", "old.dat", "real.dat"}));
+
+    std::string buffer(8192, ' ');
+    int stage = 0;
+    copy_file("big.dat", "D:OLD.DAT", buffer, stage);
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(scratch.read("d/old.dat"), std::string(200000, 'b'));
+    struct stat info {};
+    stat(scratch.file("d/old.dat").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    copy_file("big.dat", "D:link.dat", buffer, stage);
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(scratch.read("d/real.dat"), std::string(200000, 'b'));
+    struct stat link {};
+    lstat(scratch.file("d/link.dat").c_str(), &link);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(namesIn(scratch.file("d")), (std::vector<std::string>{"link.dat", "old.dat", "real.dat"}));
 }
 
 TEST(CountLines, LinesOfTheFile) {
