@@ -444,4 +444,58 @@ TEST(FaultsSignalsTerminal, XfertrimGivesTheTerminalBackAfterSigterm) { signalXf
 
 TEST(FaultsSignalsTerminal, XfertrimGivesTheTerminalBackAfterSighup) { signalXfertrim(SIGHUP); }
 
+// The screen programs waiting for a key: stopped or hung up there, each gives the
+// terminal back and keeps its files.
+TEST(FaultsSignalsTerminal, ProgramsWaitingForAKeyGiveTheTerminalBack) {
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        {
+            SCOPED_TRACE("QUILLPAD");
+            harness::ScratchDir dir;
+            const std::string notes = std::string(80, 'a') + std::string(80, 'b');
+            dir.write("notefile", notes);
+            harness::Tmux tmux({harness::bin("QUILLPAD")}, dir.path());
+            PaneModes modes;
+            ASSERT_TRUE(tmux.wait_for("1 of 2", 10000));
+            tmux.type("Z");
+            ASSERT_TRUE(tmux.wait_for("Zaaa", 5000));
+            tmux.signal(signal_number);
+            expectTerminalGivenBack(tmux, modes);
+            // A hang-up writes back the record on screen, as ESC would; SIGTERM ends at once.
+            const std::string after = dir.read("notefile");
+            ASSERT_EQ(after.size(), notes.size());
+            EXPECT_TRUE(after == notes || after == "Z" + notes.substr(1, 78) + " " + notes.substr(80)) << after;
+            if (signal_number == SIGHUP) {
+                EXPECT_EQ(after[0], 'Z');
+            }
+        }
+        {
+            SCOPED_TRACE("SORTDESK");
+            BigMove move(3, 100);
+            const std::string listing = move.bbs.dir.read("c/BBS/UPLOADS");
+            harness::Tmux tmux(move.bbs.argv(), move.bbs.cwd(), move.bbs.env());
+            PaneModes modes;
+            ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
+            tmux.signal(signal_number);
+            expectTerminalGivenBack(tmux, modes);
+            EXPECT_EQ(move.bbs.dir.read("c/BBS/UPLOADS"), listing);
+            move.expectNothingLost();
+        }
+        {
+            SCOPED_TRACE("move");
+            harness::ScratchDir dir;
+            dir.write("c/WORK/FILE.TXT", "new bytes");
+            dir.write("c/DIR/FILE.TXT", "old bytes");
+            harness::Tmux tmux({harness::bin("move"), "FILE.TXT", "C:\\DIR"}, dir.file("c/WORK"),
+                               {"DOS_DRIVES=C=" + dir.file("c")});
+            PaneModes modes;
+            ASSERT_TRUE(tmux.wait_for("Overwrite", 10000));
+            tmux.signal(signal_number);
+            expectTerminalGivenBack(tmux, modes);
+            EXPECT_EQ(dir.read("c/WORK/FILE.TXT"), "new bytes");
+            EXPECT_EQ(dir.read("c/DIR/FILE.TXT"), "old bytes");
+        }
+    }
+}
+
 }  // namespace
