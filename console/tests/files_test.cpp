@@ -80,6 +80,9 @@ TEST(OpenFile, NewNamesAsWrittenAndLongNamesNeverCut) {
     close_files({2});
     EXPECT_TRUE(scratch.exists("c/" + longName));
     EXPECT_FALSE(scratch.exists("c/" + longName.substr(0, 64)));
+    open_file(std::string_view("cut\0here", 8), 4, 0, mode_output);
+    EXPECT_NE(file_error_code(), 0);   // never cut at the NUL into "cut"
+    EXPECT_FALSE(scratch.exists("c/cut"));
     open_file("NUL", 3, 0, mode_output);
     write_bytes(3, "gone");
     EXPECT_EQ(file_error_code(), 0);
@@ -229,6 +232,13 @@ TEST(ToolOperations, ReplaceFileKeepsTheTargetUntilTheSourceIsComplete) {
     struct stat info {};
     stat(scratch.file("c/Target.Dat").c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+    scratch.write("c/again.tmp", "AGAIN");
+    chmod(scratch.file("c/Target.Dat").c_str(), 0444);
+    replace_file("again.tmp", "target.dat");
+    EXPECT_EQ(tool_error_number(), 75);
+    EXPECT_EQ(scratch.read("c/Target.Dat"), "NEW");
+    replace_file("again.tmp", "D:target.dat");
+    EXPECT_EQ(tool_error_number(), 74);
 }
 
 TEST(ToolOperations, FindingFiles) {

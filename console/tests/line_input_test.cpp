@@ -102,6 +102,24 @@ TEST(ReadLine, BinaryGarbageEndsWithoutHanging) {
     EXPECT_LT(lines, 200001);
 }
 
+TEST(ReadField, BinaryGarbageEndsWithoutHanging) {
+    harness::ScratchDir scratch;
+    std::mt19937 random(11);
+    std::string garbage;
+    for (int k = 0; k < 100000; ++k) garbage += static_cast<char>(random() % 256);
+    openBytes(scratch, garbage);
+    int fields = 0;
+    std::int16_t number = 0;
+    std::string text;
+    while (at_end_of_file(file) == 0 && fields < 100001) {
+        select_input(file);
+        if (fields % 2 == 0) read_field(text);
+        else read_field(number);
+        ++fields;
+    }
+    EXPECT_LT(fields, 100001);
+}
+
 TEST(ReadField, TextAndNumberItems) {
     harness::ScratchDir scratch;
     openBytes(scratch, "x, 12 ,\"a,b\"\r\n  hi , &H1F,70000 -3\r\n\"q\"tail\nlast");

@@ -49,6 +49,16 @@ TEST(Runner, EchoOnShowsPromptAndCommandAndAtHidesIt) {
     EXPECT_EQ(run("@echo plain"), "plain\r\n");
 }
 
+TEST(Runner, BatchParametersAndABatchStartedFromABatchTakesOver) {
+    harness::ScratchDir scratch;
+    startRunner(scratch);
+    scratch.write("c/first.bat", "@echo off\r\necho %0 got %1 and %2, 100%%\r\nsecond x\r\necho never\r\n");
+    scratch.write("c/second.bat", "echo second %1\r\n");
+    EXPECT_EQ(run("first one two"), "first got one and two, 100%\r\nsecond x\r\n");
+    scratch.write("c/loop.bat", "@loop\r\n");
+    EXPECT_EQ(run("loop"), "");   // chains itself, stopped after a bounded number of turns
+}
+
 TEST(Runner, CdAndDrivesChangeTheProgramsDriveTable) {
     harness::ScratchDir scratch;
     scratch.make_dir("c/Bbs");
