@@ -156,7 +156,7 @@ int main() {
     std::sort(latencies.begin(), latencies.end());
 
     std::fprintf(report, "screen: one changed cell, cursor hidden:         %ld bytes\n", oneCellHidden);
-    std::fprintf(report, "screen: one changed cell in a new colour:        %ld bytes\n", oneCellNewColour);
+    std::fprintf(report, "screen: the cell beside it, in a new colour:     %ld bytes\n", oneCellNewColour);
     std::fprintf(report, "screen: one changed cell, cursor shown:          %ld bytes\n", oneCellCursorShown);
     std::fprintf(report, "screen: whole screen changed:                    %ld bytes (text and colours alone %ld, %.2fx)\n",
                  wholeScreen, baseline, static_cast<double>(wholeScreen) / static_cast<double>(baseline));
