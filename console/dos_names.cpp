@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -357,7 +358,7 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 
 bool is_read_only(const std::string& host_path, const struct stat& info) {
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return access(host_path.c_str(), W_OK) != 0 && errno != ENOENT;
+    return faccessat(AT_FDCWD, host_path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT;
 }
 
 // ---- error numbers -----------------------------------------------------------------

@@ -113,6 +113,26 @@ TEST(NameResolution, DotDotNeverFollowsALinkOutOfTheDrive) {
     EXPECT_EQ(current_directory(), "\\");
 }
 
+TEST(NameResolution, AnyTextResolvesInsideTheDriveOrFails) {
+    harness::ScratchDir scratch;
+    scratch.write("c/a/b.txt", "x");
+    start_console_in(scratch);
+    const std::string alphabet = "aAbB.\\/:*?.. \x01\xff";
+    std::uint32_t seed = 5;
+    for (int round = 0; round < 3000; ++round) {
+        std::string name;
+        int length = static_cast<int>(seed % 20);
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            name += alphabet[(seed >> 16) % alphabet.size()];
+        }
+        seed = seed * 1103515245u + 12345u;
+        ResolvedName resolved;
+        if (resolve_name(name, resolved) != 0) continue;
+        EXPECT_EQ(resolved.path.compare(0, scratch.file("c").size(), scratch.file("c")), 0) << name;
+    }
+}
+
 TEST(Wildcards, MatchAsDosMatchesWithoutRegardToCase) {
     struct Case {
         const char* pattern;
