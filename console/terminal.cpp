@@ -175,11 +175,11 @@ void onFatalSignal(int number) {
 
 void onHangUp(int) {
     // The connection is gone: no more keys and no more drawing. The program then ends
-    // as it does when its input ends; should it not, it is stopped after a minute.
+    // as it does when its input ends, finishing the file work it is in the middle of
+    // (a move phase may take long; stopping it part-way would leave half-moved files).
     if (!hungUp && !t.restored && !t.released) restoreFromSignal();
     hungUp = 1;
     wake();
-    alarm(60);
 }
 
 void installStop();
