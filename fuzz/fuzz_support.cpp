@@ -28,8 +28,12 @@ const std::string& fuzz_start() {
     scratch = pattern;
     std::atexit(removeScratch);
     // The working directory stays (libFuzzer reads its corpus by relative names); it
-    // lies on drive D, and the targets name their files on drive C.
-    setenv("DOS_DRIVES", ("C=" + scratch + ";D=/").c_str(), 1);
+    // lies on drive D, and the targets name their files on drive C. Drives E and F are
+    // two folders inside C, for the name tests.
+    std::error_code ec;
+    std::filesystem::create_directories(scratch + "/e", ec);
+    std::filesystem::create_directories(scratch + "/f", ec);
+    setenv("DOS_DRIVES", ("C=" + scratch + ";D=/;E=" + scratch + "/e;F=" + scratch + "/f").c_str(), 1);
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
         dup2(null, STDOUT_FILENO);

@@ -1,6 +1,7 @@
 // Set-up shared by the fuzz targets: a scratch directory mapped as drive C (the working
-// directory stays where it is, on drive D = /), the console started, standard output
-// sent to /dev/null (the programs' screen output would otherwise flood the fuzzer's log).
+// directory stays where it is, on drive D = /), its folders e and f as drives E and F,
+// the console started, standard output sent to /dev/null (the programs' screen output
+// would otherwise flood the fuzzer's log).
 #pragma once
 
 #include <string>

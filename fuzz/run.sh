@@ -10,7 +10,7 @@ build=${1:-build-fuzz}
 seconds=${2:-15}
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(line_input_fuzz listing_fuzz config_fuzz ansi_fuzz key_decoder_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(line_input_fuzz listing_fuzz config_fuzz ansi_fuzz key_decoder_fuzz dos_names_fuzz)
 
 cxx=${FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
 if [ -z "$cxx" ]; then
@@ -32,13 +32,16 @@ cmake --build "$build" --target "${targets[@]}" -j "$(nproc 2>/dev/null || echo 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=()
+# Absolute paths: a target may change the process's working directory.
+root=$(pwd)
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 for t in "${targets[@]}"; do
   work="$build/fuzz/work/$t"
   artifacts="$build/fuzz/artifacts"
   mkdir -p "$work" "$artifacts" "fuzz/corpus/$t"
   log="$build/fuzz/$t.log"
   "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+      -print_final_stats=1 -artifact_prefix="$artifacts/$t-" "$work" "$root/fuzz/corpus/$t" >"$log" 2>&1
   rc=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   cover=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
