@@ -153,9 +153,7 @@ int main(int argc, char** argv) {
                "[0;1;32mZip Comment Utility v 1.1");
     print_text(esc + "[28C" + esc + "[1;37mChanging Zip Comments...");
     run_command("zcmt.bat");
-    if (file_error_code() != 0)
-        problems.push_back(file_error_code() == 101 ? "zcmt.bat  not run: COMSPEC is not set"
-                                                    : "zcmt.bat  not run");
+    if (file_error_code() != 0) problems.push_back("zcmt.bat  not run");
     checkArchives();
     showResult();
     delete_files("zcmt.bat");

@@ -15,6 +15,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "interpreter_exit.h"
 #include "process_state.h"
 #include "screen.h"
 #include "terminal.h"
@@ -487,8 +488,15 @@ int run_interactive_interpreter() {
     sigemptyset(&noMask);
     posix_spawnattr_setsigmask(&attributes, &noMask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    InterpreterStart start = prepare_interpreter_start(interpreter);
     std::vector<std::string> argv{interpreter};
+    argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
     std::vector<std::string> environment = program_environment();
+    for (const std::string& entry : start.environment) {
+        std::string prefix = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(environment, [&](const std::string& e) { return e.starts_with(prefix); });
+        environment.push_back(entry);
+    }
     std::vector<char*> args = pointersTo(argv);
     std::vector<char*> env = pointersTo(environment);
 
@@ -505,6 +513,7 @@ int run_interactive_interpreter() {
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     terminal_reclaim();
+    finish_interpreter_start(start);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error == 0 ? 0 : dos_error_from_errno(error);
@@ -512,7 +521,6 @@ int run_interactive_interpreter() {
 
 void run_command(std::string_view command_line) {
     begin_file_operation();
-    if (!environment_has("COMSPEC")) return fail_file_operation(101);
     if (command_line.size() > command_line_limit) return fail_file_operation(87);
     if (command_line.empty()) {
         int error = run_interactive_interpreter();

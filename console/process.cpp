@@ -59,14 +59,6 @@ std::string environment_value(std::string_view name) {
     return {};
 }
 
-bool environment_has(std::string_view name) {
-    for (const std::string& entry : environmentEntries())
-        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-            entry[name.size()] == '=')
-            return true;
-    return false;
-}
-
 std::string command_tail() {
     std::string tail;
     for (std::size_t k = 1; k < arguments.size(); ++k) {

@@ -30,8 +30,6 @@ touch -d '2026-12-21 23:59:00' "$scratch/c/MLBS/UPLOADS"
 cd "$scratch/c"
 export DOS_DRIVES="C=$scratch/c;D=$scratch/d"
 export DEMO_C="$scratch/c" DEMO_D="$scratch/d"   # for the shell of the missing-directory dialog
-# The console starts an interactive interpreter only when COMSPEC names one.
-export COMSPEC="${COMSPEC:-${SHELL:-/bin/sh}}"
 status=0
 "$bin/SORTDESK" 'C:\MLBS\NODE1' || status=$?
 

@@ -258,16 +258,13 @@ TEST(Arcnotes, AnOldBatchFileThatCannotBeReplacedIsNeverRun) {
     EXPECT_EQ(bbs.dir.read("a.zip"), archive);
 }
 
-TEST(Arcnotes, WithoutComspecTheBatchCannotRunAndSaysSo) {
+// The batch goes to the console's own runner, so a host without COMSPEC stamps too.
+TEST(Arcnotes, WithoutComspecTheBatchStillRuns) {
     Bbs bbs;
     bbs.makeArchive("a.zip");
-    const std::string archive = bbs.dir.read("a.zip");
     auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "-COMSPEC"});
-    EXPECT_EQ(result.exit_code, 1);
-    EXPECT_FALSE(contains(result.out, doneText));
-    EXPECT_TRUE(contains(result.out, "zcmt.bat  not run: COMSPEC is not set")) << result.out;
-    EXPECT_TRUE(contains(result.out, "A.ZIP  not changed")) << result.out;
-    EXPECT_EQ(bbs.dir.read("a.zip"), archive);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, doneText)) << result.out;
     EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
 }
 

@@ -78,3 +78,27 @@ TEST(RunnerScreen, InteractiveInterpreterGetsTheTerminalAndGivesItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// EXIT in capitals leaves the interpreter as exit does, in the shells that read a
+// start-up file; no COMSPEC is needed.
+TEST(RunnerScreen, ExitInCapitalsLeavesTheInterpreter) {
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+        if (access(shell, X_OK) != 0) continue;
+        harness::ScratchDir scratch;
+        harness::Tmux tmux({self()}, scratch.path(),
+                           {"RUNNER_SCREEN_CASE=shell", "-COMSPEC", std::string("SHELL=") + shell,
+                            "PS1=shell> ", "HOME=" + scratch.path(), "DOS_DRIVES=C=" + scratch.path()});
+        // bash sets its own prompt: wait for the interpreter's start instead.
+        ASSERT_TRUE(tmux.wait_for("before the command")) << shell;
+        usleep(700 * 1000);
+        tmux.type("EXIT");
+        tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for("after the command")) << shell;
+        tmux.key("Enter");
+        EXPECT_TRUE(tmux.wait_exit()) << shell;
+    }
+}
+
+}  // namespace

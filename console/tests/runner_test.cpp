@@ -124,13 +124,12 @@ TEST(Runner, ShellMetacharactersReachNoShell) {
     EXPECT_TRUE(scratch.exists("c/p6;"));
 }
 
-TEST(Runner, RefusesWithoutComspecAndOverLongLines) {
+// The runner is the library's own, so a host without COMSPEC runs command lines too.
+TEST(Runner, RunsWithoutComspecAndRefusesOverLongLines) {
     harness::ScratchDir scratch;
     startRunner(scratch, false);
-    EXPECT_EQ(run("echo hi"), "");
-    EXPECT_EQ(file_error_code(), 101);
-    EXPECT_EQ(run(""), "");
-    EXPECT_EQ(file_error_code(), 101);
+    EXPECT_EQ(run("echo hi"), "hi\r\n");
+    EXPECT_EQ(file_error_code(), 0);
     startRunner(scratch);
     EXPECT_EQ(run("echo " + std::string(117, 'x')), std::string(117, 'x') + "\r\n");
     EXPECT_EQ(run("echo " + std::string(118, 'x')), "");
