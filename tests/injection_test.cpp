@@ -211,6 +211,35 @@ TEST(Injection, ArchiveNamesRunNoHostCommandAndMakeNoFile) {
     }
 }
 
+// Archive names with escape sequences and 8-bit controls: under tmux, those left out are
+// listed on the screen as text, the screen is not cleared and the title stays.
+TEST(Injection, ArcnotesListsHostileArchiveNamesAsText) {
+    if (std::system("command -v zip >/dev/null") != 0) GTEST_SKIP() << "no zip";
+    harness::ScratchDir dir;
+    dir.write("src/a.txt", "archived\r\n");
+    ASSERT_EQ(std::system(("cd '" + dir.file("src") + "' && zip -q -X ../model.zip a.txt").c_str()), 0);
+    dir.make_dir("w");
+    for (const std::string name : {"\x1b]0;PWNED\x07.ZIP", "\x9b" "2J.ZIP", "\x1b[2J.ZIP"})
+        fs::copy_file(dir.file("model.zip"), dir.file("w/" + name));
+    dir.write("w/COMMENT.TXT", "Comment\r\n");
+    harness::Tmux tmux({harness::bin("ARCNOTES")}, dir.file("w"),
+                       {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh",
+                        "PATH=" + std::string(MARSHLIGHT_BIN_DIR) + ":/usr/bin:/bin"});
+    const std::string title = paneTitle();
+    ASSERT_TRUE(tmux.wait_exit(20000));
+    ASSERT_TRUE(tmux.wait_for("left out", 5000));
+    EXPECT_EQ(paneTitle(), title);
+    // The names are shown as text (their control characters as stand-ins), not acted on.
+    bool clear = false, osc = false;
+    for (const std::string& row : tmux.screen()) {
+        clear = clear || contains(row, "[2J.ZIP  left out");
+        osc = osc || contains(row, "]0;PWNED");
+    }
+    EXPECT_TRUE(clear);
+    EXPECT_TRUE(osc);
+    EXPECT_TRUE(contains(tmux.row(12), "Zip Comment Utility")) << "the screen was cleared";
+}
+
 // ---- paths never climb out of their drive -------------------------------------------------
 
 TEST(Injection, SortdeskPathsWithDotDotStayInsideTheirDrive) {
