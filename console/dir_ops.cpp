@@ -156,6 +156,17 @@ int file_exists(std::string_view name) {
     return names.empty() ? 0 : -1;
 }
 
+int same_file(std::string_view first, std::string_view second) {
+    begin_tool_operation();
+    if (!tool_name_usable(first) || !tool_name_usable(second)) return 0;
+    ResolvedName a, b;
+    struct stat infoA {}, infoB {};
+    if (resolve_name(first, a) != 0 || resolve_name(second, b) != 0 || a.is_device_nul ||
+        b.is_device_nul || stat(a.path.c_str(), &infoA) != 0 || stat(b.path.c_str(), &infoB) != 0)
+        return 0;
+    return S_ISREG(infoA.st_mode) && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino ? -1 : 0;
+}
+
 int count_files(std::string_view pattern) {
     begin_tool_operation();
     std::vector<std::string> names;

@@ -49,6 +49,9 @@ void rename_file(std::string_view old_name, std::string_view new_name);
 // disk first, then renamed over the target); tool error on failure, target untouched.
 void replace_file(std::string_view source, std::string_view target);
 int file_exists(std::string_view name);                     // -1 exists, 0 not
+// -1 when both names lead to one existing file (however each is written: another drive
+// letter for the same host directory, a host link), else 0.
+int same_file(std::string_view first, std::string_view second);
 int count_files(std::string_view pattern);
 // Element 0 holds the pattern; elements 1.. (each 12 characters) receive the names.
 void list_files(std::vector<std::string>& names);

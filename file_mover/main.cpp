@@ -68,32 +68,13 @@ void refuseWildcards() {
     if (containsWildcard(source) || containsWildcard(target)) refuse("wildcards are not accepted");
 }
 
-std::string unusedNameHere() {
-    for (int number = 0; number < 1000; ++number) {
-        std::string candidate = "MOVE" + number_text(number) + ".$$$";
-        if (file_exists(candidate) == 0) return candidate;
-    }
-    return "MOVE.$$$";
-}
-
 // Deletes the file of the source's name in the current directory, unless it is the
-// source itself under another name (another drive can lead here too): moved aside for
-// a moment, the source would vanish with it. Then the file stays, and the next step
-// ends the run.
+// source itself, however the source is written (another drive can lead here too). Then
+// the file stays, and the next step ends the run.
 void removeFileHere() {
-    if (sameFileName(source, name)) return;
-    std::string aside = unusedNameHere();
-    rename_file(name, aside);
+    if (same_file(source, name) != 0) return;
+    delete_file(name);
     if (error_pending() != 0) refuse(failureReason(tool_error_number(), false));
-    if (file_exists(source) == 0) {
-        rename_file(aside, name);
-        return;
-    }
-    delete_file(aside);
-    if (error_pending() == 0) return;
-    int error = tool_error_number();
-    rename_file(aside, name);
-    refuse(failureReason(error, false));
 }
 
 // Without a target the file is to come into the current directory: a file of that name
@@ -135,7 +116,7 @@ void markDirectoryTarget() {
 }
 
 void refuseSameFile() {
-    if (sameFileName(source, target)) refuse("the target is the source file itself");
+    if (same_file(source, target) != 0) refuse("the target is the source file itself");
 }
 
 // A path on the current drive: the file is renamed there, keeping its name when the

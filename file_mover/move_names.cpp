@@ -1,7 +1,5 @@
 #include "move_names.h"
 
-#include "dosfiles.h"
-
 std::string upperCase(std::string_view text) {
     std::string upper(text);
     for (char& c : upper)
@@ -39,31 +37,4 @@ std::string joinName(std::string_view directory, std::string_view name) {
     if (!endsWithSeparator(joined)) joined += '\\';
     joined += name;
     return joined;
-}
-
-std::string resolvedName(std::string_view name) {
-    std::string drive = hasDrive(name) ? upperCase(name.substr(0, 1))
-                                       : std::string(1, static_cast<char>(current_drive()));
-    std::string_view rest = hasDrive(name) ? name.substr(2) : name;
-    std::string unresolved = upperCase(drive + ":" + std::string(rest));
-
-    std::string directory = current_directory(drive);
-    if (error_pending() != 0) return unresolved;
-    std::size_t separator = rest.find_last_of("\\/");
-    std::string_view file = separator == std::string_view::npos ? rest : rest.substr(separator + 1);
-    if (separator != std::string_view::npos) {
-        // Let the drive itself resolve the directory part, then put its current
-        // directory back.
-        std::string_view part = rest.substr(0, separator == 0 ? 1 : separator);
-        std::string saved = directory;
-        change_directory((hasDrive(name) ? drive + ":" : std::string()) + std::string(part));
-        if (error_pending() != 0) return unresolved;
-        directory = current_directory(drive);
-        change_directory(drive + ":" + saved);
-    }
-    return upperCase(drive + ":" + joinName(directory, file));
-}
-
-bool sameFileName(std::string_view first, std::string_view second) {
-    return resolvedName(first) == resolvedName(second);
 }

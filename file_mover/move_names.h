@@ -25,9 +25,3 @@ std::string fileNameOf(std::string_view name);
 // Directory and name with exactly one backslash between them (a root directory already
 // ends with its backslash).
 std::string joinName(std::string_view directory, std::string_view name);
-
-// The full upper-case name, drive, directory and file name, that the name stands for
-// right now, with "." and ".." and relative parts resolved through the drives' current
-// directories. The current directories are left as they were.
-std::string resolvedName(std::string_view name);
-bool sameFileName(std::string_view first, std::string_view second);

@@ -278,6 +278,21 @@ TEST(ToolOperations, FindingFiles) {
     EXPECT_EQ(shortElement[1], std::string(11, ' '));
 }
 
+// One file however it is written: another drive letter for the same folder, any case,
+// a relative path; a missing name or a directory is never the same file.
+TEST(ToolOperations, SameFileSeesThroughDrivesAndSpellings) {
+    harness::ScratchDir scratch;
+    scratch.write("c/WORK/A.TXT", "a");
+    scratch.write("c/WORK/B.TXT", "a");
+    start_console_in(scratch, "c/WORK",
+                     "C=" + scratch.file("c") + ";D=" + scratch.file("d") + ";E=" + scratch.file("c/WORK"));
+    EXPECT_EQ(same_file("a.txt", "E:\\A.TXT"), -1);
+    EXPECT_EQ(same_file("C:\\WORK\\..\\WORK\\A.TXT", "a.txt"), -1);
+    EXPECT_EQ(same_file("A.TXT", "B.TXT"), 0);
+    EXPECT_EQ(same_file("A.TXT", "MISSING.TXT"), 0);
+    EXPECT_EQ(same_file("C:\\WORK", "E:\\"), 0);
+}
+
 TEST(CopyFile, StagesAndErrors) {
     harness::ScratchDir scratch;
     scratch.write("c/src.dat", std::string(10000, 's'));

@@ -243,8 +243,8 @@ TEST(FileMover, FailureAfterTheQuestionStartsAFreshLine) {
     EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
 }
 
-// Two drive letters for one host directory: only the console's copy sees that the
-// target is the source, and refuses it before anything is truncated.
+// Two drive letters for one host directory: the target is still the source, and it is
+// refused before anything is truncated.
 TEST(FileMover, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/A.TXT", sourceText);
@@ -252,7 +252,7 @@ TEST(FileMover, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
     harness::RunResult result = harness::run(
         argv, scratch.dir.file("c/WORK"), {scratch.drives() + ";E=" + scratch.dir.file("d/ARCHIVE")});
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out, start + notMoved("D:\\ARCHIVE\\A.TXT", "E:\\A.TXT", "access denied"));
+    EXPECT_EQ(result.out, start + notMoved("D:\\ARCHIVE\\A.TXT", "E:\\A.TXT", "the target is the source file itself"));
     EXPECT_EQ(scratch.content("d/ARCHIVE/A.TXT"), sourceText);
 }
 
@@ -265,7 +265,6 @@ TEST(FileMover, SingleFormThroughAnotherDriveKeepsTheSource) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, start);
     EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
-    EXPECT_EQ(scratch.content("c/WORK/MOVE0.$$$"), gone);
 }
 
 // In a terminal the question waits for one key and does not echo it.
