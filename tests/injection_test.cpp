@@ -106,6 +106,26 @@ TEST(Injection, ControlDirectoryAndListingTextsRunNoHostCommand) {
     }
 }
 
+// Redirections in the BBS directory reach the command runner's CD: no file it names is
+// truncated or made.
+TEST(Injection, SrconfigRedirectionsTruncateNoFile) {
+    for (const char* bbsDir :
+         {"C:\\BBS > C:\\BBS\\VICTIM.TXT", "C:\\BBS >> C:\\BBS\\VICTIM.TXT", "C:\\BBS < C:\\BBS\\VICTIM.TXT",
+          "C:\\BBS > C:\\BBS\\NEW.TXT", "C:\\BBS>C:\\BBS\\UPLOADS"}) {
+        SCOPED_TRACE(bbsDir);
+        Bbs bbs;
+        bbs.dir.write("c/BBS/NODE/srconfig", "Test BBS" + crlf + "Node 1" + crlf + std::string(bbsDir) + crlf);
+        bbs.dir.write("c/BBS/VICTIM.TXT", "precious\r\n");
+        bbs.listing({entryLine("A.ZIP", "a")});
+        const std::string listing = bbs.dir.read("c/BBS/UPLOADS");
+        auto result = harness::run(bbs.argv(), bbs.cwd(), bbs.env({"COMSPEC=/bin/sh"}), "\r\r\r\r\r\r", 0, 20);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(bbs.dir.read("c/BBS/VICTIM.TXT"), "precious\r\n");
+        EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), listing);
+        EXPECT_FALSE(bbs.dir.exists("c/BBS/NEW.TXT"));
+    }
+}
+
 // ---- escape sequences from files never reach the terminal ------------------------------
 
 // Sequences a terminal would act on: clear, title (OSC), 8-bit CSI and OSC, DCS, a
