@@ -300,6 +300,12 @@ TEST(FaultsSignals, SortdeskStoppedDuringTheMovePhaseLosesNoUploadAndNoDescripti
             BigMove move(bigMoveEntries, bigMoveCopy);
             stopped += move.run(delay, signal_number).signalled;
             move.expectNothingLost();
+            if (signal_number == SIGKILL) {
+                // The sysop runs it again on what is left: it ends and still loses nothing.
+                auto again = move.run(0, 0);
+                EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0);
+                move.expectNothingLost();
+            }
         }
         EXPECT_GT(stopped, 0) << strsignal(signal_number) << " never found the move phase running";
     }
