@@ -9,8 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,77 +119,6 @@ int probeChild() {
 
 std::string probe(const std::string& name) { return self + " " + name; }
 
-// The cells' attributes read from tmux ourselves: harness::Tmux::attribute starts every
-// row from light grey on black and pads cut-off trailing blanks with 07h, but tmux's
-// `capture-pane -e` carries the colours from row to row and trims coloured blanks too.
-// Reads the pane of the newest tmux server this process started.
-class PaneColours {
-public:
-    PaneColours() {
-        std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-        int newest = -1;
-        std::error_code ec;
-        for (const auto& entry :
-             std::filesystem::directory_iterator("/tmp/tmux-" + std::to_string(getuid()), ec)) {
-            std::string name = entry.path().filename().string();
-            if (name.rfind(prefix, 0) == 0) newest = std::max(newest, std::atoi(name.c_str() + prefix.size()));
-        }
-        std::string command = "tmux -L " + prefix + std::to_string(newest) + " capture-pane -p -e -N -t main";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string text;
-        char buffer[4096];
-        while (pipe && !feof(pipe)) {
-            std::size_t n = fread(buffer, 1, sizeof buffer, pipe);
-            text.append(buffer, n);
-        }
-        if (pipe) pclose(pipe);
-        parse(text);
-    }
-    int at(int row, int column) const {
-        if (row < 1 || row > static_cast<int>(rows.size())) return -1;
-        const auto& line = rows[static_cast<std::size_t>(row - 1)];
-        return column >= 1 && column <= static_cast<int>(line.size()) ? line[static_cast<std::size_t>(column - 1)] : -1;
-    }
-
-private:
-    void parse(const std::string& text) {
-        static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        int fg = 7, bg = 0, blink = 0;
-        rows.emplace_back();
-        for (std::size_t i = 0; i < text.size();) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n') {
-                rows.emplace_back();
-                ++i;
-            } else if (c == 0x1b) {
-                std::size_t end = text.find('m', i);
-                if (end == std::string::npos) break;
-                std::stringstream parameters(text.substr(i + 2, end - i - 2));
-                std::string p;
-                bool any = false;
-                while (std::getline(parameters, p, ';')) {
-                    int v = p.empty() ? 0 : std::atoi(p.c_str());
-                    any = true;
-                    if (v == 0) fg = 7, bg = 0, blink = 0;
-                    else if (v == 5) blink = 0x80;
-                    else if (v == 25) blink = 0;
-                    else if (v >= 30 && v <= 37) fg = pc[v - 30];
-                    else if (v == 39) fg = 7;
-                    else if (v >= 90 && v <= 97) fg = pc[v - 90] | 8;
-                    else if (v >= 40 && v <= 47) bg = pc[v - 40];
-                    else if (v == 49) bg = 0;
-                }
-                if (!any) fg = 7, bg = 0, blink = 0;
-                i = end + 1;
-            } else {
-                rows.back().push_back(blink | bg << 4 | fg);
-                i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-            }
-        }
-    }
-    std::vector<std::vector<int>> rows;
-};
-
 harness::RunResult runProbe(const std::string& name, const std::string& input = "") {
     harness::ScratchDir dir;
     return harness::run({self, name}, dir.path(), {}, input);
@@ -238,18 +165,17 @@ TEST(TerminalTmux, BothOutputPathsOnOneScreenThenTheTerminalIsRestored) {
     EXPECT_EQ(tmux.row(5).substr(9, 13), "Printed green");
     EXPECT_EQ(tmux.row(7).substr(0, 12), "cyan on blue");
     EXPECT_EQ(tmux.row(9).substr(0, 9), "\xe2\x86\x91\xe2\x94\x82\xe2\x86\x92");  // ↑│→
-    PaneColours colours;
-    EXPECT_EQ(colours.at(3, 5), 0x4E);
-    EXPECT_EQ(colours.at(3, 15), 0x4E);
-    EXPECT_EQ(colours.at(3, 16), 0x1F);
-    EXPECT_EQ(colours.at(3, 20), 0x4E);
-    EXPECT_EQ(colours.at(5, 10), 0x0A);  // printed: the colours its sequences give
-    EXPECT_EQ(colours.at(5, 22), 0x0A);
-    EXPECT_EQ(colours.at(5, 23), 0x1F);
-    EXPECT_EQ(colours.at(7, 1), 0x13);
-    EXPECT_EQ(colours.at(9, 1), 0x07);
-    EXPECT_EQ(colours.at(1, 1), 0x1F);
-    EXPECT_EQ(colours.at(25, 80), 0x1F);
+    EXPECT_EQ(tmux.attribute(3, 5), 0x4E);
+    EXPECT_EQ(tmux.attribute(3, 15), 0x4E);
+    EXPECT_EQ(tmux.attribute(3, 16), 0x1F);
+    EXPECT_EQ(tmux.attribute(3, 20), 0x4E);
+    EXPECT_EQ(tmux.attribute(5, 10), 0x0A);  // printed: the colours its sequences give
+    EXPECT_EQ(tmux.attribute(5, 22), 0x0A);
+    EXPECT_EQ(tmux.attribute(5, 23), 0x1F);
+    EXPECT_EQ(tmux.attribute(7, 1), 0x13);
+    EXPECT_EQ(tmux.attribute(9, 1), 0x07);
+    EXPECT_EQ(tmux.attribute(1, 1), 0x1F);
+    EXPECT_EQ(tmux.attribute(25, 80), 0x1F);
     EXPECT_TRUE(tmux.cursor_visible());
     EXPECT_EQ(tmux.cursor_row(), 11);
     EXPECT_EQ(tmux.cursor_column(), 1);
@@ -352,7 +278,7 @@ TEST(TerminalTmux, ChildGetsTheTerminalAndTheScreenComesBack) {
     ASSERT_TRUE(tmux.wait_for("After the child"));
     EXPECT_FALSE(tmux.wait_for("child>", 300));            // redrawn in full
     EXPECT_EQ(tmux.row(2).substr(2, 16), "Before the child");
-    EXPECT_EQ(PaneColours().at(1, 1), 0x4E);
+    EXPECT_EQ(tmux.attribute(1, 1), 0x4E);
     tmux.key("q");
     ASSERT_TRUE(tmux.wait_exit());
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,21 +55,18 @@ TEST(Quillpad, WithoutNotefileSaysWhereToRunIt) {
     EXPECT_FALSE(dir.exists("notefile"));
 }
 
-// A program in a tmux terminal of its own, for the cell attributes and the bytes the
-// program sends. tmux's `capture-pane -e` gives each row's colours as changes from the
-// previous cell, carried over from row to row, and -N keeps the trailing blanks;
-// harness::Tmux::attribute reads each row afresh and without its trailing blanks, so
-// rows after a coloured row come out wrong there.
-class OwnTerminal {
+// A program in a tmux terminal of its own, for the bytes the program sends (the cursor
+// shape sequences, which tmux does not show): the pane's output is copied to a file.
+class SentBytes {
 public:
-    OwnTerminal(const std::string& program, const std::string& cwd)
+    SentBytes(const std::string& program, const std::string& cwd)
         : socket("marshlight-own-" + std::to_string(getpid())), output(cwd + "/.terminal-output") {
         tmux("-f /dev/null new-session -d -x 80 -y 25 -s main 'cd " + cwd +
              " && sleep 0.2 && TERM=tmux-256color exec " + program + "'");
         tmux("set-option -g status off");
         tmux("pipe-pane -t main -o 'cat >> " + output + "'");
     }
-    ~OwnTerminal() { tmux("kill-server"); }
+    ~SentBytes() { tmux("kill-server"); }
 
     void key(const std::string& name) { tmux("send-keys -t main " + name); }
 
@@ -88,53 +84,7 @@ public:
         return false;
     }
 
-    bool waitFor(const std::string& text) {
-        for (int i = 0; i < 250; ++i) {
-            if (tmux("capture-pane -p -t main").find(text) != std::string::npos) return true;
-            usleep(20000);
-        }
-        return false;
-    }
-
-    // The PC attribute byte of every cell, row by row.
-    std::vector<std::vector<int>> attributes() {
-        std::vector<std::vector<int>> rows(1);
-        std::string text = tmux("capture-pane -p -e -N -t main");
-        int fg = 7, bg = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\n') {
-                rows.emplace_back();
-                ++i;
-            } else if (c == 0x1b) {
-                std::size_t end = text.find('m', i);
-                std::string params = text.substr(i + 2, end - i - 2);
-                for (std::size_t at = 0; at <= params.size();) {
-                    std::size_t next = params.find(';', at);
-                    if (next == std::string::npos) next = params.size();
-                    applyColour(std::atoi(params.substr(at, next - at).c_str()), fg, bg);
-                    at = next + 1;
-                }
-                i = end + 1;
-            } else {
-                rows.back().push_back(bg << 4 | fg);
-                i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-            }
-        }
-        for (auto& row : rows) row.resize(80, 0x07);  // default blanks are left out
-        return rows;
-    }
-
 private:
-    static void applyColour(int code, int& fg, int& bg) {
-        static const int pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-        if (code == 0) fg = 7, bg = 0;
-        else if (code == 39) fg = 7;
-        else if (code == 49) bg = 0;
-        else if (code >= 30 && code <= 37) fg = pc[code - 30];
-        else if (code >= 90 && code <= 97) fg = pc[code - 90] | 8;
-        else if (code >= 40 && code <= 47) bg = pc[code - 40];
-    }
     std::string tmux(const std::string& arguments) {
         std::string out;
         FILE* p = popen(("tmux -L " + socket + " " + arguments + " 2>/dev/null").c_str(), "r");
@@ -179,10 +129,8 @@ TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
 TEST(Quillpad, PaintsItsTextsInTheirColours) {
     harness::ScratchDir dir;
     dir.write("notefile", numberedNotes(3));
-    OwnTerminal screen(harness::bin("QUILLPAD"), dir.path());
-    ASSERT_TRUE(screen.waitFor("Editing 1 of 3"));
-    auto cells = screen.attributes();
-    ASSERT_GE(cells.size(), 24u);
+    Quillpad q(dir);
+    ASSERT_TRUE(q.showsStatus("1 of 3"));
     struct Span {
         int row, first, last, attribute;
     };
@@ -192,7 +140,7 @@ TEST(Quillpad, PaintsItsTextsInTheirColours) {
     };
     for (const auto& span : spans)
         for (int column = span.first; column <= span.last; ++column)
-            ASSERT_EQ(cells[span.row - 1].at(column - 1), span.attribute)
+            ASSERT_EQ(q.tmux.attribute(span.row, column), span.attribute)
                 << "row " << span.row << " column " << column;
 }
 
@@ -307,7 +255,7 @@ TEST(Quillpad, InsertModeIsLostOnLeavingTheField) {
 TEST(Quillpad, CursorIsABlockWhileInsertingAndAnUnderlineAgainAfterLeaving) {
     harness::ScratchDir dir;
     dir.write("notefile", rec("bcd") + rec("xyz"));
-    OwnTerminal terminal(harness::bin("QUILLPAD"), dir.path());
+    SentBytes terminal(harness::bin("QUILLPAD"), dir.path());
     ASSERT_TRUE(terminal.waitForOutput("Editing 1 of 2"));
     terminal.key("IC");
     EXPECT_TRUE(terminal.waitForOutput("\x1b[2 q"));
