@@ -217,11 +217,8 @@ TEST(FaultsFullDisk, MoveAcrossDrivesKeepsTheSourceUntilTheCopyIsWhole) {
 }
 
 // An overwrite that the disk cannot hold: the file being replaced is a file that existed,
-// so it stays until its replacement is whole. Disabled: copy_file truncates the target
-// before the copy and removes it when the copy fails, so the old file is lost (the
-// source survives). Sound: copy into a new name beside the target and rename it over
-// the target once complete.
-TEST(FaultsFullDisk, DISABLED_MoveOverAnExistingFileKeepsItWhenTheCopyFails) {
+// so it stays until its replacement is whole.
+TEST(FaultsFullDisk, MoveOverAnExistingFileKeepsItWhenTheCopyFails) {
     Drives drives;
     const std::string bytes = bigFile(50000);
     drives.dir.write("c/WORK/BIG.DAT", bytes);

@@ -311,11 +311,10 @@ TEST(FaultsSignals, SortdeskStoppedDuringTheMovePhaseLosesNoUploadAndNoDescripti
     }
 }
 
-// A copy across drives stopped half way leaves its part in the target folder, where the
-// next run finds it "already in target directory" and the board offers a broken file.
-// Disabled until copy_file builds the copy under a name of its own and renames it into
-// place once complete.
-TEST(FaultsSignals, DISABLED_SortdeskStoppedDuringACopyLeavesNoPartOfItInTheTarget) {
+// A copy across drives stopped half way must leave no part of the file under its name in
+// the target folder, where the next run would find it "already in target directory" and
+// the board would offer a broken file.
+TEST(FaultsSignals, SortdeskStoppedDuringACopyLeavesNoPartOfItInTheTarget) {
     const long span = moveSpan();
     unsigned seed = 200;
     for (int signal_number : {SIGTERM, SIGKILL}) {

@@ -126,6 +126,46 @@ TEST(Injection, SrconfigRedirectionsTruncateNoFile) {
     }
 }
 
+// An upload whose host name is the DOS null device's (NUL, with any extension, in any
+// case) is a file like any other on the host: it is moved, or it stays, but it is never
+// copied into the null device and then deleted. Disabled: resolve_name takes such a
+// name as the device even when a host file of that name exists, so copy_file copies
+// nothing, reports a complete copy, and delete_file then removes the real file.
+TEST(Injection, DISABLED_UploadsNamedAsTheNullDeviceAreNeverLost) {
+    Bbs bbs;
+    const std::vector<std::string> names = {"NUL.ZIP", "nul", "Nul.Txt"};
+    std::vector<std::string> listing;
+    std::string keys = helpPrompts;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listing.push_back(entryLine(names[i], "an upload with a device's name"));
+        bbs.upload(names[i], "the bytes of " + names[i]);
+        keys += i % 2 ? assign(1, 1) : assign(2, 2);   // renames and copies across drives
+    }
+    bbs.listing(listing);
+    auto result = harness::run(bbs.argv(), bbs.cwd(), bbs.env(), keys + closingPrompts, 0, 30);
+    EXPECT_EQ(result.exit_code, 0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string target = (i % 2 ? "c/FILES/UTIL/" : "d/games/") + names[i];
+        const std::string kept = bbs.dir.exists("c/BBS/UP/" + names[i]) ? bbs.dir.read("c/BBS/UP/" + names[i])
+                                                                        : bbs.dir.read(target);
+        EXPECT_EQ(kept, "the bytes of " + names[i]) << names[i] << " is lost";
+    }
+}
+
+TEST(Injection, DISABLED_MoveOfAFileNamedAsTheNullDeviceNeverLosesIt) {
+    for (const std::string target : {"D:\\X", "C:\\"}) {
+        SCOPED_TRACE(target);
+        harness::ScratchDir dir;
+        dir.write("c/WORK/NUL.ZIP", "precious");
+        dir.make_dir("d/X");
+        harness::run({harness::bin("move"), "NUL.ZIP", target}, dir.file("c/WORK"),
+                     {"DOS_DRIVES=C=" + dir.file("c") + ";D=" + dir.file("d")});
+        const bool kept = dir.read("c/WORK/NUL.ZIP") == "precious" || dir.read("d/X/NUL.ZIP") == "precious" ||
+                          dir.read("c/NUL.ZIP") == "precious";
+        EXPECT_TRUE(kept) << "NUL.ZIP is lost";
+    }
+}
+
 // ---- escape sequences from files never reach the terminal ------------------------------
 
 // Sequences a terminal would act on: clear, title (OSC), 8-bit CSI and OSC, DCS, a
