@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,6 +22,24 @@ namespace {
 off_t sizeOf(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// Runs job in a child process, its files limited to file_size_limit bytes when that is
+// above 0 (writes past it then fail instead of raising SIGXFSZ); the child's exit code,
+// or -1 when it did not exit.
+int exitCodeOfChild(const std::function<int()>& job, rlim_t file_size_limit = 0) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (file_size_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{file_size_limit, file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        _exit(job());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(OpenFile, ModesNumbersAndFailures) {
@@ -345,22 +364,18 @@ TEST(CopyFile, ShortWritesGiveSixtyOneAndACopyLeavesNoTarget) {
     harness::ScratchDir scratch;
     scratch.write("c/big.dat", std::string(200000, 'b'));
     start_console_in(scratch);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{50000, 50000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string buffer(8192, ' ');
-        int stage = 0;
-        copy_file("big.dat", "part.dat", buffer, stage);
-        if (tool_error_number() != 61 || stage != 2) _exit(1);
-        open_file("short.dat", 5, 0, mode_output);
-        write_bytes(5, std::string(60000, 'w'));
-        _exit(file_error_code() == 61 ? 0 : 2);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int code = exitCodeOfChild(
+        [] {
+            std::string buffer(8192, ' ');
+            int stage = 0;
+            copy_file("big.dat", "part.dat", buffer, stage);
+            if (tool_error_number() != 61 || stage != 2) return 1;
+            open_file("short.dat", 5, 0, mode_output);
+            write_bytes(5, std::string(60000, 'w'));
+            return file_error_code() == 61 ? 0 : 2;
+        },
+        50000);
+    EXPECT_EQ(code, 0);
     EXPECT_FALSE(scratch.exists("c/part.dat"));
     EXPECT_EQ(sizeOf(scratch.file("c/short.dat")), 50000);
 }
@@ -376,9 +391,8 @@ TEST(AsAnOrdinaryUser, UnwritableDirectoriesAndFiles) {
     chmod(scratch.file("c/ro").c_str(), 0555);
     chmod(scratch.file("c/ro/exist.dat").c_str(), 0644);
     if (geteuid() == 0) chown(scratch.file("c/src.dat").c_str(), 0, 0);
-    pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+    int code = exitCodeOfChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
         int failures = 0;
         std::string buffer(4096, ' ');
         int stage = 0;
@@ -392,12 +406,9 @@ TEST(AsAnOrdinaryUser, UnwritableDirectoriesAndFiles) {
         if (file_error_code() != 5) failures |= 8;
         rename_file("src.dat", "ro\\moved.dat");
         if (tool_error_number() != 75) failures |= 16;
-        _exit(failures);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return failures;
+    });
+    EXPECT_EQ(code, 0);  // a bit for each operation that did not fail as it should
     EXPECT_EQ(scratch.read("c/ro/exist.dat"), "kept");
     EXPECT_FALSE(scratch.exists("c/ro/new.dat"));
     EXPECT_EQ(scratch.read("c/src.dat"), "source");
@@ -425,19 +436,15 @@ TEST(CopyFile, AnExistingTargetStaysWholeUntilTheCopyIsComplete) {
     chmod(scratch.file("d/old.dat").c_str(), 0640);
     ASSERT_EQ(symlink("real.dat", scratch.file("d/link.dat").c_str()), 0);
     start_console_in(scratch);
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{50000, 50000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::string buffer(8192, ' ');
-        int stage = 0;
-        copy_file("big.dat", "D:OLD.DAT", buffer, stage);
-        _exit(tool_error_number() == 61 && stage == 2 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int code = exitCodeOfChild(
+        [] {
+            std::string buffer(8192, ' ');
+            int stage = 0;
+            copy_file("big.dat", "D:OLD.DAT", buffer, stage);
+            return tool_error_number() == 61 && stage == 2 ? 0 : 1;
+        },
+        50000);
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(scratch.read("d/old.dat"), "the old target");
     EXPECT_EQ(namesIn(scratch.file("d")), (std::vector<std::string>{"link.dat", "old.dat", "real.dat"}));
 
