@@ -30,19 +30,31 @@ std::string status(const std::string& text) {
     return "Editing " + text;
 }
 
+// QUILLPAD under tmux in a scratch directory whose note file holds `notes`.
 class Quillpad {
 public:
-    explicit Quillpad(const harness::ScratchDir& dir, std::vector<std::string> prefix = {})
-        : tmux(command(std::move(prefix)), dir.path()) {}
+    explicit Quillpad(const std::string& notes, std::vector<std::string> prefix = {})
+        : tmux(command(std::move(prefix)), withNotes(dir, notes)) {}
+    harness::ScratchDir dir;
     harness::Tmux tmux;
 
     bool showsStatus(const std::string& text) { return tmux.wait_for(status(text)); }
     std::string field() { return tmux.row(10).substr(0, 79); }
+    // Esc, and the program ends (false when it does not).
+    bool endsOnEsc() {
+        tmux.key("Escape");
+        return tmux.wait_exit();
+    }
+    std::string notes() const { return dir.read("notefile"); }
 
 private:
     static std::vector<std::string> command(std::vector<std::string> prefix) {
         prefix.push_back(harness::bin("QUILLPAD"));
         return prefix;
+    }
+    static const std::string& withNotes(const harness::ScratchDir& dir, const std::string& notes) {
+        dir.write("notefile", notes);
+        return dir.path();
     }
 };
 
@@ -111,9 +123,7 @@ private:
 };
 
 TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
-    harness::ScratchDir dir;
-    dir.write("notefile", numberedNotes(3));
-    Quillpad q(dir);
+    Quillpad q(numberedNotes(3));
     ASSERT_TRUE(q.showsStatus("1 of 3   "));
     EXPECT_EQ(q.tmux.row(1).substr(26, 28), "Marshlight 'notefile' Editor");
     EXPECT_EQ(q.tmux.row(2).substr(34, 11), "Version 1.0");
@@ -127,9 +137,7 @@ TEST(Quillpad, PaintsItsScreenAndTheFirstRecord) {
 }
 
 TEST(Quillpad, PaintsItsTextsInTheirColours) {
-    harness::ScratchDir dir;
-    dir.write("notefile", numberedNotes(3));
-    Quillpad q(dir);
+    Quillpad q(numberedNotes(3));
     ASSERT_TRUE(q.showsStatus("1 of 3"));
     struct Span {
         int row, first, last, attribute;
@@ -145,40 +153,31 @@ TEST(Quillpad, PaintsItsTextsInTheirColours) {
 }
 
 TEST(Quillpad, EditedRecordIsWrittenBackWithASpaceInByte80) {
-    harness::ScratchDir dir;
-    dir.write("notefile", numberedNotes(3) + "tail");
-    Quillpad q(dir);
+    Quillpad q(numberedNotes(3) + "tail");
     ASSERT_TRUE(q.showsStatus("1 of 3"));
     q.tmux.type("Note");
     q.tmux.key("Down");
     ASSERT_TRUE(q.showsStatus("2 of 3"));
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
+    ASSERT_TRUE(q.endsOnEsc());
     EXPECT_EQ(q.tmux.exit_code(), 0);
-    EXPECT_EQ(dir.read("notefile"),
-              rec("Noterd 1") + rec("Record 2") + rec("Record 3", 'X') + "tail");
+    EXPECT_EQ(q.notes(), rec("Noterd 1") + rec("Record 2") + rec("Record 3", 'X') + "tail");
 }
 
 TEST(Quillpad, ClosingLeavesTitleAndCredit) {
-    harness::ScratchDir dir;
-    dir.write("notefile", numberedNotes(2));
-    Quillpad q(dir);
+    Quillpad q(numberedNotes(2));
     ASSERT_TRUE(q.showsStatus("1 of 2"));
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
+    ASSERT_TRUE(q.endsOnEsc());
     ASSERT_TRUE(q.tmux.wait_for("Written by Varnell"));
     EXPECT_EQ(q.tmux.row(3).substr(29, 18), "Written by Varnell");
     EXPECT_EQ(q.tmux.attribute(3, 30), 0x24);
     EXPECT_EQ(q.tmux.row(1).substr(26, 28), "Marshlight 'notefile' Editor");
     EXPECT_EQ(q.tmux.row(2).substr(34, 11), "Version 1.0");
     for (int row : {10, 12, 24}) EXPECT_EQ(q.tmux.row(row), std::string(80, ' ')) << row;
-    EXPECT_EQ(dir.read("notefile"), rec("Record 1") + rec("Record 2", 'X'));
+    EXPECT_EQ(q.notes(), rec("Record 1") + rec("Record 2", 'X'));
 }
 
 TEST(Quillpad, PagesThroughTwentyFiveRecords) {
-    harness::ScratchDir dir;
-    dir.write("notefile", numberedNotes(25));
-    Quillpad q(dir);
+    Quillpad q(numberedNotes(25));
     ASSERT_TRUE(q.showsStatus("1 of 25"));
     struct Step {
         const char* key;
@@ -198,19 +197,16 @@ TEST(Quillpad, PagesThroughTwentyFiveRecords) {
                                                  0, std::string(step.status).find(' ')))
                                  .substr(0, 79));
     }
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
+    ASSERT_TRUE(q.endsOnEsc());
     // Every record shown has been written back with a space in byte 80.
-    std::string notes = dir.read("notefile");
+    std::string notes = q.notes();
     ASSERT_EQ(notes.size(), 25u * 80);
     for (int shown : {1, 5, 11, 14, 15, 21, 25}) EXPECT_EQ(notes[shown * 80 - 1], ' ') << shown;
     for (int unseen : {2, 10, 20, 24}) EXPECT_EQ(notes[unseen * 80 - 1], 'X') << unseen;
 }
 
 TEST(Quillpad, ShorterStatusWipesTheLongerOne) {
-    harness::ScratchDir dir;
-    dir.write("notefile", numberedNotes(12));
-    Quillpad q(dir);
+    Quillpad q(numberedNotes(12));
     ASSERT_TRUE(q.showsStatus("1 of 12"));
     q.tmux.key("PageDown");
     ASSERT_TRUE(q.showsStatus("11 of 12"));
@@ -222,9 +218,7 @@ TEST(Quillpad, ShorterStatusWipesTheLongerOne) {
 }
 
 TEST(Quillpad, EmptyNotefileGetsItsFirstRecord) {
-    harness::ScratchDir dir;
-    dir.write("notefile", "");
-    Quillpad q(dir);
+    Quillpad q("");
     ASSERT_TRUE(q.showsStatus("1 of 0   "));
     EXPECT_EQ(q.field(), std::string(79, ' '));
     q.tmux.key("PageDown");  // no record -1: stays on record 1
@@ -232,24 +226,20 @@ TEST(Quillpad, EmptyNotefileGetsItsFirstRecord) {
     q.tmux.type("first");
     q.tmux.key("Down");
     q.tmux.key("PageDown");
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
-    EXPECT_EQ(dir.read("notefile"), rec("first"));
+    ASSERT_TRUE(q.endsOnEsc());
+    EXPECT_EQ(q.notes(), rec("first"));
 }
 
 TEST(Quillpad, InsertModeIsLostOnLeavingTheField) {
-    harness::ScratchDir dir;
-    dir.write("notefile", rec("bcd") + rec("xyz"));
-    Quillpad q(dir);
+    Quillpad q(rec("bcd") + rec("xyz"));
     ASSERT_TRUE(q.showsStatus("1 of 2"));
     q.tmux.key("IC");
     q.tmux.type("A");
     q.tmux.key("Down");
     ASSERT_TRUE(q.showsStatus("2 of 2"));
     q.tmux.type("Z");
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
-    EXPECT_EQ(dir.read("notefile"), rec("Abcd") + rec("Zyz"));
+    ASSERT_TRUE(q.endsOnEsc());
+    EXPECT_EQ(q.notes(), rec("Abcd") + rec("Zyz"));
 }
 
 TEST(Quillpad, CursorIsABlockWhileInsertingAndAnUnderlineAgainAfterLeaving) {
@@ -264,9 +254,7 @@ TEST(Quillpad, CursorIsABlockWhileInsertingAndAnUnderlineAgainAfterLeaving) {
 }
 
 TEST(Quillpad, ResumesAfterCtrlAAndCtrlB) {
-    harness::ScratchDir dir;
-    dir.write("notefile", rec("......"));
-    Quillpad q(dir);
+    Quillpad q(rec("......"));
     ASSERT_TRUE(q.showsStatus("1 of 1"));
     q.tmux.key("IC");
     q.tmux.type("ab");
@@ -279,22 +267,18 @@ TEST(Quillpad, ResumesAfterCtrlAAndCtrlB) {
     q.tmux.type("0");
     ASSERT_TRUE(q.tmux.wait_for("0abc......"));
     EXPECT_EQ(q.tmux.cursor_column(), 2);
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
-    EXPECT_EQ(dir.read("notefile"), rec("0abc......"));
+    ASSERT_TRUE(q.endsOnEsc());
+    EXPECT_EQ(q.notes(), rec("0abc......"));
 }
 
 TEST(Quillpad, TypingIntoColumn79StoresItAndStartsAgain) {
-    harness::ScratchDir dir;
-    dir.write("notefile", rec(std::string(78, 'a')));
-    Quillpad q(dir);
+    Quillpad q(rec(std::string(78, 'a')));
     ASSERT_TRUE(q.showsStatus("1 of 1"));
     q.tmux.key("End");  // column 79, just after the text
     q.tmux.type("!");
     q.tmux.type("T");
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
-    EXPECT_EQ(dir.read("notefile"), rec("T" + std::string(77, 'a') + "!"));
+    ASSERT_TRUE(q.endsOnEsc());
+    EXPECT_EQ(q.notes(), rec("T" + std::string(77, 'a') + "!"));
 }
 
 TEST(Quillpad, EndedInputCountsAsEsc) {
@@ -306,21 +290,17 @@ TEST(Quillpad, EndedInputCountsAsEsc) {
 }
 
 TEST(Quillpad, LostConnectionWritesBackTheRecordOnScreen) {
-    harness::ScratchDir dir;
-    dir.write("notefile", rec("old") + rec("two"));
-    Quillpad q(dir);
+    Quillpad q(rec("old") + rec("two"));
     ASSERT_TRUE(q.showsStatus("1 of 2"));
     q.tmux.type("new");
     ASSERT_TRUE(q.tmux.wait_for("new"));
     q.tmux.signal(SIGHUP);
     ASSERT_TRUE(q.tmux.wait_exit());
-    EXPECT_EQ(dir.read("notefile"), rec("new") + rec("two"));
+    EXPECT_EQ(q.notes(), rec("new") + rec("two"));
 }
 
 TEST(Quillpad, FailedWriteIsShownAndNothingIsLostSilently) {
-    harness::ScratchDir dir;
-    dir.write("notefile", "");
-    Quillpad q(dir, {"sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\""});
+    Quillpad q("", {"sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\""});
     ASSERT_TRUE(q.showsStatus("1 of 0"));
     q.tmux.type("kept");
     q.tmux.key("Escape");
@@ -328,9 +308,8 @@ TEST(Quillpad, FailedWriteIsShownAndNothingIsLostSilently) {
     EXPECT_TRUE(q.tmux.wait_for("ESC again ends without saving."));
     EXPECT_EQ(q.field().substr(0, 4), "kept");
     EXPECT_EQ(q.tmux.exit_code(), -1);
-    q.tmux.key("Escape");
-    ASSERT_TRUE(q.tmux.wait_exit());
-    EXPECT_EQ(dir.read("notefile"), "");
+    ASSERT_TRUE(q.endsOnEsc());
+    EXPECT_EQ(q.notes(), "");
 }
 
 // Root may write every file: the program then runs as nobody, for whom the note file is
