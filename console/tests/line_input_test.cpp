@@ -21,6 +21,14 @@ void openBytes(const harness::ScratchDir& scratch, const std::string& bytes) {
     ASSERT_EQ(file_error_code(), 0);
 }
 
+// count bytes of every value, the same for the same seed.
+std::string randomBytes(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    for (int k = 0; k < count; ++k) bytes += static_cast<char>(random() % 256);
+    return bytes;
+}
+
 std::string nextLine() {
     std::string line = "old";
     select_input(file);
@@ -89,10 +97,7 @@ TEST(ReadLine, HugeLineKeepsItsFirstMebibyteAndTheNextLineFollows) {
 
 TEST(ReadLine, BinaryGarbageEndsWithoutHanging) {
     harness::ScratchDir scratch;
-    std::mt19937 random(7);
-    std::string garbage;
-    for (int k = 0; k < 200000; ++k) garbage += static_cast<char>(random() % 256);
-    openBytes(scratch, garbage);
+    openBytes(scratch, randomBytes(200000, 7));
     int lines = 0;
     while (at_end_of_file(file) == 0 && lines < 200001) {
         nextLine();
@@ -104,10 +109,7 @@ TEST(ReadLine, BinaryGarbageEndsWithoutHanging) {
 
 TEST(ReadField, BinaryGarbageEndsWithoutHanging) {
     harness::ScratchDir scratch;
-    std::mt19937 random(11);
-    std::string garbage;
-    for (int k = 0; k < 100000; ++k) garbage += static_cast<char>(random() % 256);
-    openBytes(scratch, garbage);
+    openBytes(scratch, randomBytes(100000, 11));
     int fields = 0;
     std::int16_t number = 0;
     std::string text;
