@@ -220,6 +220,8 @@ TEST(Injection, SortdeskShowsEscapeSequencesOfTheListingAsGlyphs) {
     // ESC is code page 437's arrow left, BEL its bullet.
     ASSERT_TRUE(tmux.wait_for("x\u2190[2J\u2190]0;PWNED\u2022", 10000)) << tmux.row(10);
     expectInert(tmux, "y\u2190[2J\u2190]0;PWNED\u2022", title);
+    // The 8-bit CSI, OSC and ST show as their glyphs too.
+    EXPECT_TRUE(contains(tmux.row(10), "\u00a2" "2J\u00a5" "0;PWNED2\u00a3")) << tmux.row(10);
     EXPECT_TRUE(contains(tmux.row(1), "Marshlight")) << "the screen was cleared";
     EXPECT_TRUE(tmux.alternate_screen_on()) << "the listing switched the screen";
     tmux.type("Q");
