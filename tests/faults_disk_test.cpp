@@ -383,6 +383,26 @@ TEST(FaultsFullDisk, ArcnotesLeavesEachArchiveWholeAndNeverClaimsSuccessOverAFai
     }
 }
 
+// Broken archives beside good ones: the good get the comment, the broken stay byte for
+// byte as they were and are named on the screen.
+TEST(FaultsBadInput, ArcnotesLeavesBrokenArchivesAsTheyWere) {
+    if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "no zip";
+    Archives archives;
+    ASSERT_TRUE(archives.made);
+    const std::string good = archives.before[0];
+    const std::vector<std::pair<std::string, std::string>> broken = {
+        {"GARBAGE.ZIP", bigFile(1000)}, {"TRUNC.ZIP", good.substr(0, 30)}, {"EMPTY.ZIP", ""},
+        {"NOEND.ZIP", good.substr(0, good.size() - 22)}};
+    for (const auto& [name, bytes] : broken) archives.dir.write(name, bytes);
+    auto result = archives.arcnotes();
+    for (const auto& [name, bytes] : broken) {
+        EXPECT_EQ(archives.dir.read(name), bytes) << name;
+        EXPECT_TRUE(contains(result.out, name)) << name << " not reported: " << result.out;
+    }
+    for (const auto& name : archives.names) EXPECT_TRUE(archives.commented(name)) << name;
+    EXPECT_FALSE(contains(result.out, "All Zip comments fixed!")) << result.out;
+}
+
 // ---- read-only files and folders -----------------------------------------------------------
 
 TEST(FaultsReadOnly, XfertrimLeavesAReadOnlyPrivDatOrFolderAsItWas) {
