@@ -503,4 +503,20 @@ TEST(FaultsSignalsTerminal, ProgramsWaitingForAKeyGiveTheTerminalBack) {
     }
 }
 
+// A program that crashes (a fault, an abort from a failed check) ends by a signal too,
+// and the terminal must come back as after SIGTERM. Disabled: the console restores the
+// terminal for SIGINT, SIGTERM, SIGQUIT and SIGHUP only, so after SIGSEGV, SIGABRT or
+// SIGBUS the terminal stays in the program's alternate screen and in raw mode.
+TEST(FaultsSignalsTerminal, DISABLED_ProgramsEndedByACrashSignalGiveTheTerminalBack) {
+    for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        BigMove move(3, 100);
+        harness::Tmux tmux(move.bbs.argv(), move.bbs.cwd(), move.bbs.env());
+        PaneModes modes;
+        ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
+        tmux.signal(signal_number);
+        expectTerminalGivenBack(tmux, modes);
+    }
+}
+
 }  // namespace
