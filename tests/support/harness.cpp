@@ -225,9 +225,11 @@ struct CaptureColours {
     bool bright = false, blink = false;
 };
 
-// Splits one row of `capture-pane -e` output into the attribute of each column.
-std::vector<int> parse_row_attributes(const std::string& line, int columns, CaptureColours& state) {
+// Splits one row of `capture-pane -e` output into its text (UTF-8, blank-padded to the
+// width) and the attribute of each column.
+std::vector<int> parse_row(const std::string& line, int columns, CaptureColours& state, std::string& text) {
     std::vector<int> attrs;
+    text.clear();
     int& fg = state.fg;
     int& bg = state.bg;
     bool& bright = state.bright;
@@ -275,10 +277,14 @@ std::vector<int> parse_row_attributes(const std::string& line, int columns, Capt
         // One UTF-8 character is one cell.
         size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
         attrs.push_back(current());
+        text.append(line, i, len);
         i += len;
     }
     // tmux leaves out the trailing cells that hold default blanks.
-    while (static_cast<int>(attrs.size()) < columns) attrs.push_back(0x07);
+    while (static_cast<int>(attrs.size()) < columns) {
+        attrs.push_back(0x07);
+        text += ' ';
+    }
     return attrs;
 }
 
@@ -308,6 +314,7 @@ Tmux::Tmux(const std::vector<std::string>& argv, const std::string& cwd,
     tmux("-f /dev/null " + start);
     tmux("set-option -g status off");
     tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    width = columns;
     // Give the program its first draw.
     for (int i = 0; i < 50 && !fs::exists(pid_file); ++i) sleep_ms(10);
 }
@@ -334,23 +341,17 @@ void Tmux::keys(const std::vector<std::string>& names) {
 void Tmux::type(const std::string& text) { tmux("send-keys -t main -l " + shell_quote(text)); }
 
 std::vector<std::string> Tmux::screen() {
-    int width = std::atoi(tmux("display -p -t main '#{pane_width}'").c_str());
-    if (width <= 0) width = 80;
-    std::string text = tmux("capture-pane -p -t main");
-    std::vector<std::string> rows;
-    std::stringstream ss(text);
-    std::string line;
-    while (std::getline(ss, line)) {
-        int cells = 0;   // UTF-8 characters, one cell each
-        for (unsigned char c : line) cells += (c & 0xC0) != 0x80;
-        if (cells < width) line.append(static_cast<size_t>(width - cells), ' ');
-        rows.push_back(line);
-    }
+    // One capture gives both the text and the colours.
     std::string coloured = tmux("capture-pane -p -e -N -t main");
     std::stringstream cs(coloured);
+    std::vector<std::string> rows;
     attributes.clear();
     CaptureColours colours;
-    while (std::getline(cs, line)) attributes.push_back(parse_row_attributes(line, width, colours));
+    std::string line, text;
+    while (std::getline(cs, line)) {
+        attributes.push_back(parse_row(line, width, colours, text));
+        rows.push_back(text);
+    }
     return rows;
 }
 

@@ -90,6 +90,7 @@ private:
     std::string socket;
     std::string exit_file;
     std::string pid_file;
+    int width = 80;
     std::vector<std::vector<int>> attributes;
 };
 
