@@ -130,13 +130,9 @@ TEST(Recforge, ReadOnlyNotefileIsLeftAlone) {
     dir.write("rawnote", "new\r\n");
     dir.write("notefile", "old contents");
     chmod(dir.file("notefile").c_str(), 0444);
-    std::vector<std::string> command = {harness::bin("RECFORGE")};
-    if (geteuid() == 0) {  // root may write every file: run as nobody
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
-        chmod(dir.path().c_str(), 0777);
-        command.insert(command.begin(),
-                       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    }
+    chmod(dir.path().c_str(), 0777);
+    auto command = harness::as_ordinary_user({harness::bin("RECFORGE")});
+    if (command.empty()) GTEST_SKIP() << "no setpriv";
     auto result = harness::run(command, dir.path());
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(dir.read("notefile"), "old contents");

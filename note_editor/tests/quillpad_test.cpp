@@ -312,22 +312,14 @@ TEST(Quillpad, FailedWriteIsShownAndNothingIsLostSilently) {
     EXPECT_EQ(q.notes(), "");
 }
 
-// Root may write every file: the program then runs as nobody, for whom the note file is
-// read-only.
-std::vector<std::string> asUserWithoutWriteAccess(const harness::ScratchDir& dir,
-                                                  const std::string& program) {
-    if (geteuid() != 0) return {program};
-    chmod(dir.path().c_str(), 0777);
-    return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program};
-}
-
 TEST(Quillpad, ReadOnlyNotefileIsNotOpened) {
     harness::ScratchDir dir;
     dir.write("notefile", rec("old"));
     chmod(dir.file("notefile").c_str(), 0444);
-    if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv";
-    auto result = harness::run(asUserWithoutWriteAccess(dir, harness::bin("QUILLPAD")),
-                               dir.path(), {}, "new");
+    chmod(dir.path().c_str(), 0777);
+    auto command = harness::as_ordinary_user({harness::bin("QUILLPAD")});
+    if (command.empty()) GTEST_SKIP() << "no setpriv";
+    auto result = harness::run(command, dir.path(), {}, "new");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out,
               "'NOTEFILE' cannot be opened for writing (read-only?): nothing was changed.\r\n\r\n");

@@ -207,6 +207,15 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
     return result;
 }
 
+std::vector<std::string> as_ordinary_user(const std::vector<std::string>& argv) {
+    if (geteuid() != 0) return argv;
+    const std::string setpriv = "/usr/bin/setpriv";
+    if (access(setpriv.c_str(), X_OK) != 0) return {};
+    std::vector<std::string> command{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 // ---- tmux --------------------------------------------------------------------------------
 
 namespace {

@@ -44,6 +44,12 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
               const std::vector<std::string>& env = {}, const std::string& input = "",
               long file_size_limit = 0, int timeout_seconds = 30);
 
+// The argv that runs a program as an ordinary user, for whom read-only files are
+// read-only: unchanged for one, through setpriv as nobody for root (who may write every
+// file). Empty when root has no setpriv; the test then skips. Folders that nobody must
+// reach or write need their permissions opened by the test.
+std::vector<std::string> as_ordinary_user(const std::vector<std::string>& argv);
+
 // A program in its own tmux server and an 80 x 25 (or given) terminal.
 class Tmux {
 public:

@@ -145,16 +145,13 @@ TEST(Xfertrim, PrivDatThatCannotBeOpenedStaysUnchangedWithNoTemporary) {
 }
 
 TEST(Xfertrim, DirectoryThatCannotTakePrivTmpLeavesPrivDatAsItWas) {
-    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "needs root and setpriv to run as an ordinary user";
+    auto command = harness::as_ordinary_user({harness::bin("XFERTRIM")});
+    if (command.empty()) GTEST_SKIP() << "no setpriv";
     harness::ScratchDir scratch;
     scratch.write("priv.dat", record('a', '*') + record('b', 'b'));
     chmod(scratch.file("priv.dat").c_str(), 0666);
     chmod(scratch.path().c_str(), 0555);
-    harness::RunResult run = harness::run(
-        {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-         harness::bin("XFERTRIM")},
-        scratch.path(), {"DOS_DRIVES=C=" + scratch.path()});
+    harness::RunResult run = harness::run(command, scratch.path(), {"DOS_DRIVES=C=" + scratch.path()});
     chmod(scratch.path().c_str(), 0755);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(scratch.read("priv.dat"), record('a', '*') + record('b', 'b'));
