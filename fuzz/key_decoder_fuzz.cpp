@@ -1,16 +1,68 @@
 // decode_key over arbitrary terminal input, consumed key by key as the keyboard does:
 // a key never takes more bytes than there are, a complete read always takes at least
-// one, a decision made early is the same once the bytes are known to be complete, and
-// key numbers stay within the PC's range.
+// one, a decision made early is the same once the bytes are known to be complete, the
+// keys do not depend on how the bytes were split in arriving, and key numbers stay
+// within the PC's range.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "key_decoder.h"
 
+namespace {
+
+// The keys of data as the keyboard reads them when the bytes arrive in pieces of the
+// given lengths (cycled): a key that needs more bytes waits for the next piece, and
+// after the last piece the input counts as complete.
+std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size_t>& pieces) {
+    std::vector<int> keys;
+    std::string pending;
+    std::size_t at = 0, piece = 0;
+    while (at < data.size() || !pending.empty()) {
+        if (at < data.size()) {
+            const std::size_t n = std::min(pieces[piece++ % pieces.size()], data.size() - at);
+            pending.append(data.substr(at, n));
+            at += n;
+        }
+        const bool complete = at >= data.size();
+        while (!pending.empty()) {
+            const DecodedKey key = decode_key(pending, complete);
+            if (key.used == 0) break;
+            if (key.key != 0) keys.push_back(key.key);
+            pending.erase(0, key.used);
+        }
+    }
+    return keys;
+}
+
+// Whether an ESC [ sequence runs past the decoder's 64 bytes: such a sequence is no key
+// and is dropped, but once it has arrived in pieces its tail reads as typed characters.
+bool hasOverlongSequence(std::string_view data) {
+    for (std::size_t at = data.find("\x1b["); at != std::string_view::npos; at = data.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < data.size() && static_cast<unsigned char>(data[end]) >= 0x20 &&
+               static_cast<unsigned char>(data[end]) < 0x40)
+            ++end;
+        if (end - at >= 63) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+    // The same keys whether the bytes come at once or in pieces of 1 to 4 bytes.
+    if (size > 0 && !hasOverlongSequence(data.substr(1))) {
+        std::vector<std::size_t> pieces;
+        for (int k = 0; k < 4; ++k) pieces.push_back(1 + ((bytes[0] >> (2 * k)) & 3u));
+        if (keysInPieces(data.substr(1), pieces) != keysInPieces(data.substr(1), {data.size()}))
+            fuzz_fail("the keys depend on how the bytes were split");
+    }
     std::size_t pos = 0;
     while (pos < data.size()) {
         const std::string_view rest = data.substr(pos);
