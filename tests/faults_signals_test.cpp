@@ -200,6 +200,34 @@ TEST(FaultsSignals, XfertrimStoppedAtAnyMomentLeavesTheOldOrTheWholePackedPrivDa
     }
 }
 
+// ---- RECFORGE --------------------------------------------------------------------------
+
+TEST(FaultsSignals, RecforgeStoppedAtAnyMomentLeavesTheOldOrTheWholeNewNotefile) {
+    std::string rawnote, built;
+    for (int n = 0; n < 32767; ++n) {
+        const std::string line = "Note line " + std::to_string(n) + " of the signal test";
+        rawnote += line + "\r\n";
+        built += line + std::string(80 - line.size(), ' ');
+    }
+    const std::string old = std::string(80, 'O');
+    harness::ScratchDir dir;
+    dir.write("rawnote", rawnote);
+    const auto calibration = runAndSignal({harness::bin("RECFORGE")}, dir.path(), {}, "", "", 0, 0);
+    ASSERT_EQ(dir.read("notefile"), built) << "a run without a signal builds";
+    unsigned seed = 50;
+    for (int signal_number : {SIGTERM, SIGKILL}) {
+        for (long delay : moments(20261222u + seed++, 3, calibration.microseconds)) {
+            SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
+            harness::ScratchDir run;
+            run.write("rawnote", rawnote);
+            run.write("notefile", old);
+            runAndSignal({harness::bin("RECFORGE")}, run.path(), {}, "", "", delay, signal_number);
+            const std::string after = run.read("notefile");
+            EXPECT_TRUE(after == old || after == built) << "notefile is " << after.size() << " bytes";
+        }
+    }
+}
+
 // ---- SORTDESK --------------------------------------------------------------------------
 
 // A listing of many entries on the two-drive scratch BBS: renames on drive C, copies to
