@@ -1,12 +1,12 @@
 #include "dos_names.h"
 
+#include "dir_cache.h"
 #include "error_state.h"
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,24 +92,43 @@ bool isDirectory(const std::string& path) {
 }
 
 // The host name of one part inside directory: an exact match first, then the first
-// match without regard to case; "" when none.
-std::string findPart(const std::string& directory, const std::string& part) {
+// match without regard to case; "" when none. isDirectoryPart tells whether what was
+// found is a directory (or a link to one).
+std::string findPart(const std::string& directory, const std::string& part, bool& isDirectoryPart) {
     struct stat info {};
     std::string exact = joinHost(directory, {part});
-    if (lstat(exact.c_str(), &info) == 0) return part;
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) return {};
-    std::string found;
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (same_name_ignoring_case(name, part)) {
-            found = name;
-            break;
-        }
+    if (lstat(exact.c_str(), &info) == 0) {
+        isDirectoryPart = S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && isDirectory(exact));
+        return part;
     }
-    closedir(dir);
-    return found;
+    const DirectoryListing* listing = directory_listing(directory);
+    if (listing == nullptr) return {};
+    auto found = listing->names.find(dos_upper(part));
+    if (found == listing->names.end()) return {};
+    std::string host = found->second.front();
+    isDirectoryPart = isDirectory(joinHost(directory, {host}));
+    return host;
+}
+
+// The names in a listing that a pattern matches. A pattern without wildcards matches only
+// its own name, and that name with or without a final dot when it has no extension.
+std::vector<std::string> matchingNames(const DirectoryListing& listing, const std::string& pattern) {
+    std::vector<std::string> names;
+    auto take = [&](const std::vector<std::string>& hosts) {
+        for (const std::string& host : hosts)
+            if (dos_wildcard_match(pattern, host)) names.push_back(host);
+    };
+    if (has_wildcards(pattern)) {
+        for (const auto& [key, hosts] : listing.names) take(hosts);
+        return names;
+    }
+    std::string key = dos_upper(pattern);
+    if (key.back() == '.') key.pop_back();
+    for (const std::string& candidate : {key, key + "."}) {
+        auto found = listing.names.find(candidate);
+        if (found != listing.names.end()) take(found->second);
+    }
+    return names;
 }
 
 bool isNulDevice(std::string_view part) {
@@ -278,13 +297,14 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     out.parent_exists = found;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         bool last = k + 1 == parts.size();
+        bool isDirectoryPart = false;
         if (found) {
-            std::string host = findPart(path, parts[k]);
+            std::string host = findPart(path, parts[k], isDirectoryPart);
             if (!host.empty()) parts[k] = host;
             else found = false;
         }
         path = joinHost(path, {parts[k]});
-        if (!last && !(found && isDirectory(path))) {
+        if (!last && !(found && isDirectoryPart)) {
             found = false;
             out.parent_exists = false;
         }
@@ -315,18 +335,14 @@ int resolve_pattern(std::string_view name, ResolvedPattern& out) {
 int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
     names.clear();
     if (where.pattern.empty() || where.pattern == "." || where.pattern == "..") return 0;
-    DIR* dir = opendir(where.directory.path.c_str());
-    if (dir == nullptr) return dos_error_from_errno(errno, true);
-    while (dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (!dos_wildcard_match(where.pattern, name)) continue;
+    const DirectoryListing* listing = directory_listing(where.directory.path);
+    if (listing == nullptr) return dos_error_from_errno(errno, true);
+    for (std::string& name : matchingNames(*listing, where.pattern)) {
         struct stat info {};
-        std::string path = joinHost(where.directory.path, {std::string(name)});
+        std::string path = joinHost(where.directory.path, {name});
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        names.emplace_back(name);
+        names.push_back(std::move(name));
     }
-    closedir(dir);
     return 0;
 }
 

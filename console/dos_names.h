@@ -56,8 +56,8 @@ struct ResolvedPattern {
 };
 int resolve_pattern(std::string_view name, ResolvedPattern& out);
 
-// The regular files of a directory that match a pattern, in the host's directory
-// order; names as on the host. Returns 0 or the DOS error (3 no such directory).
+// The regular files of a directory that match a pattern, in no particular order;
+// names as on the host. Returns 0 or the DOS error (3 no such directory).
 int find_files(const ResolvedPattern& where, std::vector<std::string>& names);
 
 // DOS wildcard matching without regard to case: `*` fills the rest of the name or of

@@ -1,0 +1,265 @@
+#include "dir_cache.h"
+
+#include "dos_names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <pthread.h>
+#include <string_view>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+struct CachedDirectory {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;   // permissions and owner when read: a change means read it again
+    uid_t owner = 0;
+    gid_t group = 0;
+    int watch = -1;
+    std::uint64_t lastUse = 0;
+    DirectoryListing listing;
+};
+
+// The changes that alter a listing. Nothing about the files inside is asked for (no
+// IN_ATTRIB): that would make the kernel report every write to them, slowing writes down.
+constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                          IN_DELETE_SELF | IN_ONLYDIR;
+
+int notifier = -1;            // the inotify instance; -1 before the first use
+bool notifierFailed = false;  // none could be made: nothing is kept
+std::vector<CachedDirectory> cache;
+std::uint64_t useClock = 0;
+DirectoryListing uncached;    // a directory read for one lookup only
+
+// File systems on which every change to a directory goes through this machine's kernel,
+// so the kernel reports it. Network and user-space file systems are read every time.
+bool changesAreReported(int fd) {
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case EXT4_SUPER_MAGIC: case XFS_SUPER_MAGIC: case BTRFS_SUPER_MAGIC: case TMPFS_MAGIC:
+    case RAMFS_MAGIC: case F2FS_SUPER_MAGIC: case OVERLAYFS_SUPER_MAGIC: case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC: case REISERFS_SUPER_MAGIC: case NILFS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void addName(DirectoryListing& listing, std::string_view name) {
+    std::vector<std::string>& hosts = listing.names[dos_upper(name)];
+    if (std::find(hosts.begin(), hosts.end(), name) != hosts.end()) return;
+    hosts.emplace_back(name);
+    ++listing.count;
+}
+
+void removeName(DirectoryListing& listing, std::string_view name) {
+    auto key = listing.names.find(dos_upper(name));
+    if (key == listing.names.end()) return;
+    auto host = std::find(key->second.begin(), key->second.end(), name);
+    if (host == key->second.end()) return;
+    key->second.erase(host);
+    --listing.count;
+    if (key->second.empty()) listing.names.erase(key);
+}
+
+// Reads an open directory (the descriptor is closed); false, errno set, when it could not
+// be read to its end.
+bool readNames(int fd, DirectoryListing& listing) {
+    listing = {};
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return false;
+    }
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(dir);
+        if (entry == nullptr) break;
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..") addName(listing, name);
+    }
+    int error = errno;
+    closedir(dir);
+    errno = error;
+    return error == 0;
+}
+
+void forget(std::size_t index) {
+    inotify_rm_watch(notifier, cache[index].watch);   // EINVAL when the kernel dropped it
+    cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void forgetAll() {
+    while (!cache.empty()) forget(cache.size() - 1);
+}
+
+// A child made by fork without exec shares the parent's instance, and would take the
+// parent's reports: it starts afresh.
+void startAfreshInChild() {
+    if (notifier >= 0) close(notifier);
+    notifier = -1;
+    cache.clear();
+}
+
+bool notifierReady() {
+    if (notifier >= 0) return true;
+    if (notifierFailed) return false;
+    notifier = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (notifier < 0) {
+        notifierFailed = true;
+        return false;
+    }
+    static bool registered = false;
+    if (!registered) pthread_atfork(nullptr, nullptr, startAfreshInChild);
+    registered = true;
+    return true;
+}
+
+// Applies every change reported so far to the listings. A listing whose changes can no
+// longer be followed is dropped.
+void applyReportedChanges() {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        ssize_t got = read(notifier, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) return;
+        if (got <= 0) {
+            forgetAll();
+            return;
+        }
+        for (ssize_t at = 0; at < got;) {
+            inotify_event event {};
+            std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + sizeof event;
+            at += static_cast<ssize_t>(sizeof event + event.len);
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                forgetAll();
+                continue;
+            }
+            auto entry = std::find_if(cache.begin(), cache.end(), [&](const CachedDirectory& c) {
+                return c.watch == event.wd;
+            });
+            if (entry == cache.end()) continue;
+            if (event.len == 0) {
+                // The directory itself: removed or unmounted.
+                if ((event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0)
+                    forget(static_cast<std::size_t>(entry - cache.begin()));
+                continue;
+            }
+            std::string_view host(name, strnlen(name, event.len));
+            if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) addName(entry->listing, host);
+            else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) removeName(entry->listing, host);
+            if (entry->listing.count > cached_name_limit)
+                forget(static_cast<std::size_t>(entry - cache.begin()));
+        }
+    }
+}
+
+CachedDirectory* cachedFor(const struct stat& info) {
+    for (CachedDirectory& entry : cache)
+        if (entry.device == info.st_dev && entry.inode == info.st_ino) return &entry;
+    return nullptr;
+}
+
+// Starts following an open directory; -1 when its changes would not all be reported.
+int watchDirectory(int fd) {
+    if (!changesAreReported(fd) || !notifierReady()) return -1;
+    // Through the descriptor, so the watch is on the very directory that is read.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int watch = inotify_add_watch(notifier, self.c_str(), watched_changes);
+    if (watch < 0) return -1;
+    for (const CachedDirectory& entry : cache)
+        if (entry.watch == watch) return -1;   // already followed under another identity
+    return watch;
+}
+
+// Drops the least recently used listings, never the one in use, until the cache is
+// within its bounds.
+void keepWithinBounds() {
+    while (cache.size() > 1) {
+        std::size_t names = 0;
+        for (const CachedDirectory& entry : cache) names += entry.listing.count;
+        if (cache.size() <= cached_directory_limit && names <= cached_name_limit) return;
+        auto oldest = std::min_element(cache.begin(), cache.end(),
+                                       [](const CachedDirectory& a, const CachedDirectory& b) {
+                                           return a.lastUse < b.lastUse;
+                                       });
+        forget(static_cast<std::size_t>(oldest - cache.begin()));
+    }
+}
+
+const DirectoryListing* readUncached(const std::string& directory) {
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    return readNames(fd, uncached) ? &uncached : nullptr;
+}
+
+}  // namespace
+
+const DirectoryListing* directory_listing(const std::string& directory) {
+    struct stat info {};
+    if (stat(directory.c_str(), &info) != 0) return nullptr;
+    if (notifier >= 0) {
+        applyReportedChanges();
+        CachedDirectory* entry = cachedFor(info);
+        if (entry != nullptr && (entry->mode != info.st_mode || entry->owner != info.st_uid ||
+                                 entry->group != info.st_gid)) {
+            forget(static_cast<std::size_t>(entry - cache.data()));
+            entry = nullptr;
+        }
+        if (entry != nullptr) {
+            entry->lastUse = ++useClock;
+            keepWithinBounds();
+            return &cachedFor(info)->listing;
+        }
+    }
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &info) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    int watch = watchDirectory(fd);
+    if (watch < 0) return readNames(fd, uncached) ? &uncached : nullptr;
+
+    // The watch is in place before the directory is read, so a change made while it is
+    // read is reported and applied below.
+    CachedDirectory fresh;
+    fresh.device = info.st_dev;
+    fresh.inode = info.st_ino;
+    fresh.mode = info.st_mode;
+    fresh.owner = info.st_uid;
+    fresh.group = info.st_gid;
+    fresh.watch = watch;
+    fresh.lastUse = ++useClock;
+    if (!readNames(fd, fresh.listing)) {
+        int error = errno;
+        inotify_rm_watch(notifier, watch);
+        errno = error;
+        return nullptr;
+    }
+    if (fresh.listing.count > cached_name_limit) {
+        inotify_rm_watch(notifier, watch);
+        uncached = std::move(fresh.listing);
+        return &uncached;
+    }
+    cache.push_back(std::move(fresh));
+    applyReportedChanges();
+    keepWithinBounds();
+    if (CachedDirectory* entry = cachedFor(info)) return &entry->listing;
+    return readUncached(directory);   // dropped at once (removed, grown too large)
+}

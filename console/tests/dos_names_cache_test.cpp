@@ -1,0 +1,173 @@
+// Names found without regard to case stay right while directories change: changes made
+// by other processes (at once, within the same timestamp tick), and the console's own
+// creations, renames and deletions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "dir_cache.h"
+#include "dos_names.h"
+#include "dos_test_support.h"
+#include "dosfiles.h"
+#include "harness.h"
+
+namespace {
+
+// The host path a name resolves to below the scratch folder, or "" when it does not exist.
+std::string found(const harness::ScratchDir& scratch, const std::string& name) {
+    ResolvedName resolved;
+    if (resolve_name(name, resolved) != 0 || !resolved.exists) return "";
+    return resolved.path.substr(scratch.path().size() + 1);
+}
+
+// The files a pattern finds, as on the host.
+std::vector<std::string> matches(const std::string& pattern) {
+    ResolvedPattern where;
+    std::vector<std::string> names;
+    if (resolve_pattern(pattern, where) == 0) find_files(where, names);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs a host shell command in its own process.
+void hostShell(const harness::ScratchDir& scratch, const std::string& command) {
+    harness::RunResult run = harness::run({"/bin/sh", "-c", command}, scratch.path());
+    ASSERT_EQ(run.exit_code, 0) << command << run.err;
+}
+
+TEST(NameCache, NamesMadeByAnotherProcessAreFoundAtOnceInAnyCase) {
+    for (const std::string host : {"new.txt", "NEW.TXT", "New.Txt"}) {
+        harness::ScratchDir scratch;
+        scratch.write("c/files/other.txt", "x");
+        start_console_in(scratch);
+        ASSERT_EQ(found(scratch, "files\\NEW.TXT"), "");   // a negative lookup, then the change
+        EXPECT_TRUE(matches("files\\new.txt").empty());
+        hostShell(scratch, "echo x > c/files/" + host);
+        EXPECT_EQ(found(scratch, "files\\NEW.TXT"), "c/files/" + host);
+        EXPECT_EQ(found(scratch, "FILES\\new.txt"), "c/files/" + host);
+        EXPECT_EQ(matches("files\\NeW.tXt"), std::vector<std::string>{host});
+        // A direct write by this process, not through the console, within the same tick.
+        scratch.write("c/files/Second.Dat", "y");
+        EXPECT_EQ(found(scratch, "files\\SECOND.DAT"), "c/files/Second.Dat") << host;
+    }
+}
+
+TEST(NameCache, RemovalsAndRenamesByAnotherProcessAreSeen) {
+    harness::ScratchDir scratch;
+    scratch.write("c/files/Gone.Txt", "x");
+    scratch.write("c/files/Old.Txt", "x");
+    start_console_in(scratch);
+    ASSERT_EQ(found(scratch, "files\\GONE.TXT"), "c/files/Gone.Txt");
+    ASSERT_EQ(found(scratch, "files\\OLD.TXT"), "c/files/Old.Txt");
+    hostShell(scratch, "rm c/files/Gone.Txt && mv c/files/Old.Txt c/files/nEw.tXt");
+    EXPECT_EQ(found(scratch, "files\\GONE.TXT"), "");
+    EXPECT_EQ(found(scratch, "files\\OLD.TXT"), "");
+    EXPECT_EQ(found(scratch, "files\\NEW.TXT"), "c/files/nEw.tXt");
+    EXPECT_EQ(count_files("files\\*.TXT"), 1);
+}
+
+TEST(NameCache, TheConsolesOwnCreationsRenamesAndDeletionsAreSeen) {
+    harness::ScratchDir scratch;
+    scratch.write("c/files/Source.Bin", "abc");
+    start_console_in(scratch);
+    ASSERT_EQ(found(scratch, "files\\MADE.TXT"), "");
+    ASSERT_EQ(found(scratch, "files\\COPY.BIN"), "");
+
+    open_file("files\\Made.Txt", 1, 0, mode_output);
+    close_files({1});
+    EXPECT_EQ(found(scratch, "files\\MADE.TXT"), "c/files/Made.Txt");
+
+    std::string buffer(512, ' ');
+    int stage = 0;
+    copy_file("files\\source.bin", "files\\Copy.Bin", buffer, stage);
+    ASSERT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(found(scratch, "files\\copy.bin"), "c/files/Copy.Bin");
+    EXPECT_EQ(matches("files\\*.*"), (std::vector<std::string>{"Copy.Bin", "Made.Txt", "Source.Bin"}));
+
+    rename_file("files\\MADE.TXT", "files\\Renamed.Txt");
+    ASSERT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(found(scratch, "files\\made.txt"), "");
+    EXPECT_EQ(found(scratch, "files\\RENAMED.TXT"), "c/files/Renamed.Txt");
+
+    delete_file("files\\COPY.BIN");
+    ASSERT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(found(scratch, "files\\copy.bin"), "");
+    delete_files("files\\*.TXT");
+    ASSERT_EQ(file_error_code(), 0);
+    EXPECT_EQ(matches("files\\*.*"), std::vector<std::string>{"Source.Bin"});
+    EXPECT_EQ(file_exists("files\\renamed.txt"), 0);
+}
+
+TEST(NameCache, ADirectoryReplacedAtTheSamePathIsReadAfresh) {
+    harness::ScratchDir scratch;
+    scratch.write("c/files/First.Txt", "x");
+    scratch.write("c/spare/Second.Txt", "x");
+    start_console_in(scratch);
+    ASSERT_EQ(found(scratch, "files\\FIRST.TXT"), "c/files/First.Txt");
+    hostShell(scratch, "mv c/files c/moved && mv c/spare c/files");
+    EXPECT_EQ(found(scratch, "files\\FIRST.TXT"), "");
+    EXPECT_EQ(found(scratch, "files\\SECOND.TXT"), "c/files/Second.Txt");
+    EXPECT_EQ(found(scratch, "moved\\FIRST.TXT"), "c/moved/First.Txt");
+    hostShell(scratch, "rm -r c/files && mkdir c/files && echo > c/files/Third.Txt");
+    EXPECT_EQ(found(scratch, "files\\SECOND.TXT"), "");
+    EXPECT_EQ(found(scratch, "files\\THIRD.TXT"), "c/files/Third.Txt");
+}
+
+TEST(NameCache, MoreDirectoriesThanAreKeptStayRight) {
+    harness::ScratchDir scratch;
+    const int directories = static_cast<int>(cached_directory_limit) * 2 + 1;
+    for (int k = 0; k < directories; ++k) scratch.make_dir("c/d" + std::to_string(k));
+    start_console_in(scratch);
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < directories; ++k) {
+            std::string name = "d" + std::to_string(k) + "\\F" + std::to_string(round) + ".TXT";
+            EXPECT_EQ(found(scratch, name), "");
+            scratch.write("c/d" + std::to_string(k) + "/f" + std::to_string(round) + ".txt", "x");
+        }
+        for (int k = 0; k < directories; ++k) {
+            std::string host = "c/d" + std::to_string(k) + "/f" + std::to_string(round) + ".txt";
+            EXPECT_EQ(found(scratch, "d" + std::to_string(k) + "\\F" + std::to_string(round) + ".TXT"), host);
+        }
+    }
+}
+
+TEST(NameCache, PatternsWithoutWildcardsMatchAsWildcardsDo) {
+    harness::ScratchDir scratch;
+    for (const char* name : {"Alpha.Txt", "beta", "gamma.", "d.tar.gz"}) scratch.write(std::string("c/") + name, "x");
+    scratch.make_dir("c/Sub.Dir");
+    start_console_in(scratch);
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"ALPHA.TXT", {"Alpha.Txt"}}, {"BETA.", {"beta"}},   {"Gamma", {"gamma."}},
+        {"D.TAR.GZ", {"d.tar.gz"}},   {"*.GZ", {"d.tar.gz"}}, {"BETA.TXT", {}},
+        {"SUB.DIR", {}},              {"ALPHA.TX", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(matches(c.pattern), c.names) << c.pattern;
+}
+
+TEST(NameCache, AChildMadeByForkDoesNotTakeTheParentsChanges) {
+    harness::ScratchDir scratch;
+    scratch.make_dir("c/files");
+    start_console_in(scratch);
+    ASSERT_EQ(found(scratch, "files\\ONE.TXT"), "");
+    pid_t child = fork();
+    if (child == 0) {
+        scratch.write("c/files/one.txt", "x");
+        _exit(found(scratch, "files\\ONE.TXT") == "c/files/one.txt" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(found(scratch, "files\\ONE.TXT"), "c/files/one.txt");
+}
+
+}  // namespace
