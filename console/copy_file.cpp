@@ -23,12 +23,10 @@ int openSource(std::string_view name, struct stat& info) {
     if (dosError == 0 && resolved.parts.empty()) dosError = 5;
     int fd = -1;
     if (dosError == 0) {
-        fd = resolved.is_device_nul ? open("/dev/null", O_RDONLY | O_CLOEXEC)
-                                    : open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) dosError = dos_error_from_errno(errno);
     }
-    if (fd >= 0 && (fstat(fd, &info) != 0 ||
-                    (!S_ISREG(info.st_mode) && !resolved.is_device_nul))) {
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         close(fd);
         fd = -1;
         dosError = 5;
@@ -44,7 +42,7 @@ int openSource(std::string_view name, struct stat& info) {
 struct Target {
     ResolvedName name;
     std::string finalPath;   // the target itself (the link's destination for a link)
-    std::string workPath;    // the new file being written; "" for the null device
+    std::string workPath;    // the new file being written
     bool existed = false;
     struct stat old {};
 };
@@ -65,7 +63,6 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
         fail_tool_with_dos_error(dosError);
         return -1;
     }
-    if (target.name.is_device_nul) return open("/dev/null", O_WRONLY | O_CLOEXEC);
     target.finalPath = target.name.path;
     struct stat link {};
     if (lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -147,7 +144,7 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
             break;
         }
     }
-    if (complete && !to.workPath.empty()) {
+    if (complete) {
         struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
         futimens(out, times);
     }
@@ -156,7 +153,6 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         fail_tool_operation(61);
         complete = false;
     }
-    if (to.workPath.empty()) return;
     if (complete && rename(to.workPath.c_str(), to.finalPath.c_str()) != 0) {
         fail_tool_with_dos_error(dos_error_from_errno(errno));
         complete = false;

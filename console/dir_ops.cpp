@@ -161,8 +161,8 @@ int same_file(std::string_view first, std::string_view second) {
     if (!tool_name_usable(first) || !tool_name_usable(second)) return 0;
     ResolvedName a, b;
     struct stat infoA {}, infoB {};
-    if (resolve_name(first, a) != 0 || resolve_name(second, b) != 0 || a.is_device_nul ||
-        b.is_device_nul || stat(a.path.c_str(), &infoA) != 0 || stat(b.path.c_str(), &infoB) != 0)
+    if (resolve_name(first, a) != 0 || resolve_name(second, b) != 0 || stat(a.path.c_str(), &infoA) != 0 ||
+        stat(b.path.c_str(), &infoB) != 0)
         return 0;
     return S_ISREG(infoA.st_mode) && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino ? -1 : 0;
 }

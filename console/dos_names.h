@@ -41,7 +41,11 @@ struct ResolvedName {
     std::string path;                 // the host path
     bool exists = false;              // the whole name exists on the host
     bool parent_exists = true;        // every directory part exists as a directory
-    bool is_device_nul = false;       // NUL (any directory, any extension)
+    // NUL (any directory, any extension): the null device in a command line's
+    // redirection, and for open_file when no host file has that name. A real file of
+    // that name is a file like any other, and copy_file never copies into the device,
+    // so no file is ever copied into nothing and then deleted.
+    bool is_device_nul = false;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid

@@ -28,7 +28,7 @@ bool diskFull(int host_errno) {
 
 // Opens a resolved name; returns the descriptor or -1 with the DOS error in dosError.
 int openResolved(const ResolvedName& name, int mode, int& dosError) {
-    if (name.is_device_nul) {
+    if (name.is_device_nul && !name.exists) {
         int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (fd < 0) dosError = dos_error_from_errno(errno);
         return fd;

@@ -128,10 +128,8 @@ TEST(Injection, SrconfigRedirectionsTruncateNoFile) {
 
 // An upload whose host name is the DOS null device's (NUL, with any extension, in any
 // case) is a file like any other on the host: it is moved, or it stays, but it is never
-// copied into the null device and then deleted. Disabled: resolve_name takes such a
-// name as the device even when a host file of that name exists, so copy_file copies
-// nothing, reports a complete copy, and delete_file then removes the real file.
-TEST(Injection, DISABLED_UploadsNamedAsTheNullDeviceAreNeverLost) {
+// copied into the null device and then deleted.
+TEST(Injection, UploadsNamedAsTheNullDeviceAreNeverLost) {
     Bbs bbs;
     const std::vector<std::string> names = {"NUL.ZIP", "nul", "Nul.Txt"};
     std::vector<std::string> listing;
@@ -152,7 +150,7 @@ TEST(Injection, DISABLED_UploadsNamedAsTheNullDeviceAreNeverLost) {
     }
 }
 
-TEST(Injection, DISABLED_MoveOfAFileNamedAsTheNullDeviceNeverLosesIt) {
+TEST(Injection, MoveOfAFileNamedAsTheNullDeviceNeverLosesIt) {
     for (const std::string target : {"D:\\X", "C:\\"}) {
         SCOPED_TRACE(target);
         harness::ScratchDir dir;

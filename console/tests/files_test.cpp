@@ -107,6 +107,13 @@ TEST(OpenFile, NewNamesAsWrittenAndLongNamesNeverCut) {
     EXPECT_EQ(file_error_code(), 0);
     close_files({3});
     EXPECT_FALSE(scratch.exists("c/NUL"));
+    // A real host file with the device's name is that file.
+    scratch.write("c/Nul.txt", "kept");
+    open_file("NUL.TXT", 3, 0, mode_input);
+    std::string text(4, ' ');
+    read_bytes(3, text);
+    close_files({3});
+    EXPECT_EQ(text, "kept");
 }
 
 TEST(NumberedFiles, ReadWriteSeekLengthAndEnd) {
