@@ -182,6 +182,26 @@ void onHangUp(int) {
     wake();
 }
 
+// A crash (a fault, an abort) gives the terminal back too, then goes on to the action
+// that was there before (the default, or a sanitizer's report).
+struct sigaction previousCrashAction[NSIG];
+
+void onCrash(int number, siginfo_t* info, void*) {
+    if (!t.restored && !t.released) restoreFromSignal();
+    sigaction(number, &previousCrashAction[number], nullptr);
+    // A fault happens again when the handler returns; a signal sent by a process is
+    // sent once more.
+    if (info == nullptr || info->si_code <= 0) raise(number);
+}
+
+void handleCrash(int number) {
+    struct sigaction action {};
+    action.sa_sigaction = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    sigaction(number, &action, &previousCrashAction[number]);
+}
+
 void installStop();
 void onContinue(int);
 
@@ -285,6 +305,7 @@ void terminal_engage() {
     readSize();
     prepareSignalBytes();
     for (int number : {SIGINT, SIGTERM, SIGQUIT}) handle(number, onFatalSignal);
+    for (int number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) handleCrash(number);
     handle(SIGHUP, onHangUp);
     installStop();
     handle(SIGCONT, onContinue);

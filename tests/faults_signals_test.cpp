@@ -532,10 +532,11 @@ TEST(FaultsSignalsTerminal, ProgramsWaitingForAKeyGiveTheTerminalBack) {
 }
 
 // A program that crashes (a fault, an abort from a failed check) ends by a signal too,
-// and the terminal must come back as after SIGTERM. Disabled: the console restores the
-// terminal for SIGINT, SIGTERM, SIGQUIT and SIGHUP only, so after SIGSEGV, SIGABRT or
-// SIGBUS the terminal stays in the program's alternate screen and in raw mode.
-TEST(FaultsSignalsTerminal, DISABLED_ProgramsEndedByACrashSignalGiveTheTerminalBack) {
+// and the terminal must come back as after SIGTERM.
+TEST(FaultsSignalsTerminal, ProgramsEndedByACrashSignalGiveTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under the sanitizer the crash signals go on to its own report";
+#endif
     for (int signal_number : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
         SCOPED_TRACE(strsignal(signal_number));
         BigMove move(3, 100);
