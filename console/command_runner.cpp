@@ -218,21 +218,12 @@ void waitFor(pid_t pid) {
     }
 }
 
-// Runs a host program with its output (and errors) fed to the screen, or its output
-// into a redirection; returns 0 or the host errno of a failed start.
-int runExternal(const std::string& path, std::vector<std::string> argv, int inputFd,
-                int outputFd) {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
-    posix_spawn_file_actions_t actions;
+// A child starts in the current DOS directory, with the terminal's interrupt keys and
+// broken pipes acting on it as usual and no signal blocked.
+void prepareSpawn(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attributes) {
     posix_spawn_file_actions_init(&actions);
-    if (inputFd >= 0) posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     std::string cwd = drive_host_directory(current_drive_letter());
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -244,6 +235,21 @@ int runExternal(const std::string& path, std::vector<std::string> argv, int inpu
     sigemptyset(&noMask);
     posix_spawnattr_setsigmask(&attributes, &noMask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+// Runs a host program with its output (and errors) fed to the screen, or its output
+// into a redirection; returns 0 or the host errno of a failed start.
+int runExternal(const std::string& path, std::vector<std::string> argv, int inputFd,
+                int outputFd) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    prepareSpawn(actions, attributes);
+    if (inputFd >= 0) posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFd >= 0 ? outputFd : pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     std::vector<std::string> environment = program_environment();
     std::vector<char*> args = pointersTo(argv);
     std::vector<char*> env = pointersTo(environment);
@@ -472,22 +478,9 @@ void run_dos_command_line(std::string_view line) {
 
 int run_interactive_interpreter() {
     std::string interpreter = interactiveInterpreter();
-    std::string cwd = drive_host_directory(current_drive_letter());
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t noMask;
-    sigemptyset(&noMask);
-    posix_spawnattr_setsigmask(&attributes, &noMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    prepareSpawn(actions, attributes);
     InterpreterStart start = prepare_interpreter_start(interpreter);
     std::vector<std::string> argv{interpreter};
     argv.insert(argv.end(), start.arguments.begin(), start.arguments.end());
