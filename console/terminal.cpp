@@ -49,8 +49,9 @@ volatile sig_atomic_t enterLength = 0;
 
 constexpr auto changeDrawInterval = std::chrono::milliseconds(40);
 
-// For the signal handlers: plain write calls only.
-void writeRaw(const char* data, std::size_t size) {
+// Plain write calls only, so that the signal handlers can use it too; false when a
+// write fails.
+bool writeRaw(const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(STDOUT_FILENO, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -59,10 +60,11 @@ void writeRaw(const char* data, std::size_t size) {
             ::poll(&p, 1, 100);
             continue;
         }
-        if (n <= 0) return;
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 // Writes everything, with SIGPIPE held off so that a closed pipe is a failed write, not
@@ -72,27 +74,10 @@ bool writeAll(std::string_view bytes) {
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-    bool ok = true;
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        ssize_t n = ::write(STDOUT_FILENO, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&p, 1, 100);
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            if (errno == EPIPE) {
-                timespec zero{0, 0};
-                sigtimedwait(&pipeSignal, nullptr, &zero);
-            }
-            break;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+    bool ok = writeRaw(bytes.data(), bytes.size());
+    if (!ok && errno == EPIPE) {
+        timespec zero{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &zero);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
