@@ -28,7 +28,8 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DMARSHLIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc 2>/dev/null || echo 2)" >"$build/fuzz-build.log" 2>&1 || {
-  cat "$build/fuzz-build.log"; echo "fuzz: build failed"; exit 1; }
+  grep -E -A3 "error" "$build/fuzz-build.log" | head -40
+  echo "fuzz: the clang build of the fuzz targets failed (log: $build/fuzz-build.log)"; exit 1; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
