@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -366,15 +367,24 @@ struct PaneModes {
         const char* base = std::getenv("TMUX_TMPDIR");
         const std::string dir = std::string(base && *base ? base : "/tmp") + "/tmux-" + std::to_string(getuid());
         const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-        int highest = -1;
+        std::vector<int> numbers;
         if (DIR* d = opendir(dir.c_str())) {
             while (dirent* e = readdir(d)) {
                 std::string name = e->d_name;
-                if (name.rfind(prefix, 0) == 0) highest = std::max(highest, std::atoi(name.c_str() + prefix.size()));
+                if (name.rfind(prefix, 0) == 0) numbers.push_back(std::atoi(name.c_str() + prefix.size()));
             }
             closedir(d);
         }
-        if (highest >= 0) socket = prefix + std::to_string(highest);
+        // The newest live server: a socket left by an earlier process of the same number
+        // answers nothing.
+        std::sort(numbers.rbegin(), numbers.rend());
+        for (int n : numbers) {
+            const std::string name = prefix + std::to_string(n);
+            if (std::system(("tmux -L " + name + " has-session 2>/dev/null").c_str()) == 0) {
+                socket = name;
+                break;
+            }
+        }
     }
 
     std::string query(const std::string& format) const {

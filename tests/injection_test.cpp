@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,15 +177,25 @@ std::string paneTitle() {
     const char* base = std::getenv("TMUX_TMPDIR");
     const std::string folder = std::string(base && *base ? base : "/tmp") + "/tmux-" + std::to_string(getuid());
     const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-    int highest = -1;
+    std::vector<int> numbers;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0) highest = std::max(highest, std::atoi(name.c_str() + prefix.size()));
+        if (name.rfind(prefix, 0) == 0) numbers.push_back(std::atoi(name.c_str() + prefix.size()));
     }
-    if (highest < 0) return "?";
+    // The newest live server: a socket left by an earlier process of the same number
+    // answers nothing.
+    std::sort(numbers.rbegin(), numbers.rend());
+    std::string socket;
+    for (int n : numbers) {
+        if (std::system(("tmux -L " + prefix + std::to_string(n) + " has-session 2>/dev/null").c_str()) == 0) {
+            socket = prefix + std::to_string(n);
+            break;
+        }
+    }
+    if (socket.empty()) return "?";
     std::string out;
-    const std::string command = "tmux -L " + prefix + std::to_string(highest) + " display -p -t main '#{pane_title}'";
+    const std::string command = "tmux -L " + socket + " display -p -t main '#{pane_title}'";
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[512];
         std::size_t n;
