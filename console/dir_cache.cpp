@@ -148,9 +148,9 @@ void applyReportedChanges() {
                 forgetAll();
                 continue;
             }
-            auto entry = std::find_if(cache.begin(), cache.end(), [&](const CachedDirectory& c) {
-                return c.watch == event.wd;
-            });
+            const int watch = event.wd;
+            auto entry = std::find_if(cache.begin(), cache.end(),
+                                      [watch](const CachedDirectory& c) { return c.watch == watch; });
             if (entry == cache.end()) continue;
             if (event.len == 0) {
                 // The directory itself: removed or unmounted.
