@@ -358,46 +358,13 @@ TEST(FaultsSignals, SortdeskStoppedDuringACopyLeavesNoPartOfItInTheTarget) {
 
 // ---- the terminal after a signal, under tmux --------------------------------------------
 
-// tmux's view of the pane's modes, and the line discipline of its terminal, read through
-// the tmux server that harness::Tmux started last in this process.
+// tmux's view of the pane's modes, and the line discipline of its terminal.
 struct PaneModes {
-    std::string socket;
+    harness::Tmux& tmux;
 
-    PaneModes() {
-        const char* base = std::getenv("TMUX_TMPDIR");
-        const std::string dir = std::string(base && *base ? base : "/tmp") + "/tmux-" + std::to_string(getuid());
-        const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-        std::vector<int> numbers;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string name = e->d_name;
-                if (name.rfind(prefix, 0) == 0) numbers.push_back(std::atoi(name.c_str() + prefix.size()));
-            }
-            closedir(d);
-        }
-        // The newest live server: a socket left by an earlier process of the same number
-        // answers nothing.
-        std::sort(numbers.rbegin(), numbers.rend());
-        for (int n : numbers) {
-            const std::string name = prefix + std::to_string(n);
-            if (std::system(("tmux -L " + name + " has-session 2>/dev/null").c_str()) == 0) {
-                socket = name;
-                break;
-            }
-        }
-    }
+    explicit PaneModes(harness::Tmux& t) : tmux(t) {}
 
-    std::string query(const std::string& format) const {
-        std::string out;
-        if (FILE* p = popen(("tmux -L " + socket + " display -p -t main '" + format + "' 2>/dev/null").c_str(), "r")) {
-            char buffer[512];
-            std::size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-            pclose(p);
-        }
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
-    }
+    std::string query(const std::string& format) const { return tmux.query(format); }
 
     // "alternate cursor wrap insert origin keypad mouse" as 0/1 flags.
     std::string flags() const {
@@ -447,7 +414,7 @@ void signalSortdeskMovePhase(int signal_number, unsigned seed) {
         SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
         BigMove move(24, 6000000);
         harness::Tmux tmux(move.bbs.argv(), move.bbs.cwd(), move.bbs.env());
-        PaneModes modes;
+        PaneModes modes(tmux);
         ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
         tmux.type(move.keys.substr(0, move.keys.size() - closingPrompts.size()));
         ASSERT_TRUE(tmux.wait_for("Processing:", 20000));
@@ -475,7 +442,7 @@ void signalXfertrim(int signal_number) {
     harness::ScratchDir dir;
     dir.write("priv.dat", priv.original);
     harness::Tmux tmux({harness::bin("XFERTRIM")}, dir.path());
-    PaneModes modes;
+    PaneModes modes(tmux);
     ASSERT_TRUE(tmux.wait_for("Working!", 10000));
     tmux.signal(signal_number);
     expectTerminalGivenBack(tmux, modes);
@@ -498,7 +465,7 @@ TEST(FaultsSignalsTerminal, ProgramsWaitingForAKeyGiveTheTerminalBack) {
             const std::string notes = std::string(80, 'a') + std::string(80, 'b');
             dir.write("notefile", notes);
             harness::Tmux tmux({harness::bin("QUILLPAD")}, dir.path());
-            PaneModes modes;
+            PaneModes modes(tmux);
             ASSERT_TRUE(tmux.wait_for("1 of 2", 10000));
             tmux.type("Z");
             ASSERT_TRUE(tmux.wait_for("Zaaa", 5000));
@@ -517,7 +484,7 @@ TEST(FaultsSignalsTerminal, ProgramsWaitingForAKeyGiveTheTerminalBack) {
             BigMove move(3, 100);
             const std::string listing = move.bbs.dir.read("c/BBS/UPLOADS");
             harness::Tmux tmux(move.bbs.argv(), move.bbs.cwd(), move.bbs.env());
-            PaneModes modes;
+            PaneModes modes(tmux);
             ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
             tmux.signal(signal_number);
             expectTerminalGivenBack(tmux, modes);
@@ -531,7 +498,7 @@ TEST(FaultsSignalsTerminal, ProgramsWaitingForAKeyGiveTheTerminalBack) {
             dir.write("c/DIR/FILE.TXT", "old bytes");
             harness::Tmux tmux({harness::bin("move"), "FILE.TXT", "C:\\DIR"}, dir.file("c/WORK"),
                                {"DOS_DRIVES=C=" + dir.file("c")});
-            PaneModes modes;
+            PaneModes modes(tmux);
             ASSERT_TRUE(tmux.wait_for("Overwrite", 10000));
             tmux.signal(signal_number);
             expectTerminalGivenBack(tmux, modes);
@@ -551,7 +518,7 @@ TEST(FaultsSignalsTerminal, ProgramsEndedByACrashSignalGiveTheTerminalBack) {
         SCOPED_TRACE(strsignal(signal_number));
         BigMove move(3, 100);
         harness::Tmux tmux(move.bbs.argv(), move.bbs.cwd(), move.bbs.env());
-        PaneModes modes;
+        PaneModes modes(tmux);
         ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
         tmux.signal(signal_number);
         expectTerminalGivenBack(tmux, modes);

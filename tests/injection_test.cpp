@@ -171,46 +171,12 @@ TEST(Injection, MoveOfAFileNamedAsTheNullDeviceNeverLosesIt) {
 // device report request, an alternate-screen switch.
 const std::string hostile = "\x1b[2J\x1b]0;PWNED\x07\x9b" "2J\x9d" "0;PWNED2\x9c\x1bP+q544e\x1b\\\x1b[6n\x1b[?1049l";
 
-// The pane title of the tmux server that harness::Tmux started last in this process
-// (harness::Tmux has no query of its own for it).
-std::string paneTitle() {
-    const char* base = std::getenv("TMUX_TMPDIR");
-    const std::string folder = std::string(base && *base ? base : "/tmp") + "/tmux-" + std::to_string(getuid());
-    const std::string prefix = "marshlight-" + std::to_string(getpid()) + "-";
-    std::vector<int> numbers;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) == 0) numbers.push_back(std::atoi(name.c_str() + prefix.size()));
-    }
-    // The newest live server: a socket left by an earlier process of the same number
-    // answers nothing.
-    std::sort(numbers.rbegin(), numbers.rend());
-    std::string socket;
-    for (int n : numbers) {
-        if (std::system(("tmux -L " + prefix + std::to_string(n) + " has-session 2>/dev/null").c_str()) == 0) {
-            socket = prefix + std::to_string(n);
-            break;
-        }
-    }
-    if (socket.empty()) return "?";
-    std::string out;
-    const std::string command = "tmux -L " + socket + " display -p -t main '#{pane_title}'";
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 // The screen of a program under tmux shows no trace of the sequences having acted: the
 // title stays, the lines around are still drawn, and ESC shows as its glyph.
 void expectInert(harness::Tmux& tmux, const std::string& glyphRowText, const std::string& titleBefore) {
     ASSERT_NE(titleBefore, "?");
-    EXPECT_EQ(paneTitle(), titleBefore) << "a file's text set the terminal's title";
-    EXPECT_FALSE(contains(paneTitle(), "PWNED"));
+    EXPECT_EQ(tmux.query("#{pane_title}"), titleBefore) << "a file's text set the terminal's title";
+    EXPECT_FALSE(contains(tmux.query("#{pane_title}"), "PWNED"));
     bool found = false;
     for (const std::string& row : tmux.screen()) found = found || contains(row, glyphRowText);
     EXPECT_TRUE(found) << "the hostile text is not shown as glyphs";
@@ -224,7 +190,7 @@ TEST(Injection, SortdeskShowsEscapeSequencesOfTheListingAsGlyphs) {
     bbs.upload("HOSTILE.ZIP", "h");
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
     ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
-    const std::string title = paneTitle();
+    const std::string title = tmux.query("#{pane_title}");
     tmux.type("\r\r");
     // ESC is code page 437's arrow left, BEL its bullet.
     ASSERT_TRUE(tmux.wait_for("x\u2190[2J\u2190]0;PWNED\u2022", 10000)) << tmux.row(10);
@@ -243,7 +209,7 @@ TEST(Injection, QuillpadShowsEscapeSequencesOfTheNoteFileAsGlyphs) {
     dir.write("notefile", record);
     harness::Tmux tmux({harness::bin("QUILLPAD")}, dir.path());
     ASSERT_TRUE(tmux.wait_for("Editor", 10000));
-    const std::string title = paneTitle();
+    const std::string title = tmux.query("#{pane_title}");
     ASSERT_TRUE(tmux.wait_for("n\u2190[2J\u2190]0;PWNED\u2022", 10000)) << tmux.row(10);
     expectInert(tmux, "n\u2190[2J", title);
     EXPECT_TRUE(contains(tmux.row(1), "Marshlight 'notefile' Editor"));
@@ -296,10 +262,10 @@ TEST(Injection, ArcnotesListsHostileArchiveNamesAsText) {
     harness::Tmux tmux({harness::bin("ARCNOTES")}, dir.file("w"),
                        {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh",
                         "PATH=" + std::string(MARSHLIGHT_BIN_DIR) + ":/usr/bin:/bin"});
-    const std::string title = paneTitle();
+    const std::string title = tmux.query("#{pane_title}");
     ASSERT_TRUE(tmux.wait_exit(20000));
     ASSERT_TRUE(tmux.wait_for("left out", 5000));
-    EXPECT_EQ(paneTitle(), title);
+    EXPECT_EQ(tmux.query("#{pane_title}"), title);
     // The names are shown as text (their control characters as stand-ins), not acted on.
     bool clear = false, osc = false;
     for (const std::string& row : tmux.screen()) {

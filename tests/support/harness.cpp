@@ -379,7 +379,13 @@ int Tmux::attribute(int row, int column) {
 int Tmux::cursor_row() { return std::atoi(tmux("display -p -t main '#{cursor_y}'").c_str()) + 1; }
 int Tmux::cursor_column() { return std::atoi(tmux("display -p -t main '#{cursor_x}'").c_str()) + 1; }
 bool Tmux::cursor_visible() { return tmux("display -p -t main '#{cursor_flag}'").rfind("1", 0) == 0; }
-bool Tmux::alternate_screen_on() { return tmux("display -p -t main '#{alternate_on}'").rfind("1", 0) == 0; }
+bool Tmux::alternate_screen_on() { return query("#{alternate_on}") == "1"; }
+
+std::string Tmux::query(const std::string& format) {
+    std::string out = tmux("display -p -t main " + shell_quote(format));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
 
 bool Tmux::wait_for(const std::string& text, int timeout_ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -87,6 +87,9 @@ public:
     // Whether the terminal was left in the alternate screen, or with the cursor hidden
     // (tmux's own view of its modes, after the program ended).
     bool alternate_screen_on();
+    // Any of tmux's formats for the pane ("#{pane_title}", "#{pane_tty}", ...), as tmux
+    // prints it, without the line end.
+    std::string query(const std::string& format);
 
     // Sends a signal to the program.
     void signal(int signal_number);
