@@ -224,12 +224,13 @@ bool writeKeptListing() {
     return true;
 }
 
-void emptyListing() {
+// False when UPLOADS could not be emptied (read-only, disk full).
+bool emptyListing() {
     close_files({tmpFile});
     open_file(bbsDir + "\\UPLOADS", tmpFile, 0, mode_output);
-    select_output(tmpFile);
-    print_line(" ");
-    close_files({tmpFile});
+    if (file_error_code() != 0) return false;
+    bool written = printLines(tmpFile, {" "});
+    return closeFile(tmpFile) && written;
 }
 
 // Rows 16 to 23 list what was not moved or not filed.
@@ -253,7 +254,10 @@ void reportUnmovedEntries(bool listingWritten) {
         name.resize(14, ' ');
         reportRow(row++, "  " + name + setAsideEntries[i].reason);
     }
-    if (keptEntries.empty()) return;
+    if (keptEntries.empty()) {
+        if (!listingWritten) reportRow(row, "UPLOADS could not be emptied: every entry was filed, empty it by hand");
+        return;
+    }
     if (listingWritten)
         reportRow(row, "Could not be filed, kept in UPLOADS: " + number_text(static_cast<int>(keptEntries.size())) +
                            " entries");
@@ -273,11 +277,7 @@ void moveUploads() {
     close_files({tmpFile, dirFile});
     enterBbsDir();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
-    bool listingWritten = true;
-    if (keptEntries.empty())
-        emptyListing();
-    else
-        listingWritten = writeKeptListing();
+    bool listingWritten = keptEntries.empty() ? emptyListing() : writeKeptListing();
     reportUnmovedEntries(listingWritten);
     enterBbsDir();
     pressEnterPrompt();

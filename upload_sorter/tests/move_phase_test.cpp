@@ -225,3 +225,34 @@ TEST(MovePhase, DiskFullWhileWritingADirFileKeepsTheEntryInTheListing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listing that cannot be emptied (read-only) is said so: every entry was filed, and
+// the next run would only set them all aside.
+TEST(MovePhase, ReadOnlyListingThatCannotBeEmptiedIsReported) {
+    Bbs bbs;
+    const std::string one = entryLine("ONE.ZIP", "Filed all the same");
+    bbs.listing({one});
+    bbs.upload("ONE.ZIP", "1");
+    auto command = harness::as_ordinary_user(bbs.argv());
+    if (command.empty()) GTEST_SKIP() << "no setpriv";
+    // Everything open to the ordinary user but the listing itself.
+    std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
+        std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                        : std::filesystem::perms(0666));
+    chmod(bbs.path("c/BBS/UPLOADS").c_str(), 0444);
+    const std::string listing = bbs.dir.read("c/BBS/UPLOADS");
+
+    auto result = harness::run(command, bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "1");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({one}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), listing);
+    EXPECT_NE(result.out.find("UPLOADS could not be emptied: every entry was filed, empty it by hand"),
+              std::string::npos)
+        << result.out;
+}
+
+}  // namespace
