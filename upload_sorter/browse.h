@@ -11,6 +11,9 @@ inline constexpr const char* unmeasuredDriveText = "Not measured";
 // The free space of the path's drive as the picker shows it: "1,234,567 Bytes".
 std::string freeSpaceText(const std::string& path);
 
+// Only the letters a to z change.
+std::string upperCase(std::string text);
+
 // The display name of download directory n of the loaded control directory ("" when
 // there is none).
 std::string downloadNameOf(int n);

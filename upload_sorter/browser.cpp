@@ -33,12 +33,6 @@ inline constexpr int keyRight = 77, keyLeft = 75, keyDown = 80, keyUp = 72;
     closingScreen();
 }
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string controlFileName(int index) {
     if (index < 0 || index >= static_cast<int>(controlFiles.size())) return "";
     return controlFiles[index];

@@ -13,12 +13,6 @@ namespace {
 std::vector<std::int32_t> driveFreeSpace;
 inline constexpr int firstMeasuredDrive = 67;
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 int targetCount() { return control.downloadCount + control.extraCount; }
 
 void setUpPickerScreen() {
@@ -44,6 +38,12 @@ void showTargetItem() {
 }
 
 }  // namespace
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
 
 void measureDriveSpace() {
     int last = last_drive();
