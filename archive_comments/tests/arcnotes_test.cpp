@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "zip_scratch.h"
 
 namespace {
 
-const std::string zipProgram = "/usr/bin/zip";
-const std::string unzipProgram = "/usr/bin/unzip";
-constexpr time_t oldTime = 1262347445;   // 2010-01-01 12:04:05 UTC
+using zip_test::oldTime;
+using zip_test::zipProgram;
 const std::string esc = "\x1B";
 const std::string comment = "Marshlight BBS \xB3 Node 1\r\n" + esc + "[1;32mCall us!\r\n";
 const std::string doneText = "All Zip comments fixed!";
@@ -33,8 +33,7 @@ struct Bbs {
     }
     void makeArchive(const std::string& name) {
         ASSERT_EQ(harness::run({zipProgram, "-q", name, "one.txt", "two.txt"}, dir.path()).exit_code, 0);
-        struct timespec times[2] = {{oldTime, 0}, {oldTime, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
+        ASSERT_TRUE(zip_test::setTime(dir, name, oldTime));
     }
     // A pkzip that copies zcmt.bat and records its arguments and standard input.
     void useStandIn() {
@@ -51,27 +50,10 @@ struct Bbs {
         environment.insert(environment.end(), env.begin(), env.end());
         return harness::run({harness::bin("ARCNOTES")}, dir.path(), environment);
     }
-    std::string unzip(const std::vector<std::string>& options) {
-        std::vector<std::string> argv = {unzipProgram};
-        argv.insert(argv.end(), options.begin(), options.end());
-        return harness::run(argv, dir.path()).out;
-    }
-    std::string entries(const std::string& name) {
-        std::string listing = unzip({"-v", name});
-        return listing.substr(std::min(listing.size(), listing.find(" Length")));
-    }
-    time_t modified(const std::string& name) {
-        struct stat status {};
-        stat(dir.file(name).c_str(), &status);
-        return status.st_mtime;
-    }
-    std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string unzip(const std::vector<std::string>& options) { return zip_test::unzip(dir, options); }
+    std::string entries(const std::string& name) { return zip_test::entries(dir, name); }
+    time_t modified(const std::string& name) { return zip_test::modified(dir, name); }
+    std::vector<std::string> files() { return zip_test::files(dir); }
     // The *.zip names in upper case, in the order the console lists them (by name).
     std::vector<std::string> archivesInListingOrder() {
         std::vector<std::string> names;

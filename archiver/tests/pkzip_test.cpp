@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "zip_scratch.h"
 
 namespace {
 
-const std::string zipProgram = "/usr/bin/zip";
-const std::string unzipProgram = "/usr/bin/unzip";
-constexpr time_t oldTime = 1262347445;   // 2010-01-01 12:04:05 UTC
+using zip_test::oldTime;
+using zip_test::unzipProgram;
+using zip_test::zipProgram;
 
 struct Scratch {
     harness::ScratchDir dir;
@@ -28,38 +29,17 @@ struct Scratch {
         ASSERT_EQ(harness::run({zipProgram, "-q", name, "one.txt", "two.txt"}, dir.path()).exit_code, 0);
         setTime(name, oldTime);
     }
-    void setTime(const std::string& name, time_t when) {
-        struct timespec times[2] = {{when, 0}, {when, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0);
-    }
-    time_t modified(const std::string& name) {
-        struct stat status {};
-        stat(dir.file(name).c_str(), &status);
-        return status.st_mtime;
-    }
+    void setTime(const std::string& name, time_t when) { ASSERT_TRUE(zip_test::setTime(dir, name, when)); }
+    time_t modified(const std::string& name) { return zip_test::modified(dir, name); }
     harness::RunResult pkzip(const std::vector<std::string>& options, const std::string& input,
                              const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {harness::bin("pkzip")};
         argv.insert(argv.end(), options.begin(), options.end());
         return harness::run(argv, dir.path(), env, input);
     }
-    std::string unzip(const std::vector<std::string>& options) {
-        std::vector<std::string> argv = {unzipProgram};
-        argv.insert(argv.end(), options.begin(), options.end());
-        return harness::run(argv, dir.path()).out;
-    }
-    // The entry listing (sizes, methods, dates, CRCs, names) without the comment.
-    std::string entries(const std::string& name) {
-        std::string listing = unzip({"-v", name});
-        return listing.substr(listing.find(" Length"));
-    }
-    std::vector<std::string> files() {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string unzip(const std::vector<std::string>& options) { return zip_test::unzip(dir, options); }
+    std::string entries(const std::string& name) { return zip_test::entries(dir, name); }
+    std::vector<std::string> files() { return zip_test::files(dir); }
 };
 
 TEST(Pkzip, SetsTheCommentUpToCtrlZAndKeepsEntriesDateAndPermissions) {
