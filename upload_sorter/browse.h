@@ -18,7 +18,6 @@ std::string upperCase(std::string text);
 // there is none).
 std::string downloadNameOf(int n);
 
-
 // The download or target after current when stepping by step (-1 down, 1 up) through
 // 1 .. count, round at either end.
 std::int16_t stepRound(int current, int count, int step);

@@ -24,7 +24,6 @@ const char* const helpRows[] = {
 const std::string browserKeys =
     "\x18\x19 Change DL Dir \xB3 \x1A\x1B Change CTRL Dir \xB3 <-> Back \xB3 <ESC> Target Dir \xB3 <Q>uit ";
 
-
 // The input has ended while the DIRxx field was edited: nothing is moved or written.
 [[noreturn]] void quitWithoutMoving() {
     storeRelease();
@@ -148,12 +147,11 @@ enum class EntryChoice { accepted, back };
 EntryChoice browseEntry(const UploadEntry& entry) {
     for (;;) {
         showDirectoriesRow();
-        int key = waitKey();
+        const int key = waitKey();
         if (key == folded_esc) {
             const int dirNumber = askDirNumber();
             if (dirNumber == 0) continue;
-            const int target = pickTargetDirectory(dirNumber);
-            assignEntry(entry.number, {static_cast<std::int16_t>(dirNumber), static_cast<std::int16_t>(target)});
+            assignEntry(entry.number, pickTargetDirectory(dirNumber));
             return EntryChoice::accepted;
         }
         switch (key) {

@@ -76,7 +76,7 @@ std::string groupThousands(const std::string& digits) {
     return grouped;
 }
 
-int pickTargetDirectory(int dirNumber) {
+Assignment pickTargetDirectory(int dirNumber) {
     setUpPickerScreen(dirNumber);
     std::int16_t& current = sortdesk.currentDownload;
     for (;;) {
@@ -88,7 +88,7 @@ int pickTargetDirectory(int dirNumber) {
         } else if (key == folded_up) {
             current = stepRound(current, last, 1);
         } else if (key == folded_enter) {
-            return current;
+            return {static_cast<std::int16_t>(dirNumber), current};
         }
     }
 }

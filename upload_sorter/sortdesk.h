@@ -112,8 +112,8 @@ void assignEntry(int entry, const Assignment& assignment);
 
 void browseEntries();           // help screen, drive space, the entry browser; never returns
 void measureDriveSpace();
-// The target the sysop picks for an entry given the DIRxx number (1-based).
-int pickTargetDirectory(int dirNumber);
+// The target directory picker, after the DIRxx number was given: the entry's assignment.
+Assignment pickTargetDirectory(int dirNumber);
 std::string groupThousands(const std::string& digits);
 [[noreturn]] void moveUploads();
 
