@@ -295,10 +295,17 @@ TEST(RunLock, OneRunAtATimeAndNeverAStaleLock) {
     EXPECT_EQ(lock_for_run("PRIV.DAT"), -1);
     // Held here: another process is told so, also through a link and for a new file's folder.
     EXPECT_EQ(exit_code_of_child([] { return lock_for_run("priv.dat") == 0 && lock_for_run("link.dat") == 0 ? 0 : 1; }), 0);
-    EXPECT_EQ(lock_for_run("new.dat"), -1);
-    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new.dat") == 0 ? 0 : 1; }), 0);
+    // A file not made yet is held through its folder: while a run holds that, no other
+    // run takes the file when it appears, nor another file there.
+    scratch.make_dir("c/new");
+    EXPECT_EQ(lock_for_run("new\\new.dat"), -1);
+    EXPECT_EQ(exit_code_of_child([] {
+                  return lock_for_run("new\\new.dat") == 0 && lock_for_run("new\\other.dat") == 0 ? 0 : 1;
+              }),
+              0);
+    scratch.write("c/new/new.dat", "made by the holder");
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new\\new.dat") == 0 ? 0 : 1; }), 0);
     EXPECT_EQ(scratch.read("c/priv.dat"), "data");
-    EXPECT_FALSE(scratch.exists("c/new.dat"));
 }
 
 TEST(WorkFile, SigtermRemovesItAndAHangUpDoesNotEndTheRun) {
