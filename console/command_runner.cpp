@@ -230,6 +230,8 @@ void prepareSpawn(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attrib
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);   // a run that finishes when stopped ignores these itself
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t noMask;
     sigemptyset(&noMask);
@@ -461,7 +463,8 @@ std::string interactiveInterpreter() {
     if (!comspec.empty()) {
         if (comspec[0] == '/' && isExecutableFile(comspec)) return comspec;
         std::string found = findProgram(comspec);
-        if (!found.empty() && !endsWithBat(found)) return found;
+        // The interpreter named and missing: none starts (no other shell in its place).
+        return !found.empty() && !endsWithBat(found) ? found : std::string();
     }
     std::string shell = environment_value("SHELL");
     if (!shell.empty() && isExecutableFile(shell)) return shell;
@@ -478,6 +481,7 @@ void run_dos_command_line(std::string_view line) {
 
 int run_interactive_interpreter() {
     std::string interpreter = interactiveInterpreter();
+    if (interpreter.empty()) return 2;
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     prepareSpawn(actions, attributes);

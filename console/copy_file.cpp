@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,9 @@
 #include "numbered_files.h"
 
 namespace {
+
+// The copy grows under a hidden name of this prefix and six more characters.
+constexpr const char* workPrefix = ".copy-";
 
 // Opens the source for reading; -1 with the tool error set.
 int openSource(std::string_view name, struct stat& info) {
@@ -106,8 +112,10 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
         }
     }
     std::string directory = directoryOf(target.finalPath);
-    std::string work = directory + (directory == "/" ? "" : "/") + ".copy-XXXXXX";
+    std::string work = directory + (directory == "/" ? "" : "/") + workPrefix + "XXXXXX";
     int fd = mkostemp(work.data(), O_CLOEXEC);
+    // Locked while the copy runs: remove_copy_leftovers takes only unlocked work files.
+    if (fd >= 0) flock(fd, LOCK_EX);
     if (fd < 0) {
         int error = dos_error_from_errno(errno, !target.name.parent_exists);
         if (error == 5) fail_tool_operation(target.existed ? 75 : 67);
@@ -173,4 +181,30 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     }
     // The new name on disk too: only then may the caller delete the source.
     if (!directoryFlushed(directoryOf(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
+}
+
+void remove_copy_leftovers(std::string_view folder) {
+    begin_tool_operation();
+    if (!tool_name_usable(folder)) return;
+    ResolvedName resolved;
+    int dosError = resolve_name(folder, resolved);
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    DIR* listing = opendir(resolved.path.c_str());
+    if (listing == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
+    const int at = dirfd(listing);
+    const std::size_t prefixLength = std::strlen(workPrefix);
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strlen(entry->d_name) != prefixLength + 6 || std::strncmp(entry->d_name, workPrefix, prefixLength) != 0)
+            continue;
+        int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        // A copy that still runs holds its lock; one whose program ended holds none. (A copy
+        // between its last write and its rename holds none either: it then reports a failed
+        // copy and keeps its source.)
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(at, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(listing);
 }

@@ -142,6 +142,15 @@ int plain_file(std::string_view name) {
     return S_ISREG(info.st_mode) ? -1 : 0;
 }
 
+int name_taken(std::string_view name) {
+    begin_tool_operation();
+    if (!tool_name_usable(name)) return 0;
+    ResolvedName resolved;
+    struct stat info {};
+    if (resolve_name(name, resolved) != 0 || resolved.parts.empty()) return 0;
+    return lstat(resolved.path.c_str(), &info) == 0 ? -1 : 0;
+}
+
 int same_file(std::string_view first, std::string_view second) {
     begin_tool_operation();
     if (!tool_name_usable(first) || !tool_name_usable(second)) return 0;

@@ -30,6 +30,13 @@ void write_bytes(int file_number, std::string_view text, int count = 0);
 void seek_file(int file_number, std::uint32_t position);   // 1 = the first byte
 std::int32_t file_length(int file_number);
 int at_end_of_file(int file_number);                        // -1 at the end, else 0
+// The position of the next byte read or written (1 = the first byte, as seek_file takes it).
+std::int32_t file_position(int file_number);
+// Ends the file at its position (what a DOS write of no bytes does). Not for a file open
+// for append.
+void truncate_file(int file_number);
+// The file's data is on disk when it returns (DOS's commit).
+void commit_file(int file_number);
 
 void select_input(int file_number);
 void read_line(std::string& text);
@@ -54,6 +61,9 @@ int file_exists(std::string_view name);                     // -1 exists, 0 not
 // of several names is plain); 0 for a link (to anything, or dangling), a folder, a
 // device, a pipe, or nothing.
 int plain_file(std::string_view name);
+// -1 when anything has the name: a file, a folder, a device, a link (also one that leads
+// nowhere); 0 when nothing has.
+int name_taken(std::string_view name);
 // -1 when both names lead to one existing file (however each is written: another drive
 // letter for the same host directory, a host link), else 0.
 int same_file(std::string_view first, std::string_view second);
@@ -63,6 +73,9 @@ void list_files(std::vector<std::string>& names);
 // The buffer's length is the block size (more than 64); stage ends 0, 1 or 2.
 void copy_file(std::string_view source, std::string_view target, std::string& buffer,
                int& stage);
+// Removes the hidden work files that copies into the folder left when their program was
+// killed or the power failed; a copy still running keeps its own.
+void remove_copy_leftovers(std::string_view folder);
 std::int32_t count_lines(std::string_view name, std::string& buffer);
 void change_directory(std::string_view path);
 std::string current_directory(std::string_view drive = {});
@@ -82,6 +95,9 @@ int lock_for_run(std::string_view name);
 // (until replace_file moves it into place), and a hang-up (SIGHUP) lets the run go on to
 // its end, with a terminal or without.
 void guard_work_file(std::string_view name);
+// From now on SIGTERM and SIGINT act as a hang-up does: no key comes any more (the
+// terminal is given back) and the program goes on to its end.
+void finish_when_stopped();
 
 // ---- process -----------------------------------------------------------------------
 
@@ -90,6 +106,9 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// The text is written once more on standard error, with a line end, when the program
+// ends (after the terminal is given back), so that it outlives the screen.
+void report_at_end(std::string_view text);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);
 

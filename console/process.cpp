@@ -18,6 +18,7 @@ std::vector<std::string> arguments;
 std::vector<std::string> environmentCopy;
 int exitCode = 0;
 bool environmentTaken = false;
+std::vector<std::string> endReports;   // written on standard error at the program's end
 
 void takeEnvironment() {
     environmentCopy.clear();
@@ -69,11 +70,14 @@ std::string command_tail() {
     return start == std::string::npos ? std::string() : tail.substr(start);
 }
 
+void report_at_end(std::string_view text) { endReports.emplace_back(text); }
+
 void end_program() {
     close_files();
     terminal_draw();
     terminal_restore();
     std::fflush(stdout);
+    for (const std::string& report : endReports) std::fprintf(stderr, "%s\n", report.c_str());
     std::exit(exitCode);
 }
 

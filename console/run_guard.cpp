@@ -144,3 +144,18 @@ void guard_work_file(std::string_view name) {
     installHandlers();
     release_stop_signals(previous);
 }
+
+void finish_when_stopped() {
+    terminal_engage();   // the terminal's hang-up handler, when there is a terminal
+    struct sigaction hangUp {};
+    sigaction(SIGHUP, nullptr, &hangUp);
+    if (hangUp.sa_handler == SIG_DFL) {
+        hangUp.sa_handler = SIG_IGN;
+        sigaction(SIGHUP, &hangUp, nullptr);
+    }
+    for (int number : {SIGINT, SIGTERM}) {
+        struct sigaction previous {};
+        sigaction(number, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) sigaction(number, &hangUp, nullptr);
+    }
+}

@@ -1,0 +1,54 @@
+// Where an open numbered file stands, cutting it there, and committing its data to disk.
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "dos_names.h"
+#include "dosfiles.h"
+#include "error_state.h"
+#include "numbered_files.h"
+
+namespace {
+
+// The descriptor of an open file and its position (0 = the first byte); -1 with the file
+// error code set.
+int positioned(int file_number, off_t& position) {
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) {
+        fail_file_operation(6);
+        return -1;
+    }
+    // The line and field readers leave the host position right after what they consumed,
+    // so it is the file's position.
+    position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0) {
+        fail_file_operation(dos_error_from_errno(errno));
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::int32_t file_position(int file_number) {
+    begin_file_operation();
+    off_t position = 0;
+    if (positioned(file_number, position) < 0) return 0;
+    return position >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(position + 1);
+}
+
+void truncate_file(int file_number) {
+    begin_file_operation();
+    off_t position = 0;
+    int fd = positioned(file_number, position);
+    if (fd >= 0 && ftruncate(fd, position) != 0) fail_file_operation(dos_error_from_errno(errno));
+}
+
+void commit_file(int file_number) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) return fail_file_operation(6);
+    // File systems and devices without a flush (a pipe, /dev/null) have nothing to commit.
+    if (fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) fail_file_operation(dos_error_from_errno(errno));
+}
