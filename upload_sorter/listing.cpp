@@ -56,6 +56,7 @@ void loadListing() {
     while (at_end_of_file(listingFile) == 0) {
         select_input(listingFile);
         read_line(line);
+        listing.loadedDigest = lineDigest(listing.loadedDigest, line);
         switch (classifyLine(line)) {
         case LineKind::continuation:
             --i;
@@ -74,11 +75,15 @@ void loadListing() {
         listing.entryCount = i;
         ++i;
     }
+    // What the move phase keeps of the listing is what follows these bytes at its end.
+    listing.loadedBytes = listing.lineCount < 0 ? 0 : file_position(listingFile) - 1;
+    listing.loadedFileLength = listing.lineCount < 0 ? 0 : file_length(listingFile);
     close_files({listingFile});
 
     if (i < 2) {
         locate(12, 27);
         print_line("There are no files to move!");
+        if (listing.lineCount < 0) report_at_end("There are no files to move!");
         pressEnterPrompt();
         closingScreen();
     }
@@ -116,9 +121,11 @@ UploadEntry uploadEntry(int number) {
     const int count = sortdesk.listing.entryContinuations[static_cast<std::size_t>(number)];
     for (int k = 1; k <= count; ++k) entry.continuations.push_back(continuationLine(number, k));
     entry.assignment = assignmentOf(number);
-    entry.held = entry.line.size() >= 23 && entry.line[22] == '/';
+    entry.held = isHeldLine(entry.line);
     return entry;
 }
+
+bool isHeldLine(const std::string& line) { return line.size() >= 23 && line[22] == '/'; }
 
 Assignment assignmentOf(int entry) {
     const std::vector<Assignment>& assignments = sortdesk.listing.assignments;

@@ -1,17 +1,24 @@
 // The move phase: every uploaded file goes to its target directory (a rename on the
 // same drive, a copy and delete across drives), every description to its DIRxx file,
-// held entries to Uploads.tmp; then the listing is backed up and emptied.
+// held entries to Uploads.tmp; then the listing is backed up and emptied. Each entry is
+// filed with the control directory it was assigned under.
 //
 // An entry whose file cannot be moved is set aside like a held one (its file stays, its
 // lines go to Uploads.tmp) and is listed at the end; an entry whose lines could not be
 // written anywhere stays in UPLOADS, so no description is ever lost.
+//
+// The plan is in the journal before the first move, so a run stopped at any moment is
+// finished by the next one: a file the stopped run moved is found in its target, a
+// block it wrote is found in its file, and neither is done twice.
 #include "sortdesk.h"
+
+#include <algorithm>
+#include <vector>
 
 #include "dosfiles.h"
 #include "line_store.h"
+#include "move_plan.h"
 #include "screen.h"
-
-#include <vector>
 
 namespace {
 
@@ -27,8 +34,11 @@ struct MoveResults {
 };
 
 inline constexpr int tmpFile = 1, dirFile = 4;
-// A copy that stopped without a tool error number.
-inline constexpr int unnumberedFailure = -1;
+inline constexpr int compareFile = 7, compareOther = 8;
+// Failures without a tool error number: a copy that stopped, a source that is no file.
+inline constexpr int unnumberedFailure = -1, notPlainFile = -2;
+// The longest path the file operations take.
+inline constexpr std::size_t pathLimit = 64;
 
 void showStatusMessage(const std::string& text) {
     clear_area(25, 1, 25, 80, attrText);
@@ -36,83 +46,34 @@ void showStatusMessage(const std::string& text) {
     locate(2, 1);
 }
 
-std::string fileNameOf(const std::string& line) {
-    std::string name = line.substr(0, 12);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
-// The listing is outside input: only a plain name is ever handed to the file operations.
-bool isPlainName(const std::string& name) {
-    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
-    return true;
-}
-
-// One piece of text into an open file, with or without a line end; false when it did
-// not reach the file.
-bool printTo(int fileNumber, const std::string& text, bool lineEnd = true) {
-    select_output(fileNumber);
-    if (lineEnd)
-        print_line(text);
-    else
-        print_text(text);
-    return file_error_code() == 0;
-}
-
-bool printLines(int fileNumber, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        if (!printTo(fileNumber, line)) return false;
-    return true;
-}
-
-// The continuation lines as Uploads.tmp and the DIRxx files take them: closed by a blank
-// line when there are any.
-std::vector<std::string> filedContinuations(const UploadEntry& entry) {
-    std::vector<std::string> lines = entry.continuations;
-    if (!lines.empty()) lines.push_back(" ");
-    return lines;
-}
-
-bool closeFile(int fileNumber) {
-    close_files({fileNumber});
-    return file_error_code() == 0;
-}
-
-// The Uploads.tmp form: a held entry's "/" in column 23 becomes a blank. An entry set
-// aside is written as it stood.
-bool appendToUploadsTmp(const UploadEntry& entry) {
+// The entry's lines as one block: the entry line (in Uploads.tmp a held entry's "/" in
+// column 23 becomes a blank), the continuation lines, and a blank line after them when
+// there are any.
+std::string entryBlock(const UploadEntry& entry, bool heldForm) {
     const std::string& line = entry.line;
-    close_files({tmpFile});
-    open_file(sortdesk.config.bbsDir + "\\Uploads.tmp", tmpFile, 0, mode_append);
-    if (file_error_code() != 0) return false;
-    bool written = entry.held ? printTo(tmpFile, line.substr(0, 22), false) && printTo(tmpFile, " ", false) &&
-                                    printTo(tmpFile, line.substr(23))
-                              : printTo(tmpFile, line);
-    written = written && printLines(tmpFile, filedContinuations(entry));
-    end_output();
-    return closeFile(tmpFile) && written;
+    std::string block = heldForm ? line.substr(0, 22) + " " + line.substr(23) : line;
+    block += "\r\n";
+    for (const std::string& continuation : entry.continuations) block += continuation + "\r\n";
+    if (!entry.continuations.empty()) block += " \r\n";
+    return block;
 }
 
-bool appendToDirFile(const UploadEntry& entry) {
-    close_files({dirFile});
-    open_file(sortdesk.control.dirFilePrefix + number_text(entry.assignment.dirNumber), dirFile, 0, mode_append);
-    if (file_error_code() != 0) return false;
-    std::vector<std::string> lines{entry.line};
-    for (std::string& line : filedContinuations(entry)) lines.push_back(line);
-    bool written = printLines(dirFile, lines);
-    end_output();
-    return closeFile(dirFile) && written;
+void keepUnfiled(const std::vector<int>& unfiled, MoveResults& results) {
+    for (int number : unfiled) results.kept.push_back(uploadEntry(number));
 }
 
-void holdEntry(const UploadEntry& entry, MoveResults& results) {
-    if (!appendToUploadsTmp(entry)) results.kept.push_back(entry);
+void fileInto(int fileNumber, const std::string& path, const UploadEntry& entry, bool heldForm,
+              MoveResults& results) {
+    std::vector<int> unfiled;
+    if (!fileBlock(fileNumber, path, entryBlock(entry, heldForm), entry.number, unfiled))
+        results.kept.push_back(entry);
+    keepUnfiled(unfiled, results);
 }
 
+// An entry set aside is written to Uploads.tmp as it stood.
 void setAside(const UploadEntry& entry, const std::string& reason, MoveResults& results) {
     results.setAside.push_back({entry, reason});
-    holdEntry(entry, results);
+    fileInto(tmpFile, uploadsTmpPath(), entry, false, results);
 }
 
 char driveOf(const std::string& path) {
@@ -146,12 +107,48 @@ int copyAndDelete(const std::string& source, const std::string& destination) {
     return 0;
 }
 
-// A rename on the same drive, a copy and delete across drives. The tool error number of
-// the failure, 0 when the file was moved.
-int moveFile(const std::string& name, const std::string& targetPath) {
-    const std::string source = sortdesk.control.uploadDir + name;
-    const std::string destination = targetPath + name;
-    if (driveOf(sortdesk.control.uploadDir) != driveOf(targetPath)) return copyAndDelete(source, destination);
+// Whether the two files hold the same bytes.
+bool sameContents(const std::string& first, const std::string& second) {
+    close_files({compareFile, compareOther});
+    open_file(first, compareFile, 0, mode_input);
+    bool same = file_error_code() == 0;
+    open_file(second, compareOther, 0, mode_input);
+    same = same && file_error_code() == 0 && file_length(compareFile) == file_length(compareOther);
+    std::string a, b;
+    for (std::int32_t left = same ? file_length(compareFile) : 0; same && left > 0;) {
+        const std::int32_t piece = std::min<std::int32_t>(left, 65536);
+        a.assign(static_cast<std::size_t>(piece), ' ');
+        b.assign(static_cast<std::size_t>(piece), ' ');
+        read_bytes(compareFile, a);
+        same = file_error_code() == 0;
+        read_bytes(compareOther, b);
+        same = same && file_error_code() == 0 && a == b;
+        left -= piece;
+    }
+    close_files({compareFile});
+    close_files({compareOther});
+    return same;
+}
+
+// The stopped run moved this entry's file: it is in its target, and its source is gone,
+// or (a copy across drives whose source was not deleted yet) still there.
+int finishStoppedMove(const std::string& source, const std::string& destination) {
+    if (name_taken(source) == 0) return 0;
+    if (plain_file(source) == 0) return notPlainFile;
+    if (!sameContents(source, destination)) return tool_file_exists;
+    delete_file(source);
+    return error_pending() ? tool_error_number() : 0;
+}
+
+// A rename on the same drive, a copy and delete across drives; only a plain file is moved
+// (never what a link names). The failure, 0 when the file was moved.
+int moveFile(const PlannedEntry& planned, const std::string& name) {
+    const std::string source = planned.uploadDir + name;
+    const std::string destination = planned.targetPath + name;
+    if (planned.stoppedRun && planned.destinationOurs && name_taken(destination) != 0)
+        return finishStoppedMove(source, destination);
+    if (plain_file(source) == 0) return name_taken(source) != 0 ? notPlainFile : tool_file_not_found;
+    if (driveOf(planned.uploadDir) != driveOf(planned.targetPath)) return copyAndDelete(source, destination);
     // The rename never replaces a file: an existing one gives tool error 58.
     rename_file(source, destination);
     if (!error_pending()) return 0;
@@ -160,34 +157,34 @@ int moveFile(const std::string& name, const std::string& targetPath) {
     return tool_error_number();
 }
 
-std::string unmovedReason(int toolError) {
-    if (toolError == tool_file_not_found) return "file missing in upload directory";
-    if (toolError == tool_file_exists) return "already in target directory";
+std::string unmovedReason(int failure) {
+    if (failure == tool_file_not_found) return "file missing in upload directory";
+    if (failure == tool_file_exists) return "already in target directory";
+    if (failure == notPlainFile) return "not a plain file";
     return "could not be moved";
 }
 
-void moveEntry(const UploadEntry& entry, MoveResults& results) {
+void moveEntry(const PlannedEntry& planned, const UploadEntry& entry, MoveResults& results) {
     const std::string name = fileNameOf(entry.line);
-    const std::string targetPath = targetPathOf(entry.assignment.target);
     if (!isPlainName(name)) return setAside(entry, "not a plain file name", results);
-    if (targetPath.empty() || entry.assignment.dirNumber < 1)
-        return setAside(entry, "no such target in this control directory", results);
-    if (!enterTargetDirectory(targetPath)) return setAside(entry, "target directory missing", results);
-    const int failure = moveFile(name, targetPath);
+    if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory", results);
+    if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long", results);
+    if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing", results);
+    const int failure = moveFile(planned, name);
     if (failure != 0) return setAside(entry, unmovedReason(failure), results);
-    if (!appendToDirFile(entry)) results.kept.push_back(entry);
+    fileInto(dirFile, planned.dirFile, entry, false, results);
 }
 
-void processEntry(const UploadEntry& entry, MoveResults& results) {
+void processEntry(const PlannedEntry& planned, MoveResults& results) {
+    const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
     print_text("Processing: \x1b[1;37;41m");
     print_text(entry.line.substr(0, 12));
     print_line("     ");
     if (entry.held)
-        holdEntry(entry, results);
+        fileInto(tmpFile, uploadsTmpPath(), entry, true, results);
     else
-        moveEntry(entry, results);
-    close_files({tmpFile});
+        moveEntry(planned, entry, results);
 }
 
 void backUpListing() {
@@ -197,42 +194,13 @@ void backUpListing() {
     copy_file(bbsDir + "\\uploads", bbsDir + "\\uploads.bac", buffer, stage);
 }
 
-// The entries kept, as they stood in the listing, written in full before they replace it.
-bool writeKeptListing(const std::vector<UploadEntry>& kept) {
-    const std::string& bbsDir = sortdesk.config.bbsDir;
-    std::string staged = bbsDir + "\\UPLOADS.NEW";
-    close_files({tmpFile});
-    open_file(staged, tmpFile, 0, mode_output);
-    if (file_error_code() != 0) return false;
-    bool written = true;
-    for (const UploadEntry& entry : kept)
-        written = written && printTo(tmpFile, entry.line) && printLines(tmpFile, entry.continuations);
-    end_output();
-    written = closeFile(tmpFile) && written;
-    if (written) replace_file(staged, bbsDir + "\\UPLOADS");
-    if (!written || error_pending()) {
-        delete_file(staged);
-        return false;
-    }
-    return true;
-}
-
-// False when UPLOADS could not be emptied (read-only, disk full).
-bool emptyListing() {
-    close_files({tmpFile});
-    open_file(sortdesk.config.bbsDir + "\\UPLOADS", tmpFile, 0, mode_output);
-    if (file_error_code() != 0) return false;
-    bool written = printLines(tmpFile, {" "});
-    return closeFile(tmpFile) && written;
-}
-
 // Rows 16 to 23 list what was not moved or not filed.
 void reportRow(int row, const std::string& text) {
     locate(row, 10);
     print_line(text + "\x1b[K");
 }
 
-void reportUnmovedEntries(const MoveResults& results, bool listingWritten) {
+void reportUnmovedEntries(const MoveResults& results, ListingEnd listing) {
     int row = 16;
     int lastRow = results.kept.empty() ? 23 : 22;
     print_text(ansiWhite);
@@ -249,14 +217,19 @@ void reportUnmovedEntries(const MoveResults& results, bool listingWritten) {
         reportRow(row++, "  " + name + item.reason);
     }
     if (results.kept.empty()) {
-        if (!listingWritten) reportRow(row, "UPLOADS could not be emptied: every entry was filed, empty it by hand");
+        if (listing == ListingEnd::notRewritten)
+            reportRow(row, "UPLOADS could not be emptied: every entry was filed, empty it by hand");
+        if (listing == ListingEnd::changedMeanwhile)
+            reportRow(row, "UPLOADS changed during the run: left as it was, edit it by hand");
         return;
     }
-    if (listingWritten)
+    if (listing == ListingEnd::rewritten)
         reportRow(row, "Could not be filed, kept in UPLOADS: " +
                            number_text(static_cast<int>(results.kept.size())) + " entries");
-    else
+    else if (listing == ListingEnd::notRewritten)
         reportRow(row, "Could not be filed, and UPLOADS could not be rewritten: left as it was");
+    else
+        reportRow(row, "Could not be filed, and UPLOADS changed during the run: left as it was");
 }
 
 }  // namespace
@@ -264,17 +237,27 @@ void reportUnmovedEntries(const MoveResults& results, bool listingWritten) {
 void moveUploads() {
     const std::string& bbsDir = sortdesk.config.bbsDir;
     MoveResults results;
+    // From here on a stop signal lets the phase finish, as a hang-up does.
+    finish_when_stopped();
     showStatusMessage("Moving all files as directed. Please wait");
     enterBbsDir();
+    const MovePlan plan = planMoves();
+    writeJournal(plan);
     backUpListing();
-    for (int number = 1; number <= sortdesk.listing.entryCount; ++number) processEntry(uploadEntry(number), results);
+    startFiling(plan.outputs);
+    for (const PlannedEntry& planned : plan.entries) processEntry(planned, results);
+    endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");
     close_files({tmpFile, dirFile});
     enterBbsDir();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
-    bool listingWritten = results.kept.empty() ? emptyListing() : writeKeptListing(results.kept);
-    reportUnmovedEntries(results, listingWritten);
+    std::stable_sort(results.kept.begin(), results.kept.end(),
+                     [](const UploadEntry& a, const UploadEntry& b) { return a.number < b.number; });
+    const ListingEnd listing = rewriteListing(results.kept);
+    // While the listing still holds the entries, the journal stays for the next run.
+    if (listing == ListingEnd::rewritten) removeJournal();
+    reportUnmovedEntries(results, listing);
     enterBbsDir();
     pressEnterPrompt();
     change_directory(bbsDir);

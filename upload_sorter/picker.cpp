@@ -88,7 +88,7 @@ Assignment pickTargetDirectory(int dirNumber) {
         } else if (key == folded_up) {
             current = stepRound(current, last, 1);
         } else if (key == folded_enter) {
-            return {static_cast<std::int16_t>(dirNumber), current};
+            return {static_cast<std::int16_t>(dirNumber), current, sortdesk.currentControl};
         }
     }
 }

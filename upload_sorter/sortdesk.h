@@ -46,10 +46,12 @@ struct ControlDirectory {
 };
 
 // What the sysop chose for one entry (0 = not chosen): the DIRxx file of its description
-// and its target (1-based over the download paths, then the extra targets).
+// and its target (1-based over the download paths, then the extra targets), both of the
+// control directory shown when they were chosen.
 struct Assignment {
     std::int16_t dirNumber = 0;
     std::int16_t target = 0;
+    std::int16_t control = 0;   // index into the control directory files
 };
 
 // The uploads listing as loaded: its lines in the line store, grouped into entries.
@@ -62,6 +64,11 @@ struct Listing {
     std::vector<std::int32_t> entryContinuations;   // by entry number
     std::vector<Assignment> assignments;            // by entry number
     std::int32_t entryCount = 0;
+    // What was loaded of the file: its bytes up to where the reading ended (the end, or
+    // a Ctrl-Z), a digest of the lines read, and the file's length then.
+    std::int32_t loadedBytes = 0;
+    std::uint64_t loadedDigest = 0;
+    std::int32_t loadedFileLength = 0;
 };
 
 struct SortdeskState {
@@ -80,10 +87,21 @@ void runStartUp();              // start-up steps up to the hand-over to the lis
 void readSrconfig();            // bbsDir from line 3; nodeHomeDir emptied when there is none
 void readDirmast();             // controlCount and controlFiles
 void loadControlDirectory();
+// The control directory file of the index read into control (loadControlDirectory reads
+// the one of currentControl into sortdesk.control).
+void readControlDirectory(int index, ControlDirectory& control);
 void enterBbsDir();
-// The target path of target index t (1-based) in the loaded control directory, or ""
-// when t names no target of it.
+// Holds the BBS for this run (its listing); a second SORTDESK on it meanwhile says so and
+// ends.
+void holdTheBbs();
+// Removes what a run stopped in its move phase left behind: half-made copies in the
+// folders its journal names, and the listing or journal it was writing. Its journal stays
+// for the move phase.
+void clearStoppedRun();
+// The target path of target index t (1-based) in the loaded control directory (or the one
+// given), or "" when t names no target of it.
 std::string targetPathOf(int t);
+std::string targetPathOf(const ControlDirectory& control, int t);
 
 // ---- listing and entries -----------------------------------------------------------------
 
@@ -97,12 +115,15 @@ struct UploadEntry {
 };
 
 void loadListing();             // the listing load; ends the program when there is no entry
+// The digest of the listing's lines so far, taking in one more line.
+std::uint64_t lineDigest(std::uint64_t digest, std::string_view line);
 enum class LineKind { continuation, entry, ignored };
 LineKind classifyLine(std::string_view line);
 std::string entryLine(int entry);
 std::string continuationLine(int entry, int k);
 // Entry number (1 to entryCount) of the loaded listing; an empty view for any other number.
 UploadEntry uploadEntry(int number);
+bool isHeldLine(const std::string& line);   // "/" in column 23
 // The assignment of an entry (none for a number outside the listing's tables) and its
 // change (the tables grow to hold it).
 Assignment assignmentOf(int entry);

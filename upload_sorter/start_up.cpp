@@ -47,15 +47,24 @@ void makeRoom(std::vector<std::string>& table, std::size_t slots, std::int16_t c
     if (table.size() < needed) table.resize(needed);
 }
 
+const char* const nodeCheckLines[] = {
+    "'SORTDESK' must be run from a NODE directory.",
+    "",
+    "You MUST specify the NODE Home directory on the command line you use",
+    "to start SORTDESK. For example: `sortdesk c:\\mlbs'",
+    "Even if the bbs and node directory are one and the same this MUST be done.",
+    "",
+    "Thanks for your support!",
+};
+
+// Also written on standard error at the end, so that it outlives the screen.
 void nodeCheckMessage() {
     locate(10, 1);
-    print_line("\x1b[1;33;44m'SORTDESK' must be run from a NODE directory.");
-    print_line("");
-    print_line("You MUST specify the NODE Home directory on the command line you use");
-    print_line("to start SORTDESK. For example: `sortdesk c:\\mlbs'");
-    print_line("Even if the bbs and node directory are one and the same this MUST be done.");
-    print_line("");
-    print_line("Thanks for your support!");
+    print_text("\x1b[1;33;44m");
+    for (const char* line : nodeCheckLines) {
+        print_line(line);
+        report_at_end(line);
+    }
 }
 
 void writeTitleRow() {
@@ -92,18 +101,16 @@ void readDirmast() {
     close_files({configFile});
 }
 
-void loadControlDirectory() {
+void readControlDirectory(int index, ControlDirectory& control) {
     const Configuration& config = sortdesk.config;
-    ControlDirectory& control = sortdesk.control;
     // The names of the previous load are emptied; its paths stay until overwritten.
     auto& names = control.downloadNames;
     for (std::size_t i = 1; i < names.size() && i <= static_cast<std::size_t>(countOf(control.downloadCount)); ++i)
         names[i].clear();
 
     close_files({configFile});
-    const std::size_t slot = static_cast<std::size_t>(sortdesk.currentControl);
-    const std::string name =
-        sortdesk.currentControl >= 0 && slot < config.controlFiles.size() ? config.controlFiles[slot] : std::string();
+    const std::size_t slot = static_cast<std::size_t>(index);
+    const std::string name = index >= 0 && slot < config.controlFiles.size() ? config.controlFiles[slot] : std::string();
     open_file(config.nodeHomeDir + "\\" + name, configFile, 0, mode_input);
 
     control.downloadCount = countOf(nextNumber());
@@ -127,11 +134,16 @@ void loadControlDirectory() {
     end_input();
 
     close_files({configFile});
+}
+
+void loadControlDirectory() {
+    readControlDirectory(sortdesk.currentControl, sortdesk.control);
     sortdesk.currentDownload = 1;
 }
 
-std::string targetPathOf(int t) {
-    const ControlDirectory& control = sortdesk.control;
+std::string targetPathOf(int t) { return targetPathOf(sortdesk.control, t); }
+
+std::string targetPathOf(const ControlDirectory& control, int t) {
     if (t >= 1 && t <= control.downloadCount && static_cast<std::size_t>(t) < control.downloadPaths.size())
         return control.downloadPaths[static_cast<std::size_t>(t)];
     const int extra = t - control.downloadCount;
@@ -139,6 +151,19 @@ std::string targetPathOf(int t) {
         static_cast<std::size_t>(extra) < control.extraTargets.size())
         return control.extraTargets[static_cast<std::size_t>(extra)];
     return {};
+}
+
+void holdTheBbs() {
+    // The listing is held, not the folder, so that a packer's lock on another file of the
+    // BBS directory never stops SORTDESK; the move phase holds the new listing before it
+    // takes the old one's place.
+    if (lock_for_run(sortdesk.config.bbsDir + "\\UPLOADS") != 0) return;
+    const char* const message = "SORTDESK is already running on this BBS";
+    locate(12, 21);
+    print_line(message);
+    report_at_end(message);
+    pressEnterPrompt();
+    closingScreen();
 }
 
 // A BBS directory holding a redirection or pipe sign would turn the CD command lines
@@ -179,4 +204,6 @@ void runStartUp() {
     print_text("\x1b[3H");
     close_files({configFile});
     enterBbsDir();
+    holdTheBbs();
+    clearStoppedRun();
 }

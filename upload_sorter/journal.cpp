@@ -1,0 +1,140 @@
+// The move journal, UPLOADS.JNL beside the listing: the move phase's plan, written whole
+// and flushed before the first move and removed once the listing has been rewritten. A
+// run that finds one was stopped in its move phase; see docs/SORTDESK-browse-move.md for
+// its lines.
+#include "move_plan.h"
+
+#include <set>
+
+#include "browse.h"
+#include "dosfiles.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int journalFile = 5;
+constexpr const char* header = "SORTDESK MOVE JOURNAL 1";
+constexpr const char* trailer = "END";
+
+void addLine(std::string& text, const std::string& line) {
+    text += line;
+    text += "\r\n";
+}
+
+std::string nextLine() {
+    std::string line;
+    select_input(journalFile);
+    read_line(line);
+    return line;
+}
+
+// The text after the n-th blank of a line ("" when it has fewer).
+std::string afterBlank(const std::string& line, int n) {
+    std::size_t at = 0;
+    for (int k = 0; k < n; ++k) {
+        at = line.find(' ', at);
+        if (at == std::string::npos) return {};
+        ++at;
+    }
+    return line.substr(at);
+}
+
+std::int32_t fieldNumber(const std::string& line, int n) { return number_value(afterBlank(line, n)); }
+
+bool readEntry(const std::string& first, PlannedEntry& entry) {
+    entry.number = fieldNumber(first, 1);
+    entry.held = afterBlank(first, 2).starts_with("H");
+    entry.destinationOurs = afterBlank(first, 3) == "1";
+    entry.stoppedRun = true;
+    entry.line = nextLine();
+    if (!entry.held) {
+        entry.uploadDir = nextLine();
+        entry.targetPath = nextLine();
+        entry.dirFile = nextLine();
+    }
+    return file_error_code() == 0;
+}
+
+}  // namespace
+
+std::string journalPath() { return sortdesk.config.bbsDir + "\\UPLOADS.JNL"; }
+std::string stagedJournalPath() { return sortdesk.config.bbsDir + "\\UPLOADS.JN$"; }
+std::string stagedListingPath() { return sortdesk.config.bbsDir + "\\UPLOADS.NEW"; }
+
+bool writeJournal(const MovePlan& plan) {
+    std::string text;
+    addLine(text, header);
+    for (const PlannedOutput& output : plan.outputs) addLine(text, "O " + number_text(output.start) + " " + output.path);
+    for (const PlannedEntry& entry : plan.entries) {
+        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") + (entry.destinationOurs ? "1" : "0"));
+        addLine(text, entry.line);
+        if (entry.held) continue;
+        addLine(text, entry.uploadDir);
+        addLine(text, entry.targetPath);
+        addLine(text, entry.dirFile);
+    }
+    addLine(text, trailer);
+
+    const std::string staged = stagedJournalPath();
+    close_files({journalFile});
+    open_file(staged, journalFile, 0, mode_output);
+    bool written = file_error_code() == 0;
+    if (written) write_bytes(journalFile, text);
+    written = written && file_error_code() == 0;
+    close_files({journalFile});
+    written = written && file_error_code() == 0;
+    // Flushed, then renamed into place: a journal is there whole or not at all.
+    if (written) replace_file(staged, journalPath());
+    if (!written || error_pending()) {
+        delete_file(staged);
+        return false;
+    }
+    return true;
+}
+
+bool readJournal(MovePlan& plan) {
+    plan = MovePlan{};
+    close_files({journalFile});
+    open_file(journalPath(), journalFile, 0, mode_input);
+    if (file_error_code() != 0) return false;
+    bool whole = nextLine() == header, ended = false;
+    while (whole && !ended && at_end_of_file(journalFile) == 0) {
+        const std::string line = nextLine();
+        if (line == trailer) {
+            ended = true;
+        } else if (line.starts_with("O ")) {
+            plan.outputs.push_back({afterBlank(line, 2), fieldNumber(line, 1), true});
+        } else if (line.starts_with("E ")) {
+            PlannedEntry entry;
+            whole = readEntry(line, entry);
+            plan.entries.push_back(std::move(entry));
+        } else {
+            whole = false;
+        }
+    }
+    end_input();
+    close_files({journalFile});
+    return whole && ended;
+}
+
+void removeJournal() {
+    if (file_exists(journalPath())) delete_file(journalPath());
+}
+
+void clearStoppedRun() {
+    // Only a stopped run leaves these (this run holds the BBS).
+    for (const std::string& staged : {stagedJournalPath(), stagedListingPath()})
+        if (file_exists(staged)) delete_file(staged);
+    if (!file_exists(journalPath())) return;
+    MovePlan stopped;
+    readJournal(stopped);
+    // Its copies grew under hidden names in the target folders, its backup in the BBS
+    // directory.
+    std::set<std::string> folders{upperCase(sortdesk.config.bbsDir)};
+    remove_copy_leftovers(sortdesk.config.bbsDir);
+    for (const PlannedEntry& entry : stopped.entries) {
+        if (entry.targetPath.size() < 2) continue;
+        const std::string folder = entry.targetPath.substr(0, entry.targetPath.size() - 1);
+        if (folders.insert(upperCase(folder)).second) remove_copy_leftovers(folder);
+    }
+}

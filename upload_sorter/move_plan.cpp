@@ -1,0 +1,141 @@
+// The move phase's plan: every entry resolved with the control directory it was assigned
+// under, the destinations no file had yet, and where each output file's first block goes.
+#include "move_plan.h"
+
+#include <map>
+#include <optional>
+
+#include "browse.h"
+#include "dosfiles.h"
+#include "screen.h"
+
+namespace {
+
+constexpr int probeFile = 6;
+
+// A path that names a directory, ending with its backslash: "C:\FILES\GAMES" is the
+// directory C:\FILES\GAMES as much as "C:\FILES\GAMES\" is.
+std::string asDirectory(const std::string& path) {
+    if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
+    return path + "\\";
+}
+
+// The control directories the entries were assigned under, each read once.
+class ControlDirectories {
+public:
+    const ControlDirectory& of(int index) {
+        if (index == sortdesk.currentControl) return sortdesk.control;
+        const std::size_t slot = index < 0 ? 0 : static_cast<std::size_t>(index);
+        if (slot >= read.size()) read.resize(slot + 1);
+        if (!read[slot]) {
+            read[slot].emplace();
+            readControlDirectory(index, *read[slot]);
+        }
+        return *read[slot];
+    }
+
+private:
+    std::vector<std::optional<ControlDirectory>> read;
+};
+
+// Where an append to the file starts: its end, or the first of the Ctrl-Z marks it ends
+// with. 0 for a file that does not exist yet.
+std::int32_t appendStart(const std::string& path) {
+    close_files({probeFile});
+    open_file(path, probeFile, 0, mode_input);
+    if (file_error_code() != 0) return 0;
+    std::int32_t start = file_length(probeFile);
+    std::string tail;
+    while (start > 0) {
+        const std::int32_t from = start > 512 ? start - 512 : 0;
+        tail.assign(static_cast<std::size_t>(start - from), ' ');
+        seek_file(probeFile, static_cast<std::uint32_t>(from) + 1);
+        read_bytes(probeFile, tail);
+        const std::size_t text = tail.find_last_not_of('\x1A');
+        if (text != std::string::npos) {
+            start = from + static_cast<std::int32_t>(text) + 1;
+            break;
+        }
+        start = from;
+    }
+    close_files({probeFile});
+    return start;
+}
+
+// The stopped run's plan governs the entries it planned, when the listing still begins
+// with them; the others (uploads appended since) are planned afresh.
+MovePlan takeOverStoppedRun(MovePlan& plan) {
+    MovePlan stopped;
+    if (!readJournal(stopped) || stopped.entries.size() > plan.entries.size()) return {};
+    for (std::size_t i = 0; i < stopped.entries.size(); ++i)
+        if (stopped.entries[i].number != plan.entries[i].number || stopped.entries[i].line != plan.entries[i].line)
+            return {};
+    for (std::size_t i = 0; i < stopped.entries.size(); ++i) plan.entries[i] = stopped.entries[i];
+    return stopped;
+}
+
+// Whether each destination is this plan's own: nothing there now, no earlier entry
+// going there.
+void markOwnDestinations(MovePlan& plan) {
+    std::map<std::string, bool> claimed;
+    for (PlannedEntry& entry : plan.entries) {
+        const std::string name = fileNameOf(entry.line);
+        if (entry.held || entry.dirFile.empty() || !isPlainName(name)) continue;
+        const std::string destination = entry.targetPath + name;
+        const bool earlier = !claimed.emplace(upperCase(destination), true).second;
+        if (!entry.stoppedRun) entry.destinationOurs = !earlier && name_taken(destination) == 0;
+    }
+}
+
+void planOutputs(MovePlan& plan, const MovePlan& stopped) {
+    std::map<std::string, bool> planned;
+    for (const PlannedOutput& output : stopped.outputs)
+        if (planned.emplace(upperCase(output.path), true).second) plan.outputs.push_back(output);
+    auto add = [&](const std::string& path) {
+        if (planned.emplace(upperCase(path), true).second) plan.outputs.push_back({path, appendStart(path), false});
+    };
+    add(uploadsTmpPath());
+    for (const PlannedEntry& entry : plan.entries)
+        if (!entry.held && !entry.dirFile.empty()) add(entry.dirFile);
+}
+
+}  // namespace
+
+std::string uploadsTmpPath() { return sortdesk.config.bbsDir + "\\Uploads.tmp"; }
+
+std::string fileNameOf(const std::string& line) {
+    std::string name = line.substr(0, 12);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
+    return true;
+}
+
+MovePlan planMoves() {
+    MovePlan plan;
+    ControlDirectories controls;
+    for (int number = 1; number <= sortdesk.listing.entryCount; ++number) {
+        PlannedEntry entry;
+        entry.number = number;
+        entry.line = entryLine(number);
+        entry.held = isHeldLine(entry.line);
+        const Assignment assignment = assignmentOf(number);
+        if (!entry.held) {
+            const ControlDirectory& control = controls.of(assignment.control);
+            entry.uploadDir = asDirectory(control.uploadDir);
+            entry.targetPath = asDirectory(targetPathOf(control, assignment.target));
+            if (!entry.targetPath.empty() && assignment.dirNumber >= 1)
+                entry.dirFile = control.dirFilePrefix + number_text(assignment.dirNumber);
+        }
+        plan.entries.push_back(std::move(entry));
+    }
+    const MovePlan stopped = takeOverStoppedRun(plan);
+    markOwnDestinations(plan);
+    planOutputs(plan, stopped);
+    return plan;
+}
