@@ -64,7 +64,7 @@ TEST(RunnerScreen, ProgramOutputLandsOnTheEmulatedScreen) {
 TEST(RunnerScreen, InteractiveInterpreterGetsTheTerminalAndGivesItBack) {
     harness::ScratchDir scratch;
     harness::Tmux tmux({self()}, scratch.path(),
-                       {"RUNNER_SCREEN_CASE=shell", "COMSPEC=C:\\COMMAND.COM", "SHELL=/bin/sh",
+                       {"RUNNER_SCREEN_CASE=shell", "COMSPEC=/bin/sh", "SHELL=/bin/false",
                         "PS1=shell> ", "DOS_DRIVES=C=" + scratch.path()});
     ASSERT_TRUE(tmux.wait_for("shell> "));
     tmux.type("pwd > where.txt; exit");

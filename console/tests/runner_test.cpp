@@ -2,6 +2,8 @@
 // found as DOS finds them, redirections, and lines that must never reach a shell.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,7 +143,7 @@ TEST(Runner, EmptyLineStartsTheInteractiveInterpreterInTheDosDirectory) {
     scratch.make_dir("c/Node");
     scratch.write("keys", "pwd > marker\nexit\n");
     setenv("SHELL", "/bin/sh", 1);
-    startRunner(scratch);
+    startRunner(scratch, false);
     change_directory("node");
     int saved = dup(0);
     int keys = open(scratch.file("keys").c_str(), O_RDONLY);
@@ -152,6 +154,40 @@ TEST(Runner, EmptyLineStartsTheInteractiveInterpreterInTheDosDirectory) {
     close(saved);
     EXPECT_EQ(file_error_code(), 0);
     EXPECT_EQ(scratch.read("c/Node/marker"), scratch.file("c/Node") + "\n");
+}
+
+// COMSPEC names the interpreter: a program it names runs (the SHELL fallback only
+// without COMSPEC); one that is missing starts nothing, so the caller can ask again. The
+// interpreter gets SIGTERM at its default even when the program ignores it.
+TEST(Runner, TheInteractiveInterpreterIsTheOneComspecNames) {
+    harness::ScratchDir scratch;
+    writeScript(scratch, "comspec.sh", "echo comspec >> \"$LOG\"\nkill -TERM $$\necho survived >> \"$LOG\"\n");
+    writeScript(scratch, "shell.sh", "echo shell >> \"$LOG\"\n");
+    setenv("LOG", scratch.file("log").c_str(), 1);
+    setenv("SHELL", scratch.file("shell.sh").c_str(), 1);
+    struct Case {
+        std::string comspec;   // "" unset
+        int fileError;
+        std::string log;
+    };
+    const Case cases[] = {{scratch.file("comspec.sh"), 0, "comspec\n"},
+                          {"C:\\COMMAND.COM", 2, ""},
+                          {scratch.file("missing.sh"), 2, ""},
+                          {"", 0, "shell\n"}};
+    finish_when_stopped();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comspec);
+        startRunner(scratch, false);   // the environment is taken at the start
+        if (!c.comspec.empty()) setenv("COMSPEC", c.comspec.c_str(), 1);
+        start_console_in(scratch);
+        std::remove(scratch.file("log").c_str());
+        run_command("");
+        EXPECT_EQ(file_error_code(), c.fileError);
+        EXPECT_EQ(scratch.read("log"), c.log);
+    }
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
 }
 
 }  // namespace
