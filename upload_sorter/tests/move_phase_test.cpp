@@ -137,24 +137,84 @@ TEST(MovePhase, AllEntriesHeldTouchNoDirFileAndCreateUploadsTmp) {
     EXPECT_EQ(result.out.find("Not moved"), std::string::npos);
 }
 
-// The choices are read with the control directory loaded at the end of browsing: an
-// entry assigned to target 5 of ONE.CTL names no target of TWO.CTL and is set aside.
-TEST(MovePhase, TargetBeyondTheLastControlDirectoryIsSetAside) {
+// Paths of a control directory file without their trailing backslash name the
+// directories all the same; a target path the file operations cannot take (over 64
+// characters with the file name) is set aside as too long, not as missing.
+TEST(MovePhase, TargetPathsWithoutBackslashAndTooLong) {
     Bbs bbs;
-    const std::string first = entryLine("FIRST.ZIP", "Assigned under ONE.CTL");
-    const std::string second = entryLine("SECOND.ZIP", "Assigned under TWO.CTL");
-    bbs.listing({first, second});
-    bbs.upload("FIRST.ZIP", "first");
-    bbs.upload("SECOND.ZIP", "second");
+    const std::string longPath = "C:\\FILES\\SHAREWARE_COLLECTION_VOLUME_ONE\\UTILITIES_FOR_DOS_AND_MORE\\";
+    ASSERT_GT(longPath.size(), 64u);
+    bbs.dir.make_dir("c/FILES/GAMES");
+    bbs.dir.make_dir("c/FILES/SHAREWARE_COLLECTION_VOLUME_ONE/UTILITIES_FOR_DOS_AND_MORE");
+    bbs.dir.write("c/BBS/NODE/ONE.CTL",
+                  lines({"2", "\"Games\",1,\"C:\\FILES\\GAMES\",0", "\"Far\",2,\"d:\\games\",0", "1",
+                         "\"" + longPath + "\",0", "\"c:\\BBS\\UP\",0", "\"C:\\BBS\\DIR\""}));
+    const std::string one = entryLine("ONE.ZIP", "To C:\\FILES\\GAMES");
+    const std::string two = entryLine("TWO.ZIP", "To d:\\games across drives");
+    const std::string three = entryLine("THREE.ZIP", "To a path too long");
+    bbs.listing({one, two, three});
+    for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}) bbs.upload(name, name);
 
-    auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "\x1b[C" + assign(1, 1) + closingPrompts);
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(1, 3) + closingPrompts);
     ASSERT_EQ(result.exit_code, 0);
-    EXPECT_EQ(bbs.dir.read("c/BBS/UP/FIRST.ZIP"), "first");
-    EXPECT_EQ(bbs.dir.read("d/ARC/SECOND.ZIP"), "second");
-    EXPECT_EQ(bbs.dir.read("c/BBS/XDIR1"), lines({second}));
-    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({first}));
-    EXPECT_NE(result.out.find("FIRST.ZIP     no such target in this control directory"), std::string::npos);
-    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_EQ(bbs.dir.read("c/FILES/GAMES/ONE.ZIP"), "ONE.ZIP");
+    EXPECT_EQ(bbs.dir.read("d/games/TWO.ZIP"), "TWO.ZIP");
+    EXPECT_FALSE(bbs.dir.exists("c/FILES/GAMESONE.ZIP"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/THREE.ZIP"), "THREE.ZIP");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({one}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({two}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({three}));
+    EXPECT_NE(result.out.find("THREE.ZIP     target path too long"), std::string::npos);
+    EXPECT_EQ(result.out.find("apparently does not exist"), std::string::npos);
+}
+
+// An upload that is a symbolic link (to a file, a folder, or nowhere) is never moved or
+// copied: it is set aside, and what it names stays where it is, on one drive or across.
+TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
+    Bbs bbs;
+    bbs.dir.write("private/secret.txt", "the sysop's own file");
+    bbs.dir.make_dir("private/folder");
+    struct Link {
+        const char* name;
+        std::string target;
+    };
+    const Link links[] = {{"FILE.ZIP", bbs.path("private/secret.txt")},
+                          {"FOLDER.ZIP", bbs.path("private/folder")},
+                          {"DEAD.ZIP", bbs.path("private/none")},
+                          {"REL.ZIP", "../../../private/secret.txt"}};
+    std::vector<std::string> listing;
+    std::string keys = helpPrompts;
+    std::vector<std::string> setAside;
+    for (int across = 0; across < 2; ++across) {
+        for (const Link& link : links) {
+            // Across drives the link to a file and the one to nowhere (the end of the
+            // move phase lists seven entries).
+            if (across && link.target.find("folder") != std::string::npos) continue;
+            if (across && link.target[0] != '/') continue;
+            const std::string name = (across ? "X" : "") + std::string(link.name);
+            ASSERT_EQ(symlink(link.target.c_str(), bbs.path("c/BBS/UP/" + name).c_str()), 0);
+            listing.push_back(entryLine(name, "A link"));
+            setAside.push_back(listing.back());
+            keys += across ? assign(2, 2) : assign(1, 1);
+        }
+    }
+    bbs.listing(listing);
+    const auto before = tree(bbs.path("private"));
+
+    auto result = runSortdesk(bbs, keys + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(tree(bbs.path("private")), before);
+    for (const char* target : {"c/FILES/UTIL", "d/games"})
+        EXPECT_TRUE(std::filesystem::is_empty(bbs.path(target))) << target;
+    for (const std::string& line : setAside) {
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_TRUE(std::filesystem::is_symlink(bbs.path("c/BBS/UP/" + name))) << name;
+        std::string reported = name;
+        reported.resize(14, ' ');
+        EXPECT_NE(result.out.find(reported + "not a plain file"), std::string::npos) << name;
+    }
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines(setAside));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
 }
 
 // A missing target directory: the dialog, N, the dialog again, then a key that starts
@@ -180,6 +240,31 @@ TEST(MovePhase, MissingDirectoryIsMadeFromTheShell) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_NE(result.out.find(question, first + 1), std::string::npos);
     EXPECT_NE(result.out.find("Type 'EXIT' to return to SORTDESK\r\n"), std::string::npos);
+}
+
+// A COMSPEC that names a missing program starts no shell (not the SHELL either): the
+// dialog comes back each time, until the input ends.
+TEST(MovePhase, AComspecThatNamesNoProgramBringsTheDialogBack) {
+    Bbs bbs;
+    const std::string entry = entryLine("LATE.ZIP", "Its directory is missing");
+    bbs.listing({entry});
+    bbs.upload("LATE.ZIP", "late");
+    bbs.dir.write("shell.sh", "#!/bin/sh\nmkdir -p \"$MAKE_DIR\"\necho made >> \"$SHELL_LOG\"\n");
+    std::filesystem::permissions(bbs.path("shell.sh"), std::filesystem::perms::owner_all);
+    std::vector<std::string> shell{"COMSPEC=" + bbs.path("COMMAND.COM"), "SHELL=" + bbs.path("shell.sh"),
+                                   "MAKE_DIR=" + bbs.path("c/FILES/MISSING"), "SHELL_LOG=" + bbs.path("log")};
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "yy", shell);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(bbs.dir.exists("log"));
+    EXPECT_FALSE(bbs.dir.exists("c/FILES/MISSING"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/LATE.ZIP"), "late");
+    const std::string question = "apparently does not exist.  Do you wish to SHELL to dos now ";
+    int shown = 0;
+    for (std::size_t at = result.out.find(question); at != std::string::npos; at = result.out.find(question, at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 3);
+    EXPECT_NE(result.out.find("LATE.ZIP      target directory missing"), std::string::npos);
 }
 
 // The input ends while the dialog asks: the entry is set aside and the phase runs on to

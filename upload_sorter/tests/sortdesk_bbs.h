@@ -14,6 +14,8 @@
 #include "harness.h"
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,31 @@ inline bool dated(const std::string& file, std::filesystem::file_time_type t) {
     using std::chrono::seconds;
     return !e && std::chrono::duration_cast<seconds>(have.time_since_epoch()) ==
                      std::chrono::duration_cast<seconds>(t.time_since_epoch());
+}
+
+// Every file and folder below the root (hidden ones too), by relative path: a file's
+// bytes, "<folder>" or "-> " and a link's target.
+inline std::map<std::string, std::string> tree(const std::string& root) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> all;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = fs::relative(it->path(), root).string();
+        if (it->is_symlink())
+            all[relative] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            all[relative] = "<folder>";
+        else {
+            std::ifstream in(it->path(), std::ios::binary);
+            all[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return all;
+}
+
+// Bytes appended to a file, as another node appends them.
+inline void appendTo(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
 }
 
 }  // namespace sortdesk_test

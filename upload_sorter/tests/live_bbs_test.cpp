@@ -1,0 +1,184 @@
+// SORTDESK on a live multi-node BBS, as real processes on the scratch BBS with two drives:
+// entries assigned under two control directories, uploads appended to UPLOADS while the
+// sysop browses and while the move phase waits at the missing-directory dialog (under
+// tmux), a listing changed underneath, a second SORTDESK while one runs, and the start-up
+// failures repeated on standard error.
+#include "sortdesk_bbs.h"
+
+#include <gtest/gtest.h>
+
+using namespace sortdesk_test;
+
+namespace {
+
+const std::string rightKey = "\x1b[C", leftKey = "\x1b[D";
+
+harness::RunResult runSortdesk(const Bbs& bbs, const std::string& keys) {
+    return harness::run(bbs.argv(), bbs.cwd(), bbs.env(), keys);
+}
+
+// Each entry goes where it was assigned, whichever control directory is shown when the
+// browsing ends; "-" and a new assignment replace the control directory, the target and
+// the DIR number together.
+TEST(LiveBbs, EntriesAreFiledUnderTheControlDirectoryTheyWereAssignedUnder) {
+    Bbs bbs;
+    const std::string a = entryLine("A.ZIP", "First under ONE, then again under TWO");
+    const std::string b = entryLine("B.ZIP", "Under TWO");
+    const std::string c = entryLine("C.ZIP", "Under ONE");
+    bbs.listing({a, continuation("A's line"), b, c});
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) bbs.upload(name, std::string(name) + " bytes");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + rightKey + "-" + assign(1, 1) + assign(1, 1) +
+                                       leftKey + assign(3, 3) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("d/ARC/A.ZIP"), "A.ZIP bytes");
+    EXPECT_EQ(bbs.dir.read("d/ARC/B.ZIP"), "B.ZIP bytes");
+    EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/C.ZIP"), "C.ZIP bytes");
+    EXPECT_EQ(bbs.dir.read("c/BBS/XDIR1"), lines({a, continuation("A's line"), " ", b}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR3"), lines({c}));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
+    EXPECT_FALSE(bbs.dir.exists("c/FILES/UTIL/A.ZIP"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/UPLOADS.JNL"));
+}
+
+// Keys typed into SORTDESK under tmux, in steps: each step waits for a text on the screen,
+// then does what another node does meanwhile, then types.
+struct Step {
+    std::string waitFor;
+    std::function<void()> meanwhile;
+    std::string keys;
+};
+
+void runInSteps(const Bbs& bbs, const std::vector<Step>& steps, const std::vector<std::string>& env = {}) {
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env(env));
+    for (const Step& step : steps) {
+        ASSERT_TRUE(tmux.wait_for(step.waitFor, 10000)) << step.waitFor;
+        if (step.meanwhile) step.meanwhile();
+        tmux.type(step.keys);
+    }
+    ASSERT_TRUE(tmux.wait_exit(10000));
+    EXPECT_EQ(tmux.exit_code(), 0);
+}
+
+struct AppendScene {
+    Bbs bbs;
+    std::string one = entryLine("ONE.ZIP", "Loaded at the start");
+    std::string two = entryLine("TWO.ZIP", "Loaded at the start, its directory made late");
+    // A node appends an entry, its own way: LF line ends and a Ctrl-Z after it.
+    std::string appended = entryLine("NEW.ZIP", "Uploaded while SORTDESK ran") + "\n" +
+                           continuation("Kept for the next run") + "\n\x1A";
+
+    AppendScene() {
+        bbs.listing({"Uploads of node 1", one, continuation("One's line"), two});
+        bbs.upload("ONE.ZIP", "one");
+        bbs.upload("TWO.ZIP", "two");
+    }
+    std::string listingPath() const { return bbs.path("c/BBS/UPLOADS"); }
+};
+
+TEST(LiveBbs, UploadsAppendedWhileBrowsingAreKeptAfterTheBlankLine) {
+    AppendScene scene;
+    runInSteps(scene.bbs, {{"Press <ENTER>", nullptr, helpPrompts},
+                           {"Processing 1 of 2", [&] { appendTo(scene.listingPath(), scene.appended); }, assign(1, 1)},
+                           {"Processing 2 of 2", nullptr, assign(1, 1)},
+                           {"Sortdesk has completed its work!", nullptr, closingPrompts}});
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), " \r\n" + scene.appended);
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/DIR1"), lines({scene.one, continuation("One's line"), " ", scene.two}));
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/UTIL/TWO.ZIP"), "two");
+}
+
+// The move phase waits at the dialog for C:\FILES\MISSING\ while a node appends; the
+// directory is made meanwhile, and N lets the phase test it again.
+TEST(LiveBbs, UploadsAppendedWhileTheMovePhaseWaitsAreKept) {
+    AppendScene scene;
+    runInSteps(scene.bbs, {{"Press <ENTER>", nullptr, helpPrompts + assign(1, 1) + assign(1, 5)},
+                           {"apparently does not exist",
+                            [&] {
+                                appendTo(scene.listingPath(), scene.appended);
+                                scene.bbs.dir.make_dir("c/FILES/MISSING");
+                            },
+                            "N"},
+                           {"Sortdesk has completed its work!", nullptr, closingPrompts}});
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), " \r\n" + scene.appended);
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
+}
+
+// Not a plain append: the listing is rewritten underneath (here by a node that drops the
+// header line). It is left as it is, and the end of the move phase says so.
+TEST(LiveBbs, AListingChangedUnderneathIsLeftAsItIs) {
+    AppendScene scene;
+    const std::string rewritten = lines({scene.one, continuation("One's line"), scene.two});
+    bool said = false;
+    {
+        harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+        ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
+        tmux.type(helpPrompts + assign(1, 1) + assign(1, 5));
+        ASSERT_TRUE(tmux.wait_for("apparently does not exist", 10000));
+        scene.bbs.dir.write("c/BBS/UPLOADS", rewritten);
+        scene.bbs.dir.make_dir("c/FILES/MISSING");
+        tmux.type("N");
+        ASSERT_TRUE(tmux.wait_for("Sortdesk has completed its work!", 10000));
+        said = tmux.wait_for("UPLOADS changed during the run: left as it was, edit it by hand", 5000);
+        tmux.type(closingPrompts);
+        ASSERT_TRUE(tmux.wait_exit(10000));
+    }
+    EXPECT_TRUE(said);
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), rewritten);
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
+    // The journal stays while the listing still holds the filed entries.
+    EXPECT_TRUE(scene.bbs.dir.exists("c/BBS/UPLOADS.JNL"));
+}
+
+// A second SORTDESK on the same BBS while one runs says so and writes nothing; the first
+// goes on; once it has ended another run is not blocked.
+TEST(LiveBbs, ASecondRunWhileOneRunsWritesNothing) {
+    AppendScene scene;
+    harness::Tmux first(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+    ASSERT_TRUE(first.wait_for("Press <ENTER>", 10000));
+    const auto before = tree(scene.bbs.dir.path());
+    auto second = runSortdesk(scene.bbs, helpPrompts + assign(1, 1) + assign(1, 1) + closingPrompts);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_NE(second.out.find("SORTDESK is already running on this BBS"), std::string::npos);
+    EXPECT_EQ(second.err, "SORTDESK is already running on this BBS\n");
+    EXPECT_EQ(tree(scene.bbs.dir.path()), before);
+
+    first.type(helpPrompts + assign(1, 1) + assign(1, 1) + closingPrompts);
+    ASSERT_TRUE(first.wait_exit(10000));
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/UTIL/TWO.ZIP"), "two");
+    auto third = runSortdesk(scene.bbs, helpPrompts);
+    EXPECT_NE(third.out.find("There are no files to move!"), std::string::npos);
+}
+
+// The start-up failures are on standard error once more, after the screen is gone.
+TEST(LiveBbs, StartUpFailuresAreRepeatedOnStandardError) {
+    const std::string nodeCheck = "'SORTDESK' must be run from a NODE directory.\n\n"
+                                  "You MUST specify the NODE Home directory on the command line you use\n"
+                                  "to start SORTDESK. For example: `sortdesk c:\\mlbs'\n"
+                                  "Even if the bbs and node directory are one and the same this MUST be done.\n\n"
+                                  "Thanks for your support!\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool listing;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"no node directory", {}, true, nodeCheck},
+        {"a node directory on an unmapped drive", {"E:\\BBS\\NODE"}, true, nodeCheck},
+        {"no listing", {"C:\\BBS\\NODE"}, false, "There are no files to move!\n"},
+        {"a listing without entries", {"C:\\BBS\\NODE"}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bbs bbs;
+        if (c.listing) bbs.listing({"Uploads of node 1"});
+        std::vector<std::string> argv{harness::bin("SORTDESK")};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        auto result = harness::run(argv, bbs.cwd(), bbs.env(), "\r\r\r\r");
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+}  // namespace
