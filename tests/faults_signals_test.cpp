@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -137,7 +138,9 @@ Signalled runAndSignal(const std::vector<std::string>& argv, const std::string& 
     waitpid(pid, &result.status, 0);
     if (seen)
         result.microseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - triggered).count();
-    if (result.signalled && WIFEXITED(result.status)) result.signalled = signal_number == SIGHUP;
+    // A hang-up, and in SORTDESK's move phase SIGTERM and SIGINT too, let the run finish.
+    if (result.signalled && WIFEXITED(result.status))
+        result.signalled = signal_number == SIGHUP || signal_number == SIGTERM || signal_number == SIGINT;
     return result;
 }
 
@@ -334,23 +337,56 @@ TEST(FaultsSignals, SortdeskWithoutASignalMovesEverything) {
     EXPECT_EQ(move.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
 }
 
-TEST(FaultsSignals, SortdeskStoppedDuringTheMovePhaseLosesNoUploadAndNoDescription) {
+// The whole scratch BBS after a run of the big move without a signal.
+const std::map<std::string, std::string>& expectedTree() {
+    static const std::map<std::string, std::string> expected = [] {
+        BigMove move(bigMoveEntries, bigMoveCopy);
+        move.run(0, 0);
+        return tree(move.bbs.dir.path());
+    }();
+    return expected;
+}
+
+// The differences between two trees, named by path (a short list for the failure text).
+std::vector<std::string> differences(const std::map<std::string, std::string>& have,
+                                     const std::map<std::string, std::string>& want) {
+    std::vector<std::string> names;
+    for (const auto& [path, bytes] : want) {
+        auto found = have.find(path);
+        if (found == have.end()) names.push_back("missing " + path);
+        else if (found->second != bytes) names.push_back("differs " + path);
+    }
+    for (const auto& [path, bytes] : have)
+        if (!want.count(path)) names.push_back("extra " + path);
+    return names;
+}
+
+// SIGTERM, SIGINT and SIGHUP in the move phase let it finish: the tree is the one a run
+// without a signal leaves. After SIGKILL at any moment (in the plan, a copy, a rename, an
+// append, the listing's rewrite) a second run with the same answers leaves that tree byte
+// for byte: each file in its target once, each description in its file once, nothing set
+// aside as missing, no hidden copy left over, no journal.
+TEST(FaultsSignals, SortdeskStoppedAtAnyMomentOfTheMovePhaseIsFinished) {
     const long span = moveSpan();
+    const auto& expected = expectedTree();
     unsigned seed = 100;
-    for (int signal_number : {SIGTERM, SIGHUP, SIGKILL}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
         int stopped = 0;
-        for (long delay : moments(20261222u + seed++, 4, span)) {
+        for (long delay : moments(20261222u + seed++, signal_number == SIGKILL ? 8 : 3, span)) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us of " +
                          std::to_string(span));
             BigMove move(bigMoveEntries, bigMoveCopy);
-            stopped += move.run(delay, signal_number).signalled;
+            auto result = move.run(delay, signal_number);
+            stopped += result.signalled;
             move.expectNothingLost();
             if (signal_number == SIGKILL) {
-                // The sysop runs it again on what is left: it ends and still loses nothing.
                 auto again = move.run(0, 0);
                 EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0);
-                move.expectNothingLost();
+                EXPECT_EQ(again.out.find("file missing in upload directory"), std::string::npos);
+            } else {
+                EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
             }
+            EXPECT_EQ(differences(tree(move.bbs.dir.path()), expected), std::vector<std::string>{});
         }
         EXPECT_GT(stopped, 0) << strsignal(signal_number) << " never found the move phase running";
     }
@@ -436,16 +472,16 @@ void signalSortdeskMovePhase(int signal_number, unsigned seed) {
         ASSERT_TRUE(tmux.wait_for("Processing:", 20000));
         sleepMicroseconds(delay);
         tmux.signal(signal_number);
-        // After SIGHUP the connection counts as lost: the program goes on to its end.
+        // After SIGHUP the connection counts as lost, and SIGTERM in the move phase acts
+        // the same: the program goes on to its end, every file moved.
         expectTerminalGivenBack(tmux, modes);
-        if (signal_number == SIGTERM) {
-            EXPECT_EQ(tmux.exit_code(), 128 + SIGTERM) << "the move phase had ended before the signal";
-        }
+        EXPECT_EQ(tmux.exit_code(), 0);
         move.expectNothingLost();
+        for (const auto& u : move.uploads) EXPECT_TRUE(move.bbs.dir.exists(u.held ? u.source : u.target)) << u.name;
     }
 }
 
-TEST(FaultsSignalsTerminal, SortdeskGivesTheTerminalBackAfterSigtermInTheMovePhase) {
+TEST(FaultsSignalsTerminal, SortdeskGivesTheTerminalBackAndFinishesAfterSigtermInTheMovePhase) {
     signalSortdeskMovePhase(SIGTERM, 20261222u + 300);
 }
 
