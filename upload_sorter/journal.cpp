@@ -44,7 +44,7 @@ std::int32_t fieldNumber(const std::string& line, int n) { return number_value(a
 bool readEntry(const std::string& first, PlannedEntry& entry) {
     entry.number = fieldNumber(first, 1);
     entry.held = afterBlank(first, 2).starts_with("H");
-    entry.destinationOurs = afterBlank(first, 3) == "1";
+    entry.firstToDestination = afterBlank(first, 3) == "1";
     entry.stoppedRun = true;
     entry.line = nextLine();
     if (!entry.held) {
@@ -66,7 +66,7 @@ bool writeJournal(const MovePlan& plan) {
     addLine(text, header);
     for (const PlannedOutput& output : plan.outputs) addLine(text, "O " + number_text(output.start) + " " + output.path);
     for (const PlannedEntry& entry : plan.entries) {
-        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") + (entry.destinationOurs ? "1" : "0"));
+        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") + (entry.firstToDestination ? "1" : "0"));
         addLine(text, entry.line);
         if (entry.held) continue;
         addLine(text, entry.uploadDir);

@@ -57,6 +57,7 @@ void loadListing() {
         select_input(listingFile);
         read_line(line);
         listing.loadedDigest = lineDigest(listing.loadedDigest, line);
+        ++listing.loadedLines;
         switch (classifyLine(line)) {
         case LineKind::continuation:
             --i;

@@ -19,25 +19,24 @@ constexpr int oldListing = 2, newListing = 3;
 
 std::string listingPath() { return sortdesk.config.bbsDir + "\\UPLOADS"; }
 
-// Whether the listing still begins with the lines loaded: read again up to where the
-// load stopped, they give the same digest.
+// Whether the listing still begins with the lines loaded: read again, as many lines end
+// where the load stopped and give the same digest.
 bool loadedPartUnchanged() {
     const Listing& listing = sortdesk.listing;
     const std::int32_t end = listing.loadedBytes + 1;   // the position after the loaded bytes
     std::uint64_t digest = 0;
     std::string line;
-    while (file_position(oldListing) < end && at_end_of_file(oldListing) == 0) {
-        const std::int32_t before = file_position(oldListing);
+    for (std::int32_t n = 1; n <= listing.loadedLines; ++n) {
+        const std::int32_t before = n == listing.loadedLines ? file_position(oldListing) : 0;
         select_input(oldListing);
         read_line(line);
         // A last line loaded without a line end has the appended text joined to it now.
-        const std::int32_t loadedLength = end - before;
-        if (file_position(oldListing) > end && loadedLength < static_cast<std::int32_t>(line.size()))
-            line.resize(static_cast<std::size_t>(loadedLength));
+        if (n == listing.loadedLines && file_position(oldListing) > end && end - before < static_cast<std::int32_t>(line.size()))
+            line.resize(static_cast<std::size_t>(end - before > 0 ? end - before : 0));
         digest = lineDigest(digest, line);
     }
     end_input();
-    return file_position(oldListing) >= end && digest == listing.loadedDigest;
+    return digest == listing.loadedDigest && file_position(oldListing) >= end;
 }
 
 // Where the appended bytes begin (0 = the first byte): after the loaded bytes, or, when

@@ -130,8 +130,10 @@ bool sameContents(const std::string& first, const std::string& second) {
     return same;
 }
 
-// The stopped run moved this entry's file: it is in its target, and its source is gone,
-// or (a copy across drives whose source was not deleted yet) still there.
+// A file in the target of an entry the stopped run planned: that run moved the upload
+// there when its source is gone, or copied it without getting to delete the source when
+// the source holds the same bytes. A file of other bytes was there before; the upload
+// stays.
 int finishStoppedMove(const std::string& source, const std::string& destination) {
     if (name_taken(source) == 0) return 0;
     if (plain_file(source) == 0) return notPlainFile;
@@ -145,7 +147,7 @@ int finishStoppedMove(const std::string& source, const std::string& destination)
 int moveFile(const PlannedEntry& planned, const std::string& name) {
     const std::string source = planned.uploadDir + name;
     const std::string destination = planned.targetPath + name;
-    if (planned.stoppedRun && planned.destinationOurs && name_taken(destination) != 0)
+    if (planned.stoppedRun && planned.firstToDestination && name_taken(destination) != 0)
         return finishStoppedMove(source, destination);
     if (plain_file(source) == 0) return name_taken(source) != 0 ? notPlainFile : tool_file_not_found;
     if (driveOf(planned.uploadDir) != driveOf(planned.targetPath)) return copyAndDelete(source, destination);

@@ -1,5 +1,6 @@
 // The move phase's plan: every entry resolved with the control directory it was assigned
-// under, the destinations no file had yet, and where each output file's first block goes.
+// under, the first entry to each destination, and where each output file's first block
+// goes.
 #include "move_plan.h"
 
 #include <map>
@@ -74,16 +75,16 @@ MovePlan takeOverStoppedRun(MovePlan& plan) {
     return stopped;
 }
 
-// Whether each destination is this plan's own: nothing there now, no earlier entry
-// going there.
-void markOwnDestinations(MovePlan& plan) {
+// Which entries are the first to go to their destination. (Whether a file had the name
+// before is not asked: a name check per entry would cost more than the whole journal,
+// and the next run tells the stopped run's copy by its bytes.)
+void markFirstToDestinations(MovePlan& plan) {
     std::map<std::string, bool> claimed;
     for (PlannedEntry& entry : plan.entries) {
         const std::string name = fileNameOf(entry.line);
         if (entry.held || entry.dirFile.empty() || !isPlainName(name)) continue;
-        const std::string destination = entry.targetPath + name;
-        const bool earlier = !claimed.emplace(upperCase(destination), true).second;
-        if (!entry.stoppedRun) entry.destinationOurs = !earlier && name_taken(destination) == 0;
+        const bool first = claimed.emplace(upperCase(entry.targetPath + name), true).second;
+        if (!entry.stoppedRun) entry.firstToDestination = first;
     }
 }
 
@@ -135,7 +136,7 @@ MovePlan planMoves() {
         plan.entries.push_back(std::move(entry));
     }
     const MovePlan stopped = takeOverStoppedRun(plan);
-    markOwnDestinations(plan);
+    markFirstToDestinations(plan);
     planOutputs(plan, stopped);
     return plan;
 }

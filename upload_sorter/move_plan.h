@@ -18,9 +18,10 @@ struct PlannedEntry {
     std::string uploadDir;     // ending with a backslash
     std::string targetPath;    // ending with a backslash; "" when the target names none
     std::string dirFile;       // the DIRxx file; "" when there is no target
-    // Nothing had the destination's name when the plan was made and no earlier entry goes
-    // there, so a file found under that name later was moved there by this plan.
-    bool destinationOurs = false;
+    // No earlier entry goes to the same destination, so a file found there by the next
+    // run, if this run is stopped, is this entry's file (when it holds the upload's
+    // bytes, or the upload is gone).
+    bool firstToDestination = false;
     // Planned by a run that was stopped before its end: what that run did is found (a
     // file already moved, a block already filed) instead of being done again.
     bool stoppedRun = false;

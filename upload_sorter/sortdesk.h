@@ -65,8 +65,9 @@ struct Listing {
     std::vector<Assignment> assignments;            // by entry number
     std::int32_t entryCount = 0;
     // What was loaded of the file: its bytes up to where the reading ended (the end, or
-    // a Ctrl-Z), a digest of the lines read, and the file's length then.
+    // a Ctrl-Z), the lines read and their digest, and the file's length then.
     std::int32_t loadedBytes = 0;
+    std::int32_t loadedLines = 0;
     std::uint64_t loadedDigest = 0;
     std::int32_t loadedFileLength = 0;
 };

@@ -187,8 +187,8 @@ TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
     std::vector<std::string> setAside;
     for (int across = 0; across < 2; ++across) {
         for (const Link& link : links) {
-            // Across drives the link to a file and the one to nowhere (the end of the
-            // move phase lists seven entries).
+            // Across drives the links to a file and to nowhere (the end of the move
+            // phase has rows for six entries and its heading).
             if (across && link.target.find("folder") != std::string::npos) continue;
             if (across && link.target[0] != '/') continue;
             const std::string name = (across ? "X" : "") + std::string(link.name);
