@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dosfiles.h"
+#include "move_plan.h"
 #include "screen.h"
 #include "sortdesk.h"
 
@@ -82,6 +83,9 @@ void loadListing() {
     close_files({listingFile});
 
     if (i < 2) {
+        // A journal left by a run stopped after it had replaced the listing: nothing is left
+        // to finish.
+        removeJournal();
         locate(12, 27);
         print_line("There are no files to move!");
         if (listing.lineCount < 0) report_at_end("There are no files to move!");

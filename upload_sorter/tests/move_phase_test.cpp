@@ -217,6 +217,15 @@ TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
 }
 
+// The environment of a shell (shell.sh, the SHELL; COMSPEC as given) that makes
+// C:\FILES\MISSING and notes each start in the file log.
+std::vector<std::string> shellThatMakesTheDirectory(const Bbs& bbs, const std::string& comspec) {
+    bbs.dir.write("shell.sh", "#!/bin/sh\nmkdir -p \"$MAKE_DIR\"\necho made >> \"$SHELL_LOG\"\n");
+    std::filesystem::permissions(bbs.path("shell.sh"), std::filesystem::perms::owner_all);
+    return {"COMSPEC=" + comspec, "SHELL=" + bbs.path("shell.sh"), "MAKE_DIR=" + bbs.path("c/FILES/MISSING"),
+            "SHELL_LOG=" + bbs.path("log")};
+}
+
 // A missing target directory: the dialog, N, the dialog again, then a key that starts
 // the shell (here a script that makes the directory), and the move goes on.
 TEST(MovePhase, MissingDirectoryIsMadeFromTheShell) {
@@ -224,10 +233,7 @@ TEST(MovePhase, MissingDirectoryIsMadeFromTheShell) {
     const std::string entry = entryLine("LATE.ZIP", "Goes to a directory made in the shell");
     bbs.listing({entry});
     bbs.upload("LATE.ZIP", "late");
-    bbs.dir.write("shell.sh", "#!/bin/sh\nmkdir -p \"$MAKE_DIR\"\necho made >> \"$SHELL_LOG\"\n");
-    std::filesystem::permissions(bbs.path("shell.sh"), std::filesystem::perms::owner_all);
-    std::vector<std::string> shell{"COMSPEC=" + bbs.path("shell.sh"), "SHELL=" + bbs.path("shell.sh"),
-                                   "MAKE_DIR=" + bbs.path("c/FILES/MISSING"), "SHELL_LOG=" + bbs.path("log")};
+    const auto shell = shellThatMakesTheDirectory(bbs, bbs.path("shell.sh"));
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "Ny" + closingPrompts, shell);
     ASSERT_EQ(result.exit_code, 0);
@@ -249,10 +255,7 @@ TEST(MovePhase, AComspecThatNamesNoProgramBringsTheDialogBack) {
     const std::string entry = entryLine("LATE.ZIP", "Its directory is missing");
     bbs.listing({entry});
     bbs.upload("LATE.ZIP", "late");
-    bbs.dir.write("shell.sh", "#!/bin/sh\nmkdir -p \"$MAKE_DIR\"\necho made >> \"$SHELL_LOG\"\n");
-    std::filesystem::permissions(bbs.path("shell.sh"), std::filesystem::perms::owner_all);
-    std::vector<std::string> shell{"COMSPEC=" + bbs.path("COMMAND.COM"), "SHELL=" + bbs.path("shell.sh"),
-                                   "MAKE_DIR=" + bbs.path("c/FILES/MISSING"), "SHELL_LOG=" + bbs.path("log")};
+    const auto shell = shellThatMakesTheDirectory(bbs, bbs.path("COMMAND.COM"));
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "yy", shell);
     ASSERT_EQ(result.exit_code, 0);
