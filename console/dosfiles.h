@@ -98,3 +98,12 @@ void run_command(std::string_view command_line);
 int error_pending();                 // -1 when the tool error number is not 0, else 0
 int file_error_code();
 int tool_error_number();
+
+// Tool error numbers that programs tell apart.
+inline constexpr int tool_file_not_found = 53, tool_file_exists = 58, tool_name_too_long = 64;
+inline constexpr int tool_not_same_drive = 74;
+
+// The words for an error in a message ("file not found", "disk full", ...), from one
+// table for both kinds of number; "" for a number the table has no words for.
+std::string tool_error_words(int tool_error_number);
+std::string file_error_words(int file_error_code);

@@ -26,15 +26,8 @@ bool packedWriteFailed = false;
 bool dataReadFailed = false;
 
 std::string dosErrorWords(int code) {
-    switch (code) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 19: return "write protected";
-    case 61: return "disk full";
-    default: return "DOS error " + number_text(code);
-    }
+    std::string words = file_error_words(code);
+    return words.empty() ? "DOS error " + number_text(code) : words;
 }
 
 void showTitle() {
