@@ -46,9 +46,14 @@ void delete_files(std::string_view pattern);
 void delete_file(std::string_view name);
 void rename_file(std::string_view old_name, std::string_view new_name);
 // Replaces target by the complete file source in one step (the source is flushed to
-// disk first, then renamed over the target); tool error on failure, target untouched.
+// disk first, then renamed over the target); tool error on failure, target untouched. A
+// target that is a link is replaced where it leads (see docs/console-files.md).
 void replace_file(std::string_view source, std::string_view target);
 int file_exists(std::string_view name);                     // -1 exists, 0 not
+// -1 when the name is a plain file: a regular file that is not a symbolic link (a file
+// of several names is plain); 0 for a link (to anything, or dangling), a folder, a
+// device, a pipe, or nothing.
+int plain_file(std::string_view name);
 // -1 when both names lead to one existing file (however each is written: another drive
 // letter for the same host directory, a host link), else 0.
 int same_file(std::string_view first, std::string_view second);
@@ -64,6 +69,18 @@ std::string current_directory(std::string_view drive = {});
 int current_drive();
 int last_drive();
 std::int32_t disk_free(std::string_view drive = {});       // saturated, never negative
+
+// ---- runs that rebuild a file ---------------------------------------------------------
+
+// Holds the named file (the file a link leads to; a file not made yet through its
+// folder) for this program alone until it ends: 0 when another running program holds
+// it, else -1 (also when there is nothing to hold). A held file is let go when its
+// program ends, however it ends, so one left by a killed run never blocks.
+int lock_for_run(std::string_view name);
+// From now on SIGTERM and SIGINT delete the named work file before they end the program
+// (until replace_file moves it into place), and a hang-up (SIGHUP) lets the run go on to
+// its end, with a terminal or without.
+void guard_work_file(std::string_view name);
 
 // ---- process -----------------------------------------------------------------------
 

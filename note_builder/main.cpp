@@ -38,7 +38,11 @@ bool notefileWritable() {
     return true;
 }
 
+// An old notefile.@@@ goes first: should it be a link to notefile, cutting it to length
+// 0 would empty the note file itself.
 void openNewNotefile() {
+    if (file_exists(newNotefileName)) delete_file(newNotefileName);
+    guard_work_file(newNotefileName);
     open_file(newNotefileName, notefileFile, noteRecordLength, mode_output);
     close_files({notefileFile});
     open_file(newNotefileName, notefileFile, noteRecordLength, mode_binary);
@@ -61,6 +65,10 @@ int main(int argc, char** argv) {
     if (!notefileWritable()) {
         clear_screen(-1);
         endUnchanged("'notefile' is read-only: left unchanged.");
+    }
+    if (lock_for_run(notefileName) == 0) {
+        clear_screen(-1);
+        endUnchanged("Another RECFORGE is building 'notefile': unchanged.");
     }
     openNewNotefile();
     if (file_error_code() != 0) {

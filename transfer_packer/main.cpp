@@ -47,6 +47,12 @@ void showTitle() {
     end_with_code(1);
 }
 
+// One run at a time: two runs packing the same priv.dat would each install the other's
+// half-written priv.@@@.
+void holdPrivDat() {
+    if (lock_for_run(dataName) == 0) stopWith("priv.dat left unchanged: another XFERTRIM is packing it");
+}
+
 void openFiles() {
     open_file(dataName, dataFile, 0, mode_binary);
     if (file_error_code() != 0)
@@ -56,6 +62,7 @@ void openFiles() {
     // An old priv.@@@ goes first: should it be a link to priv.dat, truncating it in place
     // would empty priv.dat itself.
     if (file_exists(packedName)) delete_files(packedName);
+    guard_work_file(packedName);
     open_file(packedName, packedFile, 0, mode_output);
     if (file_error_code() != 0) {
         std::string reason = dosErrorWords(file_error_code());
@@ -115,6 +122,7 @@ void replaceDataFile() {
 int main(int argc, char** argv) {
     console_start(argc, argv);
     showTitle();
+    holdPrivDat();
     openFiles();
     countRecords();
     packRecords();
