@@ -29,6 +29,19 @@ void storeListingLine(const std::string& line, std::int32_t& stored) {
 
 }  // namespace
 
+std::string fileNameOf(const std::string& line) {
+    std::string name = line.substr(0, 12);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
+    return true;
+}
+
 LineKind classifyLine(std::string_view line) {
     if ((line.size() >= 32 && line[31] == '|') || (line.size() >= 33 && line[32] == '|'))
         return LineKind::continuation;

@@ -36,20 +36,6 @@ void showStatusMessage(const std::string& text) {
     locate(2, 1);
 }
 
-std::string fileNameOf(const std::string& line) {
-    std::string name = line.substr(0, 12);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
-// The listing is outside input: only a plain name is ever handed to the file operations.
-bool isPlainName(const std::string& name) {
-    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
-    return true;
-}
-
 // One piece of text into an open file, with or without a line end; false when it did
 // not reach the file.
 bool printTo(int fileNumber, const std::string& text, bool lineEnd = true) {

@@ -80,6 +80,8 @@ void runStartUp();              // start-up steps up to the hand-over to the lis
 void readSrconfig();            // bbsDir from line 3; nodeHomeDir emptied when there is none
 void readDirmast();             // controlCount and controlFiles
 void loadControlDirectory();
+// Reads the control directory file of that name (in the node home directory) into control.
+void readControlFile(const std::string& name, ControlDirectory& control);
 void enterBbsDir();
 // The target path of target index t (1-based) in the loaded control directory, or ""
 // when t names no target of it.
@@ -95,6 +97,11 @@ struct UploadEntry {
     Assignment assignment;
     bool held = false;                       // "/" in column 23: kept for later
 };
+
+// The uploaded file's name: the entry line's first 12 characters, without trailing blanks.
+std::string fileNameOf(const std::string& line);
+// The listing is outside input: only a plain name is ever handed to the file operations.
+bool isPlainName(const std::string& name);
 
 void loadListing();             // the listing load; ends the program when there is no entry
 enum class LineKind { continuation, entry, ignored };
@@ -112,6 +119,20 @@ void assignEntry(int entry, const Assignment& assignment);
 
 void browseEntries();           // help screen, drive space, the entry browser; never returns
 void measureDriveSpace();
+// The upload view of V: the entry's file looked into, full screen, until ESC or Enter;
+// the screen shown before is put back.
+void viewUpload(const UploadEntry& entry);
+// The names in every download directory of every control directory, read before the
+// first entry for boardMatch.
+void readBoard();
+// The first download directory (of any control directory, as the file names it) that
+// holds a file of the entry's name, without regard to case, other than the upload
+// itself; directory "" when none does.
+struct BoardMatch {
+    std::string directory;
+    bool sameSize = false;
+};
+BoardMatch boardMatch(const UploadEntry& entry);
 // The target directory picker, after the DIRxx number was given: the entry's assignment.
 Assignment pickTargetDirectory(int dirNumber);
 std::string groupThousands(const std::string& digits);

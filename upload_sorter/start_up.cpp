@@ -100,11 +100,16 @@ void loadControlDirectory() {
     for (std::size_t i = 1; i < names.size() && i <= static_cast<std::size_t>(countOf(control.downloadCount)); ++i)
         names[i].clear();
 
-    close_files({configFile});
     const std::size_t slot = static_cast<std::size_t>(sortdesk.currentControl);
     const std::string name =
         sortdesk.currentControl >= 0 && slot < config.controlFiles.size() ? config.controlFiles[slot] : std::string();
-    open_file(config.nodeHomeDir + "\\" + name, configFile, 0, mode_input);
+    readControlFile(name, control);
+    sortdesk.currentDownload = 1;
+}
+
+void readControlFile(const std::string& name, ControlDirectory& control) {
+    close_files({configFile});
+    open_file(sortdesk.config.nodeHomeDir + "\\" + name, configFile, 0, mode_input);
 
     control.downloadCount = countOf(nextNumber());
     makeRoom(control.downloadNames, downloadSlots, control.downloadCount);
@@ -127,7 +132,6 @@ void loadControlDirectory() {
     end_input();
 
     close_files({configFile});
-    sortdesk.currentDownload = 1;
 }
 
 std::string targetPathOf(int t) {
