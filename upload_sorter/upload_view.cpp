@@ -48,6 +48,18 @@ void addLine(UploadView& view, const std::string& text, int attribute = attrText
     view.lines.push_back({text.substr(0, 80), attribute});
 }
 
+// Words of the program's own, wrapped at blanks into rows of at most 80 bytes.
+void addMessage(UploadView& view, const std::string& text) {
+    std::string rest = text;
+    while (rest.size() > 80) {
+        std::size_t cut = rest.rfind(' ', 80);
+        if (cut == std::string::npos || cut == 0) cut = 80;
+        addLine(view, rest.substr(0, cut));
+        rest = rest.substr(cut + (rest[cut] == ' ' ? 1 : 0));
+    }
+    addLine(view, rest);
+}
+
 // Text as rows of at most 80 bytes: lines end at CR, LF or CR LF, a Ctrl-Z ends the text,
 // tabs go to the next multiple of 8; any other byte stays, to be shown as its glyph.
 void addText(UploadView& view, const std::string& bytes, int attribute, std::size_t maxLines) {
@@ -120,12 +132,12 @@ void describeZip(UploadView& view, std::uint32_t length) {
     const ZipContents zip = readZipContents(uploadFile, length);
     if (zip.state == ZipState::broken) {
         view.summary = "Broken ZIP archive, " + bytesText(length);
-        addLine(view, "The archive cannot be read: " + zip.problem + ".");
+        addMessage(view, "The archive cannot be read: " + zip.problem + ".");
         return;
     }
     if (zip.state == ZipState::huge) {
         view.summary = "Huge ZIP archive, " + bytesText(length);
-        addLine(view, "Its files are not listed: " + zip.problem + ".");
+        addMessage(view, "Its files are not listed: " + zip.problem + ".");
         return;
     }
     const std::size_t count = zip.members.size();
@@ -136,7 +148,7 @@ void describeZip(UploadView& view, std::uint32_t length) {
             addLine(view, zip.descriptionName + ":");
             addText(view, zip.description, attrValue, SIZE_MAX);
         } else {
-            addLine(view, zip.descriptionName + " is not shown: " + zip.descriptionProblem + ".");
+            addMessage(view, zip.descriptionName + " is not shown: " + zip.descriptionProblem + ".");
         }
         addLine(view, "");
     }
@@ -145,7 +157,7 @@ void describeZip(UploadView& view, std::uint32_t length) {
         return;
     }
     if (zip.encryptedCount > 0)
-        addLine(view, "Encrypted: " + std::to_string(zip.encryptedCount) + " of " + std::to_string(count) +
+        addMessage(view, "Encrypted: " + std::to_string(zip.encryptedCount) + " of " + std::to_string(count) +
                           " files need a password (marked *).");
     addLine(view, memberRow(" ", "Name", "Size", "Date"), attrValue);
     for (const ZipMember& member : zip.members) addLine(view, memberRow(member));
@@ -180,7 +192,7 @@ UploadView describeUpload(const UploadEntry& entry) {
     const std::string path = sortdesk.control.uploadDir + name;
     if (!isPlainName(name)) {
         view.summary = "Not a file name";
-        addLine(view, "\"" + name + "\" names no file of the upload directory.");
+        addMessage(view, "\"" + name + "\" names no file of the upload directory.");
         return view;
     }
     close_files({uploadFile});
@@ -190,13 +202,13 @@ UploadView describeUpload(const UploadEntry& entry) {
         close_files({uploadFile});
         const bool missing = error == 2 || error == 3;
         view.summary = missing ? "Upload missing" : "Not a plain file";
-        addLine(view, upperCase(path) + (missing ? " does not exist." : " is a folder, a link or a device."));
+        addMessage(view, upperCase(path) + (missing ? " does not exist." : " is a folder, a link or a device."));
         return view;
     }
     open_file(path, uploadFile, 0, mode_input);
     if (file_error_code() != 0) {
         view.summary = "Upload not readable";
-        addLine(view, upperCase(path) + " cannot be read: " + file_error_words(file_error_code()) + ".");
+        addMessage(view, upperCase(path) + " cannot be read: " + file_error_words(file_error_code()) + ".");
         close_files({uploadFile});
         return view;
     }

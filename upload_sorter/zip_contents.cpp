@@ -139,8 +139,9 @@ bool endRecordsBounded(ConsoleSource& source, ZipContents& contents) {
         }
         if (size > centralDirectoryLimit) {
             contents.state = ZipState::huge;
-            contents.problem = "its central directory of " + grouped(size) + " bytes (" + grouped(entries) +
-                               " files) is over the " + grouped(centralDirectoryLimit) + " bytes read";
+            contents.problem = "its central directory of " + grouped(size) + " bytes, for " + grouped(entries) +
+                               (entries == 1 ? " file" : " files") + ", is more than the " +
+                               grouped(centralDirectoryLimit) + " bytes read";
             return false;
         }
     }

@@ -65,6 +65,27 @@ std::string zipOf(const std::vector<Member>& members) {
     return out;
 }
 
+// An archive whose end record promises a central directory of cdSize bytes at offset 0.
+std::string endRecordOnly(std::uint32_t entries, std::uint32_t cdSize) {
+    std::string out(cdSize, '\0');
+    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, entries, 2); put(out, entries, 2);
+    put(out, cdSize, 4); put(out, 0, 4); put(out, 0, 2);
+    return out;
+}
+
+// A ZIP64 end record that counts 2^40 files for a central directory of 46 bytes.
+std::string countsTooMany() {
+    std::string out;
+    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
+    put(out, 0, 4); put(out, 0, 4);
+    for (int k = 0; k < 2; ++k) { put(out, 0, 4); put(out, 1u << 8, 4); }   // 2^40 entries
+    put(out, 46, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4);       // size 46, offset 0
+    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1, 4);
+    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
+    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
+    return out;
+}
+
 // ---- the terminal ------------------------------------------------------------------------
 
 std::string cells(harness::Tmux& tmux, int row, int column, int count) {
@@ -234,6 +255,8 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         bool folder = false;
     };
     const std::string broken = "PK\x03\x04 not really an archive";
+    const std::string bigDescription = zipOf({{"FILE_ID.DIZ", std::string(70000, 'd')}});
+    const std::string locked = zipOf({{"desc.sdi", "secret", true}});
     const std::string notes = "First line\r\n\tTabbed\r\nThird\x1a" "after the end";
     const std::vector<Case> cases{
         {"NOTES.TXT", notes, "Text file, " + std::to_string(notes.size()) + " bytes", "First line"},
@@ -243,6 +266,14 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         {"GONE.ZIP", "", "Upload missing", "C:\\BBS\\UP\\GONE.ZIP does not exist."},
         {"FOLDER.ZIP", "", "Not a plain file", "C:\\BBS\\UP\\FOLDER.ZIP is a folder, a link or a device.", true},
         {"PICTURE.GIF", std::string("GIF89a\x01\x00\x02\x00", 10), "10 bytes: not an archive", ""},
+        {"HUGE.ZIP", endRecordOnly(30000, 1100000), "Huge ZIP archive, 1,100,022 bytes",
+         "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 "},
+        {"COUNTS.ZIP", countsTooMany(), "Broken ZIP archive, " + std::to_string(countsTooMany().size()) + " bytes",
+         "The archive cannot be read: its end record counts more files than its central"},
+        {"BIGDIZ.ZIP", bigDescription, "ZIP archive, 70," + std::to_string(bigDescription.size() - 70000) + " bytes, 1 file",
+         "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown."},
+        {"LOCKED.ZIP", locked, "ZIP archive, " + std::to_string(locked.size()) + " bytes, 1 file",
+         "desc.sdi is not shown: it is encrypted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
