@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int sizeFile = 2;
+// The tool error of a file search with more names than its table holds.
+constexpr int toolTableFull = 83;
 
 // The download directories of all control directories, in the order of dirmast and of
 // each control directory file, each directory once.
@@ -29,18 +31,19 @@ std::string withSeparator(std::string path) {
 }
 
 // The names of the files in one directory, upper case, as the file search gives them.
+// Most directories fit the first table; a larger one is listed again into a larger one.
 std::vector<std::string> namesIn(const std::string& directory) {
     const std::string pattern = directory + "*.*";
+    std::size_t room = 4096;
     std::vector<std::string> names;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int count = count_files(pattern);
-        if (error_pending() || count == 0) return {};
-        // Room for files that arrive between the count and the listing.
-        names.assign(static_cast<std::size_t>(count) * (attempt + 1) + 65, std::string(12, ' '));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        names.assign(room + 1, std::string(12, ' '));
         names[0] = pattern;
         list_files(names);
         if (!error_pending()) break;
         names.clear();
+        if (tool_error_number() != toolTableFull) break;   // no such directory, or unreadable
+        room *= 8;
     }
     std::vector<std::string> found;
     for (std::size_t k = 1; k < names.size(); ++k) {
