@@ -4,6 +4,7 @@
 // as it was; the entry screen says when the upload already stands in a download
 // directory of any control directory.
 #include "sortdesk_bbs.h"
+#include "sortdesk_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 using namespace sortdesk_test;
 
 namespace {
-
-inline constexpr int attrText = 0x1F, attrValue = 0x1A, attrBar = 0x4F, attrHeading = 0x6A;
 
 // ---- ZIP archives made byte by byte ----------------------------------------------------
 
@@ -86,41 +85,6 @@ std::string countsTooMany() {
     return out;
 }
 
-// ---- the terminal ------------------------------------------------------------------------
-
-std::string cells(harness::Tmux& tmux, int row, int column, int count) {
-    std::string line = tmux.row(row), out;
-    int cell = 1;
-    for (size_t i = 0; i < line.size();) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
-        if (cell >= column && cell < column + count) out += line.substr(i, len);
-        i += len;
-        ++cell;
-    }
-    return out;
-}
-
-int widthOf(const std::string& utf8) {
-    int width = 0;
-    for (unsigned char c : utf8) width += (c & 0xC0) != 0x80;
-    return width;
-}
-
-void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text, int attribute = -1) {
-    EXPECT_EQ(cells(tmux, row, column, widthOf(text)), text) << "row " << row << " column " << column;
-    if (attribute >= 0) {
-        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << ": " << text;
-    }
-}
-
-bool waitFor(harness::Tmux& tmux, const std::string& text) {
-    bool found = tmux.wait_for(text, 5000);
-    EXPECT_TRUE(found) << "never shown: " << text;
-    return found;
-}
-
 // A member row of the view: the mark (* encrypted), the name in 45 columns, the size
 // right-aligned in 13, the date.
 std::string memberRow(const std::string& mark, const std::string& name, const std::string& size,
@@ -143,11 +107,7 @@ struct OneUpload {
 
     void start() {
         tmux = std::make_unique<harness::Tmux>(bbs.argv(), bbs.cwd(), bbs.env());
-        ASSERT_TRUE(waitFor(*tmux, "Press <ENTER> to Continue..."));
-        tmux->key("Enter");
-        ASSERT_TRUE(waitFor(*tmux, "This Utility is provided"));
-        tmux->key("Enter");
-        ASSERT_TRUE(waitFor(*tmux, "Processing 1 of 1 files"));
+        ASSERT_TRUE(toFirstEntry(*tmux, "Processing 1 of 1 files"));
     }
 
     // V, then the view's frame: the status on row 3, the summary on row 5, the key bar.
@@ -175,13 +135,7 @@ struct OneUpload {
         EXPECT_FALSE(tmux->cursor_visible());
         tmux->key("Up");
         ASSERT_TRUE(waitFor(*tmux, "2: Games"));
-        tmux->key("q");
-        ASSERT_TRUE(waitFor(*tmux, "Are you Sure (Y/N)"));
-        tmux->key("Y");
-        ASSERT_TRUE(waitFor(*tmux, "Thanks for using and supporting SORTDESK"));
-        tmux->key("Enter");
-        ASSERT_TRUE(tmux->wait_exit(5000));
-        EXPECT_EQ(tmux->exit_code(), 0);
+        quitFromEntry(*tmux);
     }
 
     std::vector<std::string> entryScreen;
@@ -314,39 +268,26 @@ TEST(BoardHintTmux, AnUploadAlreadyInADownloadDirectoryOfAnyControlDirectory) {
     bbs.dir.make_dir("d/games/FRESH.ZIP");                  // nor is a folder
 
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 3 files"));
     expectAt(tmux, 9, 1, "Already on board: ", attrText);
     expectAt(tmux, 9, 19, "D:\\ARC\\", attrValue);
     expectAt(tmux, 9, 26, " (same size)", attrText);
     EXPECT_EQ(cells(tmux, 9, 38, 43), std::string(43, ' '));
     expectAt(tmux, 10, 1, dup, attrText);
 
-    auto accept = [&](const std::string& next) {
-        tmux.key("Escape");
-        ASSERT_TRUE(waitFor(tmux, "Choose DIRxx file"));
-        tmux.keys({"1", "Enter"});
-        ASSERT_TRUE(waitFor(tmux, "Dos Directories Available"));
-        tmux.key("Enter");
-        ASSERT_TRUE(waitFor(tmux, next));
-    };
-    accept("Processing 2 of 3 files");
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
     expectAt(tmux, 9, 1, "Already on board: C:\\FILES\\TEXT\\ ", attrText);
     EXPECT_EQ(tmux.row(9).find("same size"), std::string::npos);
-    accept("Processing 3 of 3 files");
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
     EXPECT_EQ(tmux.row(9), std::string(80, ' '));
     tmux.key("-");
     ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
     expectAt(tmux, 9, 19, "C:\\FILES\\TEXT\\", attrValue);
-    tmux.key("q");
-    ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
-    tmux.key("Y");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    quitFromEntry(tmux);
 }
 
 }  // namespace
