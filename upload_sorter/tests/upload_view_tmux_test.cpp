@@ -266,6 +266,9 @@ TEST(BoardHintTmux, AnUploadAlreadyInADownloadDirectoryOfAnyControlDirectory) {
     bbs.dir.write("d/ARC/OTHER.ZIP", "other bytes");
     bbs.dir.write("c/FILES/UTIL/FRESH.ZIP.OLD", "fresh");   // a longer name is no match
     bbs.dir.make_dir("d/games/FRESH.ZIP");                  // nor is a folder
+    // The upload directory as a download directory of TWO.CTL: the upload itself is no match.
+    bbs.dir.write("c/BBS/NODE/TWO.CTL", lines({"2", "\"Archive\",9,\"D:\\ARC\\\",0", "\"Uploads\",8,\"c:\\BBS\\UP\\\",0",
+                                               "0", "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
 
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
     ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 3 files"));
