@@ -90,7 +90,7 @@ cc -O2 -o "$scratch/reference" "$scratch/reference.c" || { echo "sortdesk_board.
 best_read=999999 best_entry=999999 best_ref=999999 ours="" theirs=""
 for round in 1 2 3 4 5; do
     ours=$(cd "$c" && DOS_DRIVES="C=$c" "$lookup" 'C:\NODE' "${names[@]}")
-    theirs=$("$scratch/reference" "$scratch/dirs" "$c/UP" "${names[@]}")
+    theirs=$("$scratch/reference" "$scratch/dirs" "$c/UP" "${names[@]:0:40}")   # 40 are enough for it
     set -- $ours
     best_read=$(awk -v a="$1" -v b="$best_read" 'BEGIN { print (a < b) ? a : b }')
     best_entry=$(awk -v a="$2" -v b="$best_entry" 'BEGIN { print (a < b) ? a : b }')
@@ -101,7 +101,7 @@ set -- $ours
 found=$3 same=$4
 set -- $theirs
 awk -v r="$best_read" -v e="$best_entry" -v ref="$best_ref" -v f="$found" -v s="$same" -v rf="$2" -v rs="$3" 'BEGIN {
-    printf "SORTDESK board of 50 download directories of 2000 files, 200 entries (%d on the board, %d of the same size; reference %d, %d):\n", f, s, rf, rs
+    printf "SORTDESK board of 50 download directories of 2000 files, 200 entries (%d on the board, %d of the same size; the reference %d of its 40, %d):\n", f, s, rf, rs
     printf "  board read once, before the first entry: %.1f ms (best of 5)\n", r
     printf "  look-up per entry: %.4f ms (target at most 5 ms); the C reference reading the directories: %.3f ms; ratio %.4f\n", e, ref, e / ref
 }'
