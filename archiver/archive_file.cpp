@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::size_t copyBlock = 1 << 20;   // for file systems without a kernel copy
+constexpr std::uint64_t flushStep = 16 << 20;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -39,10 +40,16 @@ bool copyPrefix(int from, int to, std::uint64_t length) {
     off_t in = 0, out = 0;
     while (static_cast<std::uint64_t>(in) < length) {
         std::size_t want = static_cast<std::size_t>(
-            std::min<std::uint64_t>(length - static_cast<std::uint64_t>(in), 1ULL << 30));
+            std::min<std::uint64_t>(length - static_cast<std::uint64_t>(in), flushStep));
+        off_t start = out;
         ssize_t copied = copy_file_range(from, &in, to, &out, want, 0);
         if (copied < 0 && errno == EINTR) continue;
-        if (copied > 0) continue;
+        if (copied > 0) {
+            // The disk starts writing while the next piece is copied; the flush at the
+            // end then waits for less.
+            sync_file_range(to, start, copied, SYNC_FILE_RANGE_WRITE);
+            continue;
+        }
         if (copied == 0) {
             errno = EIO;   // the archive shrank meanwhile
             return false;
