@@ -264,9 +264,6 @@ TEST(Arcnotes, WithoutComspecTheBatchStillRuns) {
     EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
 }
 
-}  // namespace
-
-namespace {
 
 // Callers' uploads lie in the archive directory: neither a PKZIP.BAT nor a pkzip program
 // there runs, even with that directory on PATH. ARCNOTES takes the pkzip beside itself.
@@ -302,6 +299,21 @@ TEST(Arcnotes, ArchivesWhoseNamesDifferOnlyInCaseAreListedNotStamped) {
     EXPECT_EQ(bbs.dir.read("a.zip"), lower);
     EXPECT_EQ(bbs.dir.read("A.ZIP"), upper);
     EXPECT_TRUE(contains(bbs.unzip({"-z", "b.zip"}), "Marshlight BBS"));
+}
+
+
+// With drive C mapped to the archive directory, no pkzip lies on a DOS drive that a
+// batch line could name: nothing is written or run.
+TEST(Arcnotes, WithoutAPkzipOnADosDriveItRefuses) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    const std::string archive = bbs.dir.read("a.zip");
+    const auto filesBefore = bbs.files();
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "DOS_DRIVES=C=" + bbs.dir.path()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(contains(result.out, "``pkzip'' " + esc + "[1;5;31mNOT FOUND ")) << result.out;
+    EXPECT_EQ(bbs.files(), filesBefore);
+    EXPECT_EQ(bbs.dir.read("a.zip"), archive);
 }
 
 }  // namespace
