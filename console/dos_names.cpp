@@ -226,6 +226,21 @@ bool start_drives(const char* dos_drives, const std::string& working_directory,
     return true;
 }
 
+int map_spare_drive(const std::string& host_directory) {
+    ensureStarted();
+    std::string root;
+    if (!normaliseRoot(host_directory, root)) return 0;
+    for (int index = 25; index >= 0; --index) {
+        Drive& drive = drives[static_cast<std::size_t>(index)];
+        if (drive.mapped) continue;
+        drive.mapped = true;
+        drive.root = root;
+        drive.parts.clear();
+        return 'A' + index;
+    }
+    return 0;
+}
+
 std::string dos_name_of_host_path(const std::string& host_path) {
     ensureStarted();
     std::vector<std::string> parts;

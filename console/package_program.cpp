@@ -58,6 +58,9 @@ std::string package_program(std::string_view name, std::string_view package_fold
         std::string program = real + (real == "/" ? "" : "/") + std::string(name);
         if (!isProgram(program)) continue;
         std::string dosName = dos_name_of_host_path(program);
+        // A program on no drive (drive C mapped to the BBS's own tree) gets a drive of
+        // its own for this run.
+        if (dosName.empty() && map_spare_drive(real) != 0) dosName = dos_name_of_host_path(program);
         if (fitsACommandLine(dosName)) return dosName;
     }
     return {};

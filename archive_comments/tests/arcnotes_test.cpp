@@ -302,14 +302,26 @@ TEST(Arcnotes, ArchivesWhoseNamesDifferOnlyInCaseAreListedNotStamped) {
 }
 
 
-// With drive C mapped to the archive directory, no pkzip lies on a DOS drive that a
-// batch line could name: nothing is written or run.
-TEST(Arcnotes, WithoutAPkzipOnADosDriveItRefuses) {
+// With drive C mapped to the archive directory, the pkzip beside ARCNOTES lies on no
+// drive: it gets a drive letter of its own for the run.
+TEST(Arcnotes, APkzipOnNoDosDriveStillStamps) {
     Bbs bbs;
     bbs.makeArchive("a.zip");
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "DOS_DRIVES=C=" + bbs.dir.path()});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, doneText)) << result.out;
+    EXPECT_TRUE(contains(bbs.unzip({"-z", "a.zip"}), "Marshlight BBS"));
+}
+
+// No pkzip beside ARCNOTES, in the package's folder or on the PATH: nothing is written
+// or run.
+TEST(Arcnotes, WithoutAPkzipItRefuses) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    std::filesystem::copy_file(harness::bin("ARCNOTES"), bbs.tools.file("ARCNOTES"));
     const std::string archive = bbs.dir.read("a.zip");
     const auto filesBefore = bbs.files();
-    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "DOS_DRIVES=C=" + bbs.dir.path()});
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "PATH=/usr/bin:/bin"});
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_TRUE(contains(result.out, "``pkzip'' " + esc + "[1;5;31mNOT FOUND ")) << result.out;
     EXPECT_EQ(bbs.files(), filesBefore);
