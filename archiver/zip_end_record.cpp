@@ -98,7 +98,8 @@ bool directoryFigures(int fd, std::uint64_t at, std::string_view record, Directo
         locator.compare(0, 4, locatorSignature) == 0) {
         std::uint64_t zip64At = little(locator, 8, 8);
         std::string zip64;
-        if (little(locator, 16, 4) > 1 || zip64At > at - locatorLength - zip64EndLength ||
+        if (little(locator, 16, 4) > 1 || at < locatorLength + zip64EndLength ||
+            zip64At > at - locatorLength - zip64EndLength ||
             !readAt(fd, zip64At, zip64EndLength, zip64) || zip64.compare(0, 4, zip64EndSignature) != 0)
             return failWith(problem, "not a ZIP archive (its Zip64 end record is damaged)");
         disk = little(zip64, 16, 4);
