@@ -90,6 +90,12 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// The DOS name of a program of this package, for a command line: the one beside the
+// running program, else in package_folder, else the first in a PATH directory; never
+// one in the current directory. A directory on no drive gets a free drive letter (from
+// Z down) for this run. "" when there is no such program whose DOS name a command line
+// can carry.
+std::string package_program(std::string_view name, std::string_view package_folder);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);
 
