@@ -54,9 +54,10 @@ std::string directoryOf(const std::string& path) {
     return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
 }
 
-// A new target gets the source's permission bits, as cp and mv give them (a private upload stays private),
-// and when run as root its owner and group too, so the user who owned it still does;
-// otherwise its group where the user belongs to it. Set-id bits only with the owner.
+// A new target gets the source's permission bits, as cp and mv give them (a private
+// upload stays private), and when run as root its owner and group too, so the user who
+// owned it still does; otherwise its group where the user belongs to it. Set-id bits
+// only with the owner.
 void giveOwnerAndMode(int fd, const struct stat& source) {
     bool ownerKept = geteuid() == 0 && fchown(fd, source.st_uid, source.st_gid) == 0;
     if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0) { /* not a group of ours */ }

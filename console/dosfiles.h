@@ -72,10 +72,11 @@ std::int32_t disk_free(std::string_view drive = {});       // saturated, never n
 
 // ---- runs that rebuild a file ---------------------------------------------------------
 
-// Holds the named file (the file a link leads to; a file not made yet through its
-// folder) for this program alone until it ends: 0 when another running program holds
-// it, else -1 (also when there is nothing to hold). A held file is let go when its
-// program ends, however it ends, so one left by a killed run never blocks.
+// Holds the named file (the file a link leads to) for this program alone until it ends:
+// 0 when another running program holds it, else -1 (also when there is nothing to hold).
+// A file not made yet is held through its folder, and then no other file of that folder
+// can be held meanwhile. A held file is let go when its program ends, however it ends,
+// so one left by a killed run never blocks.
 int lock_for_run(std::string_view name);
 // From now on SIGTERM and SIGINT delete the named work file before they end the program
 // (until replace_file moves it into place), and a hang-up (SIGHUP) lets the run go on to
@@ -89,6 +90,12 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// The DOS name of a program of this package, for a command line: the one beside the
+// running program, else in package_folder, else the first in a PATH directory; never
+// one in the current directory. A directory on no drive gets a free drive letter (from
+// Z down) for this run. "" when there is no such program whose DOS name a command line
+// can carry.
+std::string package_program(std::string_view name, std::string_view package_folder);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);
 

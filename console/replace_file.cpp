@@ -109,6 +109,7 @@ void replace_file(std::string_view source, std::string_view target) {
         if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
     }
     if (error == 0 && manyNames) {
+        syncFolder(folderOf(from.path));   // the complete new file findable after a power loss
         error = rewriteInPlace(fd, finalPath, fromInfo.st_size);
         if (error == 0) unlink(from.path.c_str());
     } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {

@@ -60,6 +60,19 @@ void installHandlers() {
     if (hangUp.sa_handler == SIG_DFL) signal(SIGHUP, SIG_IGN);
 }
 
+// Opens a file or folder and locks it without waiting; -1 when it cannot, with taken 0
+// when another program holds it, -1 when there is nothing to hold (the run's own steps
+// then meet the cause).
+int lockedOpen(const std::string& path, int how, int& taken) {
+    taken = -1;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    if (flock(fd, how | LOCK_NB) == 0) return fd;
+    if (errno == EWOULDBLOCK) taken = 0;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 void hold_stop_signals(sigset_t& previous) {
@@ -84,30 +97,34 @@ int lock_for_run(std::string_view name) {
         fail_tool_with_dos_error(dosError != 0 ? dosError : 5);
         return -1;
     }
-    // The file a link leads to is what a run rebuilds, so that is what is held; a file
-    // not made yet is held through its folder. Between the open and the lock the name
+    // The file a link leads to is what a run rebuilds, so that is what is held, and its
+    // folder is held shared. A file not made yet is held through its folder alone,
+    // exclusively, so that no run can take the file its holder is about to make (nor,
+    // meanwhile, any other file of that folder). Between the open and the lock the name
     // may have come to mean another file (a run that just ended installed its new one):
     // then that one is held instead.
     for (int attempt = 0; attempt < 100; ++attempt) {
         struct stat named {};
         bool exists = stat(resolved.path.c_str(), &named) == 0;
         if ((exists && !S_ISREG(named.st_mode)) || (!exists && errno != ENOENT)) return -1;
-        const std::string held = exists ? resolved.path : folderOf(resolved.path);
-        int fd = open(held.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) return -1;   // nothing to hold: the run's own steps meet the cause
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            int error = errno;
-            close(fd);
-            return error == EWOULDBLOCK ? 0 : -1;
+        int taken = 0;
+        int folder = lockedOpen(folderOf(resolved.path), exists ? LOCK_SH : LOCK_EX, taken);
+        if (folder < 0) return taken;
+        int file = exists ? lockedOpen(resolved.path, LOCK_EX, taken) : -1;
+        if (exists && file < 0) {
+            close(folder);
+            return taken;
         }
         struct stat locked {}, now {};
         bool stillNamed = stat(resolved.path.c_str(), &now) == 0;
-        bool same = fstat(fd, &locked) == 0 && (exists ? stillNamed && sameFile(now, locked) : !stillNamed);
+        bool same = exists ? stillNamed && fstat(file, &locked) == 0 && sameFile(now, locked) : !stillNamed;
         if (same) {
-            heldLocks.push_back(fd);
+            heldLocks.push_back(folder);
+            if (file >= 0) heldLocks.push_back(file);
             return -1;
         }
-        close(fd);
+        close(folder);
+        if (file >= 0) close(file);
     }
     return -1;
 }

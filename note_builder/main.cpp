@@ -21,7 +21,7 @@ constexpr std::string_view newNotefileName = "notefile.@@@";
 
 std::string line;
 std::string record;
-std::int16_t count = 0;
+long count = 0;   // the true count: the screen shows past 32,767 lines too
 bool allWritten = true;
 
 [[noreturn]] void endUnchanged(std::string_view why) {

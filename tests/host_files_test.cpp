@@ -17,6 +17,7 @@
 
 #include "../upload_sorter/tests/sortdesk_bbs.h"
 #include "harness.h"
+#include "priv_dat.h"
 
 namespace {
 
@@ -34,23 +35,7 @@ bool isSymlink(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-std::string privRecord(int n, bool deleted) {
-    std::string record(95, static_cast<char>('a' + n % 26));
-    std::string number = std::to_string(n);
-    record.replace(0, number.size(), number);
-    record[84] = deleted ? '*' : ' ';
-    return record;
-}
-
-struct PrivDat {
-    std::string original, packed;
-    explicit PrivDat(int records) {
-        for (int n = 0; n < records; ++n) {
-            original += privRecord(n, n % 3 == 1);
-            if (n % 3 != 1) packed += privRecord(n, false);
-        }
-    }
-};
+using packer_test::PrivDat;
 
 struct Rawnote {
     std::string text, built;

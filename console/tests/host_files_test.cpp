@@ -25,23 +25,6 @@
 
 namespace {
 
-// Runs job in a child, its files limited to file_size_limit bytes when above 0 (SIGXFSZ
-// ignored); its exit code, or 128 + the signal that ended it.
-int inChild(const std::function<int()>& job, rlim_t file_size_limit = 0) {
-    pid_t child = fork();
-    if (child == 0) {
-        if (file_size_limit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{file_size_limit, file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        _exit(job());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 mode_t modeOf(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -92,7 +75,7 @@ TEST(Append, AFailedAppendIsCutBackToTheOldLength) {
             harness::ScratchDir scratch;
             scratch.write("c/DIR1", before);
             start_console_in(scratch);
-            int code = inChild(
+            int code = exit_code_of_child(
                 [] {
                     open_file("DIR1", 3, 0, mode_append);
                     select_output(3);
@@ -157,7 +140,7 @@ TEST(CopyFile, KernelCopiesAndTheirFallbackGiveTheSameFile) {
             scratch.write("c/big.dat", bytes);
             start_console_in(scratch);
             setenv("MARSHLIGHT_FS_LACKS", lacks, 1);
-            int code = inChild(
+            int code = exit_code_of_child(
                 [] {
                     std::string buffer(100, ' ');
                     int stage = 0;
@@ -302,8 +285,8 @@ TEST(RunLock, OneRunAtATimeAndNeverAStaleLock) {
     start_console_in(scratch);
     ASSERT_EQ(symlink("priv.dat", scratch.file("c/link.dat").c_str()), 0);
     // A run that ended (killed or not) holds nothing.
-    EXPECT_EQ(inChild([] { return lock_for_run("priv.dat") == -1 ? 0 : 1; }), 0);
-    EXPECT_EQ(inChild([] {
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("priv.dat") == -1 ? 0 : 1; }), 0);
+    EXPECT_EQ(exit_code_of_child([] {
                   lock_for_run("priv.dat");
                   raise(SIGKILL);
                   return 0;
@@ -311,11 +294,18 @@ TEST(RunLock, OneRunAtATimeAndNeverAStaleLock) {
               128 + SIGKILL);
     EXPECT_EQ(lock_for_run("PRIV.DAT"), -1);
     // Held here: another process is told so, also through a link and for a new file's folder.
-    EXPECT_EQ(inChild([] { return lock_for_run("priv.dat") == 0 && lock_for_run("link.dat") == 0 ? 0 : 1; }), 0);
-    EXPECT_EQ(lock_for_run("new.dat"), -1);
-    EXPECT_EQ(inChild([] { return lock_for_run("new.dat") == 0 ? 0 : 1; }), 0);
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("priv.dat") == 0 && lock_for_run("link.dat") == 0 ? 0 : 1; }), 0);
+    // A file not made yet is held through its folder: while a run holds that, no other
+    // run takes the file when it appears, nor another file there.
+    scratch.make_dir("c/new");
+    EXPECT_EQ(lock_for_run("new\\new.dat"), -1);
+    EXPECT_EQ(exit_code_of_child([] {
+                  return lock_for_run("new\\new.dat") == 0 && lock_for_run("new\\other.dat") == 0 ? 0 : 1;
+              }),
+              0);
+    scratch.write("c/new/new.dat", "made by the holder");
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new\\new.dat") == 0 ? 0 : 1; }), 0);
     EXPECT_EQ(scratch.read("c/priv.dat"), "data");
-    EXPECT_FALSE(scratch.exists("c/new.dat"));
 }
 
 TEST(WorkFile, SigtermRemovesItAndAHangUpDoesNotEndTheRun) {
@@ -324,7 +314,7 @@ TEST(WorkFile, SigtermRemovesItAndAHangUpDoesNotEndTheRun) {
         harness::ScratchDir scratch;
         scratch.write("c/priv.dat", "old");
         start_console_in(scratch);
-        int code = inChild([signal_number] {
+        int code = exit_code_of_child([signal_number] {
             guard_work_file("priv.@@@");
             open_file("priv.@@@", 2, 0, mode_output);
             write_bytes(2, "half");
