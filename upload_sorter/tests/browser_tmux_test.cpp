@@ -163,13 +163,7 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     EXPECT_TRUE(waitGone(tmux, 23, "Quit!"));
     tmux.key("Up");
     ASSERT_TRUE(waitFor(tmux, "2: Games"));   // the key loop goes on
-    tmux.key("PageDown");
-    ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
-    tmux.key("Y");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
-    EXPECT_EQ(tmux.exit_code(), 0);
+    quitFromEntry(tmux, "PageDown");
     EXPECT_FALSE(tmux.alternate_screen_on());
 
     EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), scene.oldListing);

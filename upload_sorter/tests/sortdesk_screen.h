@@ -77,9 +77,10 @@ inline bool acceptEntry(harness::Tmux& tmux, const std::string& dirNumber) {
     return waitFor(tmux, "Dos Directories Available");
 }
 
-// Q, then Y, through the closing screen to the end of the program, nothing written.
-inline void quitFromEntry(harness::Tmux& tmux) {
-    tmux.key("q");
+// The quit key (q, Q or PgDn), then Y, through the closing screen to the end of the
+// program, nothing written.
+inline void quitFromEntry(harness::Tmux& tmux, const std::string& quitKey = "q") {
+    tmux.key(quitKey);
     ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
     tmux.key("Y");
     ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
