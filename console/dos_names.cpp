@@ -358,6 +358,10 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         }
     }
     out.known_searchable_directory = found && kept != nullptr;
+    if (out.known_searchable_directory) {
+        out.device = kept->device;
+        out.inode = kept->inode;
+    }
     out.parts = std::move(parts);
     out.path = path;
     out.exists = found;
@@ -386,7 +390,12 @@ int resolve_pattern(std::string_view name, ResolvedPattern& out) {
 int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
     names.clear();
     if (where.pattern.empty() || where.pattern == "." || where.pattern == "..") return 0;
-    const DirectoryListing* listing = directory_listing(where.directory.path);
+    const DirectoryListing* listing = nullptr;
+    if (where.directory.known_searchable_directory) {
+        refresh_directory_listings();
+        listing = kept_listing(where.directory.device, where.directory.inode);
+    }
+    if (listing == nullptr) listing = directory_listing(where.directory.path);
     if (listing == nullptr) return dos_error_from_errno(errno, true);
     for (std::string& name : matchingNames(*listing, where.pattern)) {
         auto kind = listing->kinds.find(name);
