@@ -6,7 +6,9 @@
 // Lines are not limited by the file, but memory is: a line or field keeps at most its
 // first item_keep_limit bytes (1 MiB) and the rest of it is read and skipped, so a
 // caller that keeps the first 80 or 255 characters gets exactly those.
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "dos_names.h"
 #include "dosfiles.h"
@@ -35,6 +37,18 @@ public:
     }
     void take() { ++pos; }
     int hostError() const { return error; }
+
+    // Consumes and returns the bytes held from the position up to the first stop byte or
+    // 1Ah (not included), reading the next block when nothing is held.
+    std::string_view takeUntil(char stop) {
+        if (pos == held.count && !refill()) return {};
+        const char* from = held.bytes + pos;
+        const std::size_t available = held.count - pos;
+        std::size_t n = 0;
+        while (n < available && from[n] != stop && from[n] != '\x1a') ++n;
+        pos += n;
+        return {from, n};
+    }
 
     void finish() {
         consume_read_ahead(file, pos);
@@ -66,6 +80,10 @@ private:
 
 void keep(std::string& text, int c) {
     if (text.size() < item_keep_limit) text += static_cast<char>(c);
+}
+
+void keep(std::string& text, std::string_view run) {
+    text.append(run.substr(0, item_keep_limit - std::min(text.size(), item_keep_limit)));
 }
 
 // Ends the item: the read error, or 62 when the data ended before anything.
@@ -128,14 +146,15 @@ void read_line(std::string& text) {
     if (numbered_descriptor(file) < 0) return fail_file_operation(6);
     Reader reader(file);
     bool gotAnything = reader.peek() != end_of_data;
-    int c;
-    while ((c = reader.peek()) != end_of_data) {
-        reader.take();
-        if (c == '\r') {
-            if (reader.peek() == '\n') reader.take();
-            break;
+    for (;;) {
+        keep(text, reader.takeUntil('\r'));
+        if (reader.peek() != '\r') {
+            if (reader.peek() == end_of_data) break;
+            continue;   // the block ended inside the line
         }
-        keep(text, c);
+        reader.take();
+        if (reader.peek() == '\n') reader.take();
+        break;
     }
     endItem(reader, gotAnything);
 }
