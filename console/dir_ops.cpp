@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -221,12 +222,15 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         }
         if (got == 0) break;
         anyByte = true;
-        for (long k = 0; k < got; ++k) {
-            char c = buffer[static_cast<std::size_t>(k)];
-            if (c == '\r') ++lines;
-            if (c != '\n') {
-                lastNotLf = c;
+        const char* const block = buffer.data();
+        const char* const end = block + got;
+        for (const char* cr = block; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr)
+            ++lines;
+        for (const char* last = end; last != block; --last) {
+            if (last[-1] != '\n') {
+                lastNotLf = last[-1];
                 sawNotLf = true;
+                break;
             }
         }
     }
