@@ -69,7 +69,7 @@ awk -v c="$best_closed" -v p="$best_prompt" -v n="$lines" 'BEGIN {
 # with the input closed (start-up to the first prompt, which goes on at once, and the
 # quit), against awk reading and keeping the same lines; medians, and SORTDESK's peak
 # memory against the listing's size plus 24 bytes a line.
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.bash"
 for lines in 300000 3000000; do
     awk -v n=$((lines / 3)) 'BEGIN {
         for (e = 1; e <= n; e++) {
