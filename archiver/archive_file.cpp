@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dos_names.h"
+#include "host_files.h"
 
 namespace {
 
@@ -48,13 +48,13 @@ bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
         problem = "no archive name";
         return false;
     }
-    ResolvedName resolved;
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.is_device_nul) {
+    std::string hostPath;
+    if (!existing_host_path(name, hostPath)) {
         problem = "not found";
         return false;
     }
     char real[PATH_MAX];
-    if (realpath(resolved.path.c_str(), real) == nullptr) {
+    if (realpath(hostPath.c_str(), real) == nullptr) {
         problem = systemError("cannot be found");
         return false;
     }

@@ -4,10 +4,9 @@
 
 #include "cell_screen.h"
 #include "cp437.h"
+#include "pc_colours.h"
 
 namespace {
-
-constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI, and back
 
 struct Shown {
     Cell cell;
@@ -33,10 +32,10 @@ int viewColumns() { return std::min(screen_columns, r.terminalColumns); }
 
 std::string foregroundCode(int attribute) {
     int f = attribute & 0x0F;
-    return std::to_string(f < 8 ? 30 + ansiColour[f] : 90 + ansiColour[f - 8]);
+    return std::to_string((f < 8 ? 30 : 90) + ansi_colour_of_pc(f));
 }
 std::string backgroundCode(int attribute) {
-    return std::to_string(40 + ansiColour[(attribute >> 4) & 7]);
+    return std::to_string(40 + ansi_colour_of_pc(attribute >> 4));
 }
 
 void moveTo(std::string& out, int row, int column) {

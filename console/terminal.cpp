@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "ansi_interpreter.h"
 #include "cell_screen.h"
+#include "flow_text.h"
 #include "renderer.h"
 #include "screen.h"
 
@@ -34,6 +36,7 @@ struct Terminal {
 };
 
 Terminal t;
+FlowText flowText;  // printed text for the ordinary flow, written out at the next draw
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t needRedraw = 0;
@@ -88,9 +91,9 @@ void terminalWrite(std::string_view bytes) {
     writeAll(bytes);
 }
 
-void enterRaw() {
-    if (!t.rawWanted || t.raw) return;
-    termios raw = t.saved;
+// Raw mode on top of the given settings: bytes as typed, eight bits, no echo, no
+// signals from keys, no output processing. Only calls a signal handler may make.
+bool setRaw(termios raw) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -98,7 +101,12 @@ void enterRaw() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) t.raw = true;
+    return tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+void enterRaw() {
+    if (!t.rawWanted || t.raw) return;
+    if (setRaw(t.saved)) t.raw = true;
 }
 
 void leaveRaw() {
@@ -208,18 +216,8 @@ void onStop(int) {
 void onContinue(int) {
     int savedErrno = errno;
     if (!t.restored && !t.released) {
-        if (t.raw) {
-            termios raw{};
-            if (tcgetattr(STDIN_FILENO, &raw) == 0) {
-                raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                      IGNCR | ICRNL | IXON);
-                raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-                raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-                raw.c_cc[VMIN] = 1;
-                raw.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            }
-        }
+        termios now{};
+        if (t.raw && tcgetattr(STDIN_FILENO, &now) == 0) setRaw(now);
         writeRaw(enterBytes, static_cast<std::size_t>(enterLength));
         needRedraw = 1;
         resized = 1;
@@ -272,6 +270,29 @@ void drawNow() {
 
 bool drawing() { return t.attached && t.fullScreen && !t.released && !t.restored && !hungUp; }
 
+void writeFlow() {
+    if (t.attached && !t.restored) terminalWrite(flowText.bytes);
+    flowText.bytes.clear();
+}
+
+// What printed text does besides the cells: repeated in the flow until the screen is
+// taken over.
+void printedStep(const FlowStep& step) {
+    if (!t.fullScreen) flow_compose(flowText, step);
+}
+
+void printedBell() {
+    if (t.fullScreen) terminal_bell();
+    else flowText.bytes += '\a';
+}
+
+void printedTakeOver() {
+    writeFlow();
+    terminal_full_screen();
+}
+
+const AnsiSink printedSink{printedStep, printedBell, printedTakeOver};
+
 }  // namespace
 
 void terminal_engage() {
@@ -323,14 +344,11 @@ void terminal_full_screen() {
     prepareSignalBytes();
 }
 
-bool terminal_is_full_screen() { return t.fullScreen; }
-
-void terminal_flow_write(std::string_view bytes) {
-    if (t.attached && !t.restored) terminalWrite(bytes);
-}
+const AnsiSink* terminal_print_sink() { return &printedSink; }
 
 void terminal_draw() {
     terminal_engage();
+    if (!flowText.bytes.empty()) writeFlow();
     if (drawing()) drawNow();
 }
 

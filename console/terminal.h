@@ -29,9 +29,10 @@ void terminal_engage();
 // (in the alternate screen when the program asked for it). Until then printed text
 // goes out line-wise, in the terminal's ordinary flow.
 void terminal_full_screen();
-bool terminal_is_full_screen();
-// Printed text composed for the ordinary flow.
-void terminal_flow_write(std::string_view bytes);
+// Where the ANSI interpreter reports what printed text does besides the cells (the
+// bell, the text in the ordinary flow); the flow text goes out with the next draw.
+struct AnsiSink;
+const AnsiSink* terminal_print_sink();
 // The cells changed: draws when the last draw is long enough ago, so that long work
 // without waits still shows its progress.
 void terminal_changed();

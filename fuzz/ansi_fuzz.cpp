@@ -13,6 +13,7 @@
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
 #include "cp437.h"
+#include "flow_text.h"
 #include "fuzz_support.h"
 #include "renderer.h"
 
@@ -200,6 +201,19 @@ void checkDrawing() {
     }
 }
 
+// The flow text as the terminal composes it, until the screen is taken over.
+FlowText flow;
+bool tookOver = false;
+
+void flowStep(const FlowStep& step) {
+    if (!tookOver) flow_compose(flow, step);
+}
+void flowBell() {
+    if (!tookOver) flow.bytes += '\a';
+}
+void flowTakeOver() { tookOver = true; }
+const AnsiSink flowSink{flowStep, flowBell, flowTakeOver};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -219,14 +233,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // The drawing is checked at about 8 points of the run (each check draws and
     // compares every cell), the cursor and the flow text after every piece.
-    FlowText flow;
+    flow = FlowText{};
+    tookOver = false;
     const std::size_t pieces = (data.size() + piece - 1) / piece;
     const std::size_t stride = std::max<std::size_t>(1, pieces / 8);
     std::size_t index = 0;
     for (std::size_t at = 0; at < data.size(); at += piece, ++index) {
         const std::string_view part = data.substr(at, piece);
         const std::size_t before = flow.bytes.size();
-        ansi_write(part, withFlow ? &flow : nullptr);
+        ansi_write(part, withFlow ? &flowSink : nullptr);
         if (withFlow)
             checkComposed(std::string_view(flow.bytes).substr(before), "ABCDKm", "\r\n\b\a", true, false,
                           "flow text: a byte outside its own sequences");
