@@ -1,7 +1,7 @@
 #include "flow_text.h"
 
-#include "cp437.h"
 #include "renderer.h"
+#include "terminal_style.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void flow_compose(FlowText& flow, const FlowStep& step) {
     case FlowStep::glyph:
         if (step.at_margin) flow.bytes += "\r\n";
         colours(flow, step.attribute);
-        append_cp437_utf8(flow.bytes, static_cast<std::uint8_t>(step.value));
+        append_glyph(flow.bytes, static_cast<std::uint8_t>(step.value));
         break;
     case FlowStep::carriage_return: flow.bytes += '\r'; break;
     case FlowStep::line_feed: flow.bytes += '\n'; break;

@@ -38,7 +38,7 @@ void printToScreen(std::string_view bytes) {
         return;
     }
     ansi_write(bytes, terminal_print_sink());
-    terminal_draw();
+    terminal_printed();
 }
 
 void print(std::string_view bytes) {

@@ -32,7 +32,9 @@ struct Terminal {
     bool wantAlternate = false;
     bool released = false;       // handed to a child process
     bool restored = false;
-    std::chrono::steady_clock::time_point lastDraw{};
+    bool altKeys = false;        // the terminal was asked to send Alt as ESC and the key
+    bool changePending = false;  // cells changed since the last draw
+    std::chrono::steady_clock::time_point firstChange{};
 };
 
 Terminal t;
@@ -115,10 +117,17 @@ void leaveRaw() {
     t.raw = false;
 }
 
-// Sequences that give the terminal back: colours, cursor shape and visibility, wrap,
-// the alternate screen, and the cursor left below the program's cursor.
+// xterm sends Alt and a key as an 8-bit character unless asked for ESC and the key
+// (metaSendsEscape, private mode 1036): asked while the program runs, the terminal's
+// own setting saved before and put back at every end.
+constexpr const char* altKeysOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* altKeysBack = "\x1b[?1036r";
+
+// Sequences that give the terminal back: Alt keys, colours, cursor shape and
+// visibility, wrap, the alternate screen, and the cursor left below the program's cursor.
 std::string exitSequence() {
-    std::string out = "\x1b[0m";
+    std::string out = t.altKeys ? altKeysBack : "";
+    out += "\x1b[0m";
     if (!t.fullScreen) return out;
     out += "\x1b[0 q\x1b[?7h\x1b[?25h";
     if (t.wantAlternate) return out + "\x1b[?1049l";
@@ -141,7 +150,8 @@ void prepareSignalBytes() {
     std::memcpy(exitBytes[next], bytes.data(), n);
     exitLength[next] = static_cast<sig_atomic_t>(n);
     exitIndex = next;
-    std::string enter = t.fullScreen ? enterSequence() : std::string();
+    std::string enter = t.altKeys ? altKeysOn : "";
+    if (t.fullScreen) enter += enterSequence();
     std::memcpy(enterBytes, enter.data(), enter.size());
     enterLength = static_cast<sig_atomic_t>(enter.size());
 }
@@ -242,7 +252,8 @@ void handle(int number, void (*handler)(int)) {
 void installStop() { handle(SIGTSTP, onStop); }
 
 void atExit() {
-    terminal_draw();
+    // The alternate screen goes away at once: what is left to draw there is not sent.
+    if (!(t.wantAlternate && t.fullScreen)) terminal_draw();
     terminal_restore();
 }
 
@@ -264,7 +275,7 @@ void drawNow() {
     std::string out;
     renderer_compose(out);
     terminalWrite(out);
-    t.lastDraw = std::chrono::steady_clock::now();
+    t.changePending = false;
     prepareSignalBytes();
 }
 
@@ -308,6 +319,10 @@ void terminal_engage() {
         }
     }
     enterRaw();
+    if (t.attached && t.raw) {
+        t.altKeys = true;
+        terminalWrite(altKeysOn);
+    }
     readSize();
     prepareSignalBytes();
     for (int number : {SIGINT, SIGTERM, SIGQUIT}) handle(number, onFatalSignal);
@@ -354,7 +369,18 @@ void terminal_draw() {
 
 void terminal_changed() {
     if (!drawing()) return;
-    if (std::chrono::steady_clock::now() - t.lastDraw >= changeDrawInterval) drawNow();
+    auto now = std::chrono::steady_clock::now();
+    if (!t.changePending) {
+        t.changePending = true;
+        t.firstChange = now;
+    } else if (now - t.firstChange >= changeDrawInterval) {
+        drawNow();
+    }
+}
+
+void terminal_printed() {
+    if (!flowText.bytes.empty()) writeFlow();
+    terminal_changed();
 }
 
 void terminal_bell() {
@@ -383,7 +409,8 @@ void terminal_release() {
     if (t.released || t.restored) return;
     terminal_draw();
     if (t.attached && !hungUp) {
-        std::string out = "\x1b[0m";
+        std::string out = t.altKeys ? altKeysBack : "";
+        out += "\x1b[0m";
         if (t.fullScreen) {
             // The child starts at the program's cursor, on the program's screen.
             const CursorState& cursor = screen_cursor();
@@ -401,6 +428,7 @@ void terminal_reclaim() {
     if (!t.released) return;
     t.released = false;
     enterRaw();
+    if (t.altKeys) terminalWrite(altKeysOn);
     if (t.attached && t.fullScreen) {
         terminalWrite(enterSequence());
         resized = 1;

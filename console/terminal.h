@@ -30,12 +30,15 @@ void terminal_engage();
 // goes out line-wise, in the terminal's ordinary flow.
 void terminal_full_screen();
 // Where the ANSI interpreter reports what printed text does besides the cells (the
-// bell, the text in the ordinary flow); the flow text goes out with the next draw.
+// bell, the text in the ordinary flow).
 struct AnsiSink;
 const AnsiSink* terminal_print_sink();
-// The cells changed: draws when the last draw is long enough ago, so that long work
-// without waits still shows its progress.
+// The cells changed. They are drawn when the program waits (for a key, a tone, a child)
+// or ends; during long work without waits also once the first change not yet drawn is
+// 40 ms old, so that the work still shows its progress.
 void terminal_changed();
+// After printed text: its flow text goes out now, and the cells count as changed.
+void terminal_printed();
 // Rings the terminal's bell (nothing when not attached).
 void terminal_bell();
 // The exact printed bytes to standard output when it is not a terminal; false after a

@@ -35,7 +35,8 @@ void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text,
     for (unsigned char c : text) width += (c & 0xC0) != 0x80;
     EXPECT_EQ(cells(tmux, row, column, width), text) << "row " << row << " column " << column;
     if (attribute >= 0) {
-        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << " column " << column << ": " << text;
+        EXPECT_TRUE(tmux.shows(row, column, attribute))
+            << "row " << row << " column " << column << ": " << text << ": " << tmux.attribute(row, column);
     }
 }
 
@@ -264,7 +265,7 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "shell>"));
     expectAt(tmux, 1, 1, "Type 'EXIT' to return to SORTDESK", -1);
-    EXPECT_EQ(tmux.attribute(1, 40), attrCyan);   // cleared in bright cyan on blue
+    EXPECT_TRUE(tmux.shows(1, 40, attrCyan));     // cleared in bright cyan on blue
     tmux.type("EXIT");
     tmux.key("Enter");
 
