@@ -169,7 +169,7 @@ void showNotice(std::string& out) {
     notice.resize(std::min(notice.size(), static_cast<std::size_t>(r.terminalColumns)));
     out += "\x1b[0m\x1b[H\x1b[2J" + notice + "\x1b[?25l";
     r.noticeShown = true;
-    r.invalid = true;  // the screen is drawn anew once the terminal is large enough
+    r.invalid = false;
     r.row = r.column = 0;
     r.colours = -1;
     r.cursorVisible = 0;
@@ -229,6 +229,7 @@ void renderer_compose(std::string& out) {
         if (r.invalid || !r.noticeShown) showNotice(out);
         return;
     }
+    if (r.noticeShown) r.invalid = true;  // large enough again: the screen is drawn anew
     r.noticeShown = false;
     if (r.invalid) repaint(out);
     for (int row = 1; row <= screen_rows; ++row) {
