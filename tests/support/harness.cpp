@@ -376,6 +376,8 @@ int Tmux::attribute(int row, int column) {
     return column >= 1 && column <= static_cast<int>(line.size()) ? line[column - 1] : -1;
 }
 
+std::string Tmux::coloured_screen() { return tmux("capture-pane -p -e -N -t main"); }
+
 void Tmux::resize(int columns, int rows) {
     tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
     width = columns;

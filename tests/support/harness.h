@@ -94,6 +94,8 @@ public:
     // prints it, without the line end.
     std::string query(const std::string& format);
 
+    // capture-pane -e as tmux prints it: each row's text with its colour sequences.
+    std::string coloured_screen();
     // Gives the terminal another size (the program sees SIGWINCH).
     void resize(int columns, int rows);
     // Raw bytes as typed at the terminal (send-keys -H), byte for byte.
