@@ -369,13 +369,17 @@ void terminal_draw() {
 
 void terminal_changed() {
     if (!drawing()) return;
-    auto now = std::chrono::steady_clock::now();
     if (!t.changePending) {
         t.changePending = true;
-        t.firstChange = now;
-    } else if (now - t.firstChange >= changeDrawInterval) {
-        drawNow();
+        t.firstChange = std::chrono::steady_clock::now();
     }
+    terminal_working();
+}
+
+void terminal_working() {
+    if (t.changePending && drawing() &&
+        std::chrono::steady_clock::now() - t.firstChange >= changeDrawInterval)
+        drawNow();
 }
 
 void terminal_printed() {

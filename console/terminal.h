@@ -37,6 +37,9 @@ const AnsiSink* terminal_print_sink();
 // or ends; during long work without waits also once the first change not yet drawn is
 // 40 ms old, so that the work still shows its progress.
 void terminal_changed();
+// Long work goes on (a file or tool operation starts): the changes are drawn once the
+// first of them is 40 ms old.
+void terminal_working();
 // After printed text: its flow text goes out now, and the cells count as changed.
 void terminal_printed();
 // Rings the terminal's bell (nothing when not attached).

@@ -1,7 +1,7 @@
 // SORTDESK and QUILLPAD as the terminals of sysops meet them, under tmux: the keys of
 // other terminals (raw bytes through send-keys -H), the bytes a key costs (recorded with
 // pipe-pane), the colours and character sets chosen by the environment, and xterm's Alt
-// keys (in a real xterm on Xvfb, when both are installed).
+// keys (in a real xterm on Xvfb, when xterm, Xvfb and xdotool are installed).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,4 +241,34 @@ TEST(Terminals, SortdeskInASmallTerminalShowsTheNoticeThenItsScreen) {
     ASSERT_TRUE(tmux.wait_for("Thanks for using and supporting SORTDESK"));
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_exit());
+}
+
+// xterm as installed sends Alt and a letter as one 8-bit character unless asked for ESC
+// and the letter: Alt-C in QUILLPAD blanks the field only when the program asks.
+TEST(TerminalsXterm, AltLetterReachesTheProgramInAStockXterm) {
+    if (std::system("{ command -v xterm && command -v Xvfb && command -v xdotool; } >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xterm, Xvfb or xdotool is not installed";
+    Notes n(3);
+    const std::string script =
+        "cd '" + n.dir.path() + "' || exit 1\n"
+        "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display 2>/dev/null & xvfb=$!\n"
+        "trap 'kill $xvfb 2>/dev/null' EXIT\n"
+        "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done\n"
+        "export DISPLAY=:$(cat display)\n"
+        "LANG=C.UTF-8 xterm -geometry 80x25 -e sh -c 'tty > tty; exec \"$0\"' '" + harness::bin("QUILLPAD") + "' & term=$!\n"
+        // QUILLPAD reads keys once its terminal is in raw mode.
+        "for i in $(seq 200); do [ -s tty ] && stty -F \"$(cat tty)\" -a 2>/dev/null | grep -q -- -icanon && break; sleep 0.05; done\n"
+        "sleep 0.2\n"
+        "w=$(xdotool search --sync --class xterm | head -n 1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key --window \"$w\" alt+c\n"
+        "xdotool type --window \"$w\" New\n"
+        "sleep 0.2\n"
+        "xdotool key --window \"$w\" Escape\n"
+        "wait $term\n";
+    n.dir.write("run.sh", script);
+    ASSERT_EQ(std::system(("timeout 60 sh '" + n.dir.file("run.sh") + "' >/dev/null 2>&1").c_str()), 0);
+    std::string written = n.dir.read("notefile");
+    ASSERT_EQ(written.size(), 240u);
+    EXPECT_EQ(written.substr(0, 80), "New" + std::string(77, ' '));
 }
