@@ -35,6 +35,8 @@ struct AnsiSink {
     void (*take_over)() = nullptr;
 };
 
+// Changes only the cells and the cursor; everything else the bytes do (a bell, the text
+// for the ordinary flow, a takeover) goes to the sink.
 void ansi_write(std::string_view bytes, const AnsiSink* sink = nullptr);
 
 // The attribute that printed text takes now (from the colour sequences).
