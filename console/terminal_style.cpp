@@ -1,5 +1,6 @@
 #include "terminal_style.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -42,7 +43,13 @@ std::uint8_t rawStandIn(std::uint8_t code) {
     }
 }
 
-bool is(const char* value, std::string_view wanted) { return value != nullptr && value == wanted; }
+// The value without regard to case.
+bool is(const char* value, std::string_view wanted) {
+    if (value == nullptr || std::string_view(value).size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(value[i])) != wanted[i]) return false;
+    return true;
+}
 
 std::string rgbParameters(int prefix, int colour) {
     std::uint32_t rgb = vgaPalette[colour & 15];

@@ -118,6 +118,7 @@ TEST(TerminalStyle, ChosenFromTheEnvironment) {
         {nullptr, nullptr, nullptr, "xterm", nullptr, {Charset::utf8, ColourKind::ansi16, true}},
         {"cp437", nullptr, "truecolor", "xterm", nullptr, {Charset::cp437, ColourKind::truecolor, true}},
         {"ascii", nullptr, "24bit", "vt100", nullptr, {Charset::ascii, ColourKind::truecolor, true}},
+        {"ASCII", "TrueColor", nullptr, "vt100", nullptr, {Charset::ascii, ColourKind::truecolor, true}},
         {"utf-8", "16", "truecolor", "xterm", nullptr, {Charset::utf8, ColourKind::ansi16, true}},
         {nullptr, "truecolor", nullptr, "screen", nullptr, {Charset::utf8, ColourKind::truecolor, false}},
         {nullptr, nullptr, nullptr, "screen-256color", "/tmp/tmux-0/default,1,0", {Charset::utf8, ColourKind::ansi16, true}},
