@@ -251,11 +251,7 @@ void handle(int number, void (*handler)(int)) {
 
 void installStop() { handle(SIGTSTP, onStop); }
 
-void atExit() {
-    // The alternate screen goes away at once: what is left to draw there is not sent.
-    if (!(t.wantAlternate && t.fullScreen)) terminal_draw();
-    terminal_restore();
-}
+void atExit() { terminal_end(); }
 
 void readSize() {
     winsize size{};
@@ -439,6 +435,12 @@ void terminal_reclaim() {
         renderer_invalidate();
         terminal_draw();
     }
+}
+
+void terminal_end() {
+    // The alternate screen goes away at once: what is left to draw there is not sent.
+    if (!(t.wantAlternate && t.fullScreen)) terminal_draw();
+    terminal_restore();
 }
 
 void terminal_restore() {

@@ -16,6 +16,9 @@ void terminal_release();
 // After the child: raw mode again and a full redraw.
 void terminal_reclaim();
 
+// The program ends: the last changes are drawn (not in the alternate screen, which goes
+// away at once), then the terminal is restored.
+void terminal_end();
 // Restores the terminal for good (used by program end and the signal handlers).
 void terminal_restore();
 

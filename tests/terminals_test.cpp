@@ -129,9 +129,14 @@ TEST(Terminals, SortdeskFirstScreenAndAKeyCostFewBytes) {
     EXPECT_LE(run.cost("Up", "2: Games"), 50u);
     EXPECT_LE(run.cost("Up", "3: Text"), 50u);
     EXPECT_LE(run.cost("Down", "2: Games"), 50u);
-    quit(run.tmux);
-    std::string all = run.bytes();
-    EXPECT_TRUE(contains(all.substr(all.size() - 60), E + "[?1036r")) << all.substr(all.size() - 60);
+    run.tmux.keys({"q", "y"});
+    std::size_t closing = run.settled("Thanks for using and supporting SORTDESK").size();
+    run.tmux.key("Enter");
+    ASSERT_TRUE(run.tmux.wait_exit());
+    // The screen put back in the alternate screen just before it goes is not sent: only
+    // the terminal's own settings (Alt keys among them) come back.
+    std::string all = run.settled("");
+    EXPECT_EQ(all.substr(closing), E + "[?1036r" + E + "[0m" + E + "[0 q" + E + "[?7h" + E + "[?25h" + E + "[?1049l");
 }
 
 TEST(Terminals, SortdeskTakesTheCursorKeysOfOtherTerminals) {
