@@ -257,7 +257,9 @@ TEST(TerminalsXterm, AltLetterReachesTheProgramInAStockXterm) {
     const std::string script =
         "cd '" + n.dir.path() + "' || exit 1\n"
         "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display 2>/dev/null & xvfb=$!\n"
-        "trap 'kill $xvfb 2>/dev/null' EXIT\n"
+        "term=\n"
+        "trap 'kill $term $xvfb 2>/dev/null' EXIT\n"
+        "trap 'exit 1' INT TERM\n"
         "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done\n"
         "export DISPLAY=:$(cat display)\n"
         "LANG=C.UTF-8 xterm -geometry 80x25 -e sh -c 'tty > tty; exec \"$0\"' '" + harness::bin("QUILLPAD") + "' & term=$!\n"
