@@ -231,6 +231,16 @@ TEST(Terminals, CharacterSetsFollowTheEnvironment) {
     }
 }
 
+TEST(Terminals, QuillpadOnACodePage437TerminalTakesItsBytes) {
+    Notes n(2);
+    harness::Tmux tmux(n.argv(), n.dir.path(), {"MARSHLIGHT_CHARSET=cp437"});
+    ASSERT_TRUE(tmux.wait_for("Editing 1 of 2"));
+    tmux.send_bytes("\x82\xb3");   // é and │ as the terminal types them
+    tmux.key("Escape");
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(n.dir.read("notefile").substr(0, 10), std::string("\x82\xb3") + "cord 1  ");
+}
+
 TEST(Terminals, SortdeskInASmallTerminalShowsTheNoticeThenItsScreen) {
     Scene scene;
     harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env(), 60, 20);
