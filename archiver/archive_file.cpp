@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dos_names.h"
+#include "host_files.h"
 
 namespace {
 
@@ -81,13 +81,13 @@ bool openArchive(std::string_view name, ArchiveFile& file, std::string& problem)
         problem = "no archive name";
         return false;
     }
-    ResolvedName resolved;
-    if (resolve_name(name, resolved) != 0 || !resolved.exists) {
+    std::string hostPath;
+    if (!existing_host_path(name, hostPath)) {
         problem = "not found";
         return false;
     }
     char real[PATH_MAX];
-    if (realpath(resolved.path.c_str(), real) == nullptr) {
+    if (realpath(hostPath.c_str(), real) == nullptr) {
         problem = systemError("cannot be found");
         return false;
     }

@@ -28,7 +28,8 @@ make_master() {   # $1 entries
     mkdir -p "$m/BBS/NODE" "$m/BBS/UP" "$m/FILES"
     printf 'Bench BBS\r\nNode 1\r\nC:\\BBS\r\n' > "$m/BBS/NODE/srconfig"
     printf '2\r\n"SAME.CTL","x"\r\n"CROSS.CTL","y"\r\n' > "$m/BBS/NODE/dirmast"
-    printf '1\r\n"Files",1,"C:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/BBS/NODE/SAME.CTL"
+    # Two download areas, so that the arrow keys change row 6.
+    printf '2\r\n"Files",1,"C:\\FILES\\",0\r\n"More files",2,"C:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/BBS/NODE/SAME.CTL"
     printf '1\r\n"Files",1,"D:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/BBS/NODE/CROSS.CTL"
     head -c 20000 /dev/urandom > "$scratch/upload.bin"
     awk -v n="$1" 'BEGIN {

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host_files.h"  // is_read_only
+
 // ---- drives ------------------------------------------------------------------------
 
 // Reads the drive table from dos_drives (may be null) and takes the current drive and
@@ -86,11 +88,6 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Longest name the directory and tool operations accept.
 inline constexpr std::size_t dos_name_limit = 64;
-
-// ---- files -------------------------------------------------------------------------
-
-// A file is read-only when the user may not write it (or it carries no write bit).
-bool is_read_only(const std::string& host_path, const struct stat& info);
 
 // ---- error numbers -----------------------------------------------------------------
 

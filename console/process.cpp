@@ -71,8 +71,7 @@ std::string command_tail() {
 
 void end_program() {
     close_files();
-    terminal_draw();
-    terminal_restore();
+    terminal_end();
     std::fflush(stdout);
     std::exit(exitCode);
 }

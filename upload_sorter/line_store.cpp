@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "error_state.h"
+#include "dosfiles.h"
 
 namespace {
 

@@ -206,7 +206,7 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "shell>"));
     expectAt(tmux, 1, 1, "Type 'EXIT' to return to SORTDESK", -1);
-    EXPECT_EQ(tmux.attribute(1, 40), attrCyan);   // cleared in bright cyan on blue
+    EXPECT_TRUE(tmux.shows(1, 40, attrCyan));     // cleared in bright cyan on blue
     tmux.type("EXIT");
     tmux.key("Enter");
 

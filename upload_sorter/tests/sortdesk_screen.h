@@ -40,7 +40,8 @@ inline std::string cells(harness::Tmux& tmux, int row, int column, int count) {
 inline void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text, int attribute = -1) {
     EXPECT_EQ(cells(tmux, row, column, widthOf(text)), text) << "row " << row << " column " << column;
     if (attribute >= 0) {
-        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << " column " << column << ": " << text;
+        EXPECT_TRUE(tmux.shows(row, column, attribute))
+            << "row " << row << " column " << column << ": " << text << ": " << tmux.attribute(row, column);
     }
 }
 

@@ -103,6 +103,9 @@ std::string package_program(std::string_view name, std::string_view package_fold
 
 int error_pending();                 // -1 when the tool error number is not 0, else 0
 int file_error_code();
+// Sets the file error code unless it already holds an earlier error: for a program's own
+// stores outside a file operation (a description line store that runs out of memory).
+void note_file_error(int code);
 int tool_error_number();
 
 // Tool error numbers that programs tell apart.
