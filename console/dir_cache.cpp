@@ -29,10 +29,12 @@ struct CachedDirectory {
     DirectoryListing listing;
 };
 
-// The changes that alter a listing. Nothing about the files inside is asked for (no
-// IN_ATTRIB): that would make the kernel report every write to them, slowing writes down.
+// The changes that alter a listing.
+// IN_ATTRIB tells when the directory's own permissions change (its listing is then read
+// again); for the names inside it comes only with a change of their attributes (chmod,
+// times set), never with a write.
 constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_ONLYDIR;
+                                          IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
 int notifier = -1;            // the inotify instance; -1 before the first use
 bool notifierFailed = false;  // none could be made: nothing is kept
@@ -55,7 +57,8 @@ bool changesAreReported(int fd) {
     }
 }
 
-void addName(DirectoryListing& listing, std::string_view name) {
+void addName(DirectoryListing& listing, std::string_view name, NameKind kind = {}) {
+    listing.kinds[std::string(name)] = kind;
     std::vector<std::string>& hosts = listing.names[dos_upper(name)];
     if (std::find(hosts.begin(), hosts.end(), name) != hosts.end()) return;
     hosts.emplace_back(name);
@@ -68,6 +71,7 @@ void removeName(DirectoryListing& listing, std::string_view name) {
     auto host = std::find(key->second.begin(), key->second.end(), name);
     if (host == key->second.end()) return;
     key->second.erase(host);
+    listing.kinds.erase(std::string(name));
     --listing.count;
     if (key->second.empty()) listing.names.erase(key);
 }
@@ -88,7 +92,7 @@ bool readNames(int fd, DirectoryListing& listing) {
         dirent* entry = readdir(dir);
         if (entry == nullptr) break;
         std::string_view name = entry->d_name;
-        if (name != "." && name != "..") addName(listing, name);
+        if (name != "." && name != "..") addName(listing, name, {entry->d_ino, entry->d_type});
     }
     int error = errno;
     closedir(dir);
@@ -154,10 +158,11 @@ void applyReportedChanges() {
             if (entry == cache.end()) continue;
             if (event.len == 0) {
                 // The directory itself: removed or unmounted.
-                if ((event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0)
+                if ((event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT | IN_ATTRIB)) != 0)
                     forget(static_cast<std::size_t>(entry - cache.begin()));
                 continue;
             }
+            if ((event.mask & IN_ATTRIB) != 0) continue;
             std::string_view host(name, strnlen(name, event.len));
             if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) addName(entry->listing, host);
             else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) removeName(entry->listing, host);
@@ -246,6 +251,7 @@ const DirectoryListing* directory_listing(const std::string& directory) {
     fresh.group = info.st_gid;
     fresh.watch = watch;
     fresh.lastUse = ++useClock;
+    bool searchable = faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
     if (!readNames(fd, fresh.listing)) {
         int error = errno;
         inotify_rm_watch(notifier, watch);
@@ -257,9 +263,58 @@ const DirectoryListing* directory_listing(const std::string& directory) {
         uncached = std::move(fresh.listing);
         return &uncached;
     }
+    fresh.listing.device = info.st_dev;
+    fresh.listing.inode = info.st_ino;
+    fresh.listing.searchable = searchable;
     cache.push_back(std::move(fresh));
     applyReportedChanges();
     keepWithinBounds();
     if (CachedDirectory* entry = cachedFor(info)) return &entry->listing;
     return readUncached(directory);   // dropped at once (removed, grown too large)
+}
+
+namespace {
+
+// Identities that keep_listing could not keep (too large, changes not reported).
+std::vector<std::pair<dev_t, ino_t>> refused;
+constexpr std::size_t refused_limit = 64;
+
+bool roomForAnother() {
+    std::size_t names = 0;
+    for (const CachedDirectory& entry : cache) names += entry.listing.count;
+    return cache.size() < cached_directory_limit && names < cached_name_limit;
+}
+
+}  // namespace
+
+void refresh_directory_listings() {
+    if (notifier >= 0) applyReportedChanges();
+}
+
+const DirectoryListing* kept_listing(dev_t device, ino_t inode) {
+    for (CachedDirectory& entry : cache)
+        if (entry.device == device && entry.inode == inode) {
+            entry.lastUse = ++useClock;
+            return &entry.listing;
+        }
+    return nullptr;
+}
+
+const DirectoryListing* keep_listing(const std::string& directory, dev_t device, ino_t inode) {
+    if (notifierFailed || !roomForAnother()) return nullptr;
+    const std::pair<dev_t, ino_t> identity{device, inode};
+    if (std::find(refused.begin(), refused.end(), identity) != refused.end()) return nullptr;
+    const DirectoryListing* listing = directory_listing(directory);
+    if (listing != nullptr && listing != &uncached && listing->device == device && listing->inode == inode)
+        return listing;
+    if (listing != nullptr && refused.size() < refused_limit) refused.push_back(identity);
+    return nullptr;
+}
+
+void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind) {
+    for (CachedDirectory& entry : cache)
+        if (&entry.listing == &listing) {
+            auto found = entry.listing.kinds.find(host);
+            if (found != entry.listing.kinds.end()) found->second = kind;
+        }
 }

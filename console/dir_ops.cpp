@@ -240,10 +240,11 @@ int enter_directory(std::string_view path) {
     int dosError = resolve_name(path, resolved);
     if (dosError == 2) dosError = 3;
     struct stat info {};
-    if (dosError == 0 && (!resolved.exists || stat(resolved.path.c_str(), &info) != 0 ||
-                          !S_ISDIR(info.st_mode)))
+    const bool known = resolved.exists && resolved.known_searchable_directory;
+    if (dosError == 0 && !known && (!resolved.exists || stat(resolved.path.c_str(), &info) != 0 ||
+                                    !S_ISDIR(info.st_mode)))
         dosError = 3;
-    if (dosError == 0 && access(resolved.path.c_str(), X_OK) != 0)
+    if (dosError == 0 && !known && access(resolved.path.c_str(), X_OK) != 0)
         dosError = dos_error_from_errno(errno);
     if (dosError != 0) return dosError;
     set_drive_parts(resolved.drive, resolved.parts);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -107,6 +108,41 @@ std::string findPart(const std::string& directory, const std::string& part, bool
     if (found == listing->names.end()) return {};
     std::string host = found->second.front();
     isDirectoryPart = isDirectory(joinHost(directory, {host}));
+    return host;
+}
+
+// One part looked up in a kept listing of directory, which is exact, so a name it does
+// not hold does not exist. A kind not yet known is found by lstat and remembered. Sets
+// next to the kept listing of the part when it is a directory (null when there is none).
+std::string findKeptPart(const DirectoryListing& listing, const std::string& directory,
+                         const std::string& part, bool& isDirectoryPart,
+                         const DirectoryListing*& next) {
+    next = nullptr;
+    std::string host = part;
+    if (listing.kinds.find(part) == listing.kinds.end()) {
+        auto found = listing.names.find(dos_upper(part));
+        if (found == listing.names.end()) return {};
+        host = found->second.front();
+    }
+    NameKind kind = listing.kinds.at(host);
+    std::string path = joinHost(directory, {host});
+    if (kind.type == DT_UNKNOWN) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
+        kind = {info.st_ino, static_cast<unsigned char>(S_ISDIR(info.st_mode)   ? DT_DIR
+                                                        : S_ISLNK(info.st_mode) ? DT_LNK
+                                                        : S_ISREG(info.st_mode) ? DT_REG
+                                                                                : DT_UNKNOWN)};
+        if (kind.type != DT_UNKNOWN) remember_kind(listing, host, kind);
+        else kind.type = DT_CHR;   // some other kind of file: never a directory
+    }
+    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(path));
+    if (kind.type == DT_DIR) {
+        const dev_t device = listing.device;
+        next = kept_listing(device, kind.inode);
+        if (next == nullptr) next = keep_listing(path, device, kind.inode);
+        if (next != nullptr && !next->searchable) next = nullptr;
+    }
     return host;
 }
 
@@ -291,15 +327,27 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         part.clear();
     }
 
-    // Walk the host directories; a part that does not exist is kept as written.
+    // Walk the host directories; a part that does not exist is kept as written. While
+    // the walk is in kept listings (from the drive's root on), no part needs a stat.
     std::string path = drive_root(letter);
-    bool found = isDirectory(path);
+    struct stat rootInfo {};
+    bool found = stat(path.c_str(), &rootInfo) == 0 && S_ISDIR(rootInfo.st_mode);
     out.parent_exists = found;
+    const DirectoryListing* kept = nullptr;
+    if (found) {
+        refresh_directory_listings();
+        kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
+        if (kept == nullptr) kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
+        if (kept != nullptr && !kept->searchable) kept = nullptr;
+    }
     for (std::size_t k = 0; k < parts.size(); ++k) {
         bool last = k + 1 == parts.size();
         bool isDirectoryPart = false;
         if (found) {
-            std::string host = findPart(path, parts[k], isDirectoryPart);
+            const DirectoryListing* next = nullptr;
+            std::string host = kept != nullptr ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next)
+                                               : findPart(path, parts[k], isDirectoryPart);
+            kept = next;
             if (!host.empty()) parts[k] = host;
             else found = false;
         }
@@ -309,6 +357,7 @@ int resolve_name(std::string_view name, ResolvedName& out) {
             out.parent_exists = false;
         }
     }
+    out.known_searchable_directory = found && kept != nullptr;
     out.parts = std::move(parts);
     out.path = path;
     out.exists = found;
@@ -328,7 +377,9 @@ int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     int error = resolve_name(directoryName, out.directory);
     if (error == 2) error = 3;
     if (error != 0) return error;
-    if (!out.directory.exists || !isDirectory(out.directory.path)) return 3;
+    if (!out.directory.exists ||
+        !(out.directory.known_searchable_directory || isDirectory(out.directory.path)))
+        return 3;
     return 0;
 }
 
@@ -338,6 +389,11 @@ int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
     const DirectoryListing* listing = directory_listing(where.directory.path);
     if (listing == nullptr) return dos_error_from_errno(errno, true);
     for (std::string& name : matchingNames(*listing, where.pattern)) {
+        auto kind = listing->kinds.find(name);
+        if (kind != listing->kinds.end() && kind->second.type == DT_REG) {
+            names.push_back(std::move(name));   // a regular file, not a link
+            continue;
+        }
         struct stat info {};
         std::string path = joinHost(where.directory.path, {name});
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

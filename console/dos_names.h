@@ -46,6 +46,10 @@ struct ResolvedName {
     // that name is a file like any other, and copy_file never copies into the device,
     // so no file is ever copied into nothing and then deleted.
     bool is_device_nul = false;
+    // The whole name is known to be a directory (not through a link) that this process
+    // may search, from the directory listings kept exact (dir_cache.h); false when not
+    // known either way.
+    bool known_searchable_directory = false;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid

@@ -68,18 +68,22 @@ bool writeRaw(const char* data, std::size_t size) {
 }
 
 // Writes everything, with SIGPIPE held off so that a closed pipe is a failed write, not
-// the end of the program.
+// the end of the program. The signal is held from the first write on for the rest of
+// the run (one mask change, not two a write); commands started later begin with no
+// signal held (command_runner.cpp), and a SIGPIPE left pending is taken away here.
 bool writeAll(std::string_view bytes) {
-    sigset_t pipeSignal, old;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    static const sigset_t pipeSignal = [] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        return set;
+    }();
     bool ok = writeRaw(bytes.data(), bytes.size());
     if (!ok && errno == EPIPE) {
         timespec zero{0, 0};
         sigtimedwait(&pipeSignal, nullptr, &zero);
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
 }
 

@@ -9,6 +9,7 @@
 
 #include "dosfiles.h"
 #include "note_file.h"
+#include "record_batch.h"
 #include "screen.h"
 
 namespace {
@@ -36,6 +37,18 @@ bool notefileWritable() {
     if (file_error_code() != 0) return false;
     close_files({probeFile});
     return true;
+}
+
+// The count stops at the record whose write failed, as if each record had been
+// written on its own: the digits of the later records shown meanwhile are blanked.
+void showFailedRecord() {
+    std::string shown = number_text(count);
+    count = failedRecordNumber(notefileFile);
+    std::string failed = number_text(count);
+    write_screen(failed, 12, 40, 0x3E);
+    if (shown.size() > failed.size())
+        write_screen(std::string(shown.size() - failed.size(), ' '), 12,
+                     40 + static_cast<int>(failed.size()), 0x07);
 }
 
 void openNewNotefile() {
@@ -76,9 +89,10 @@ int main(int argc, char** argv) {
         ++count;
         record = noteRecordFromLine(line);
         write_screen(number_text(count), 12, 40, 0x3E);
-        write_bytes(notefileFile, record);
-        if (file_error_code() != 0) allWritten = false;
+        if (!batchRecord(notefileFile, record)) allWritten = false;
     } while (allWritten && at_end_of_file(rawnoteFile) == 0);
+    if (allWritten && !writeBatch(notefileFile)) allWritten = false;
+    if (!allWritten) showFailedRecord();
 
     close_files({notefileFile});
     if (file_error_code() != 0) allWritten = false;

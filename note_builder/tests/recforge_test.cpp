@@ -161,15 +161,23 @@ TEST(RecforgeScreen, SaysWhyWithoutRawnote) {
     EXPECT_EQ(dir.read("notefile"), "old contents");
 }
 
+// The count stops at the record that no longer fits (512 bytes: record 7), however
+// many lines follow it.
 TEST(RecforgeScreen, SaysSoWhenTheDiskIsFull) {
-    harness::ScratchDir dir;
-    dir.write("rawnote", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\n");
-    dir.write("notefile", rec("old"));
-    harness::Tmux tmux({"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", harness::bin("RECFORGE")},
-                       dir.path());
-    ASSERT_TRUE(tmux.wait_exit());
-    EXPECT_TRUE(tmux.wait_for("Writing failed (disk full?): 'notefile' unchanged."));
-    EXPECT_EQ(dir.read("notefile"), rec("old"));
+    for (int lines : {10, 2000}) {
+        harness::ScratchDir dir;
+        std::string rawnote;
+        for (int k = 0; k < lines; ++k) rawnote += "line " + std::to_string(k) + "\r\n";
+        dir.write("rawnote", rawnote);
+        dir.write("notefile", rec("old"));
+        harness::Tmux tmux({"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", harness::bin("RECFORGE")},
+                           dir.path());
+        ASSERT_TRUE(tmux.wait_exit());
+        EXPECT_TRUE(tmux.wait_for("Writing failed (disk full?): 'notefile' unchanged."));
+        EXPECT_EQ(tmux.row(12).substr(29, 16), "Writing # 7     ") << lines;
+        EXPECT_EQ(dir.read("notefile"), rec("old"));
+        EXPECT_FALSE(dir.exists("notefile.@@@"));
+    }
 }
 
 }  // namespace
