@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -221,12 +222,16 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         }
         if (got == 0) break;
         anyByte = true;
-        for (long k = 0; k < got; ++k) {
-            char c = buffer[static_cast<std::size_t>(k)];
-            if (c == '\r') ++lines;
-            if (c != '\n') {
-                lastNotLf = c;
+        const char* block = buffer.data();
+        const char* const end = block + got;
+        for (const char* at = block; (at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at))));
+             ++at)
+            ++lines;
+        for (long k = got; k-- > 0;) {
+            if (block[k] != '\n') {
+                lastNotLf = block[k];
                 sawNotLf = true;
+                break;
             }
         }
     }

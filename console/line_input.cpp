@@ -7,6 +7,8 @@
 // first item_keep_limit bytes (1 MiB) and the rest of it is read and skipped, so a
 // caller that keeps the first 80 or 255 characters gets exactly those.
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include "dos_names.h"
 #include "dosfiles.h"
@@ -34,6 +36,16 @@ public:
         return c == 0x1A ? end_of_data : c;
     }
     void take() { ++pos; }
+    // The bytes held from the position up to the first CR or 1Ah among them; call it
+    // after peek() gave a byte that is neither, so the run holds at least that byte.
+    std::string_view plainRun() const {
+        const char* from = held.bytes + pos;
+        std::size_t n = held.count - pos;
+        if (const void* cr = std::memchr(from, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+        if (const void* end = std::memchr(from, 0x1A, n)) n = static_cast<std::size_t>(static_cast<const char*>(end) - from);
+        return {from, n};
+    }
+    void skip(std::size_t count) { pos += count; }
     int hostError() const { return error; }
 
     void finish() {
@@ -66,6 +78,10 @@ private:
 
 void keep(std::string& text, int c) {
     if (text.size() < item_keep_limit) text += static_cast<char>(c);
+}
+
+void keep(std::string& text, std::string_view run) {
+    if (text.size() < item_keep_limit) text.append(run.substr(0, item_keep_limit - text.size()));
 }
 
 // Ends the item: the read error, or 62 when the data ended before anything.
@@ -130,12 +146,14 @@ void read_line(std::string& text) {
     bool gotAnything = reader.peek() != end_of_data;
     int c;
     while ((c = reader.peek()) != end_of_data) {
-        reader.take();
         if (c == '\r') {
+            reader.take();
             if (reader.peek() == '\n') reader.take();
             break;
         }
-        keep(text, c);
+        const std::string_view run = reader.plainRun();
+        keep(text, run);
+        reader.skip(run.size());
     }
     endItem(reader, gotAnything);
 }
