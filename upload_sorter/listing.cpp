@@ -1,5 +1,6 @@
 // The listing load: the uploads listing read into stored lines and entries.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,25 @@ namespace {
 
 constexpr int listingFile = 1;
 
-// The tables are sized by the counted lines; a listing that grew since it was counted
+// The tables grow as they are filled, into room set aside for the counted lines (which
+// takes memory only where it is written); a listing that grew since it was counted
 // still fits.
 template <typename T>
 T& slot(std::vector<T>& table, std::int32_t index) {
     const auto i = static_cast<std::size_t>(index);
     if (i >= table.size()) table.resize(i + 1);
     return table[i];
+}
+
+template <typename T>
+void startTable(std::vector<T>& table, std::size_t room) {
+    std::vector<T>().swap(table);
+    try {
+        table.reserve(room);
+    } catch (const std::exception&) {
+        // too large to set aside at once: the table grows line by line
+    }
+    table.resize(1);
 }
 
 void storeListingLine(const std::string& line, std::int32_t& stored) {
@@ -41,10 +54,10 @@ void loadListing() {
     const std::string listingName = sortdesk.config.bbsDir + "\\Uploads";
     std::string buffer(4096, ' ');
     listing.lineCount = count_lines(listingName, buffer);
-    const std::size_t size = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
-    listing.lineHandles.assign(size, 0);
-    listing.entryFirstLine.assign(size, 0);
-    listing.entryContinuations.assign(size, 0);
+    const std::size_t room = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
+    startTable(listing.lineHandles, room);
+    startTable(listing.entryFirstLine, room);
+    startTable(listing.entryContinuations, room);
 
     open_file(listingName, listingFile, 0, mode_input);
     print_line("\x1b[10;28H\x1b[1;37m\x1b[44mReading Directory Entries");
