@@ -33,11 +33,10 @@ void startTable(std::vector<T>& table, std::size_t room) {
     table.resize(1);
 }
 
-void storeListingLine(const std::string& line, std::int32_t& stored) {
+void storeListingLine(const std::string& line) {
     LineHandle handle = 0;
     storeLine(handle, line);
-    ++stored;
-    slot(sortdesk.listing.lineHandles, stored) = handle;
+    sortdesk.listing.lineHandles.append(handle);
 }
 
 }  // namespace
@@ -55,7 +54,7 @@ void loadListing() {
     std::string buffer(4096, ' ');
     listing.lineCount = count_lines(listingName, buffer);
     const std::size_t room = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
-    startTable(listing.lineHandles, room);
+    listing.lineHandles.clear();
     startTable(listing.entryFirstLine, room);
     startTable(listing.entryContinuations, room);
 
@@ -63,8 +62,7 @@ void loadListing() {
     print_line("\x1b[10;28H\x1b[1;37m\x1b[44mReading Directory Entries");
     storeReset();
 
-    std::int32_t i = 1;        // one above the entries seen so far
-    std::int32_t stored = 0;
+    std::int32_t i = 1;   // one above the entries seen so far
     std::string line;
     while (at_end_of_file(listingFile) == 0) {
         select_input(listingFile);
@@ -73,12 +71,12 @@ void loadListing() {
         case LineKind::continuation:
             --i;
             ++slot(listing.entryContinuations, i);
-            storeListingLine(line, stored);
+            storeListingLine(line);
             break;
         case LineKind::entry:
-            slot(listing.entryFirstLine, i) = stored + 1;
+            slot(listing.entryFirstLine, i) = listing.lineHandles.count() + 1;
             slot(listing.entryContinuations, i) = 0;
-            storeListingLine(line, stored);
+            storeListingLine(line);
             break;
         case LineKind::ignored:
             --i;
@@ -112,7 +110,7 @@ std::size_t storedLineOf(int entry, int k) {
 
 std::string storedLine(std::size_t n) {
     const Listing& listing = sortdesk.listing;
-    return n >= 1 && n < listing.lineHandles.size() ? fetchLine(listing.lineHandles[n]) : std::string();
+    return fetchLine(listing.lineHandles[n]);
 }
 
 }  // namespace
