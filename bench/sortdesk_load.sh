@@ -63,4 +63,50 @@ awk -v c="$best_closed" -v p="$best_prompt" -v n="$lines" 'BEGIN {
     printf "  whole run with the input closed:  %.0f ms (best of 5)\n", c * 1000
 }'
 [ -x "${bin%/bin}/bench/sortdesk_load_fetch_bench" ] && "${bin%/bin}/bench/sortdesk_load_fetch_bench" 2>/dev/null | grep BM_
+
+# Large listings, 300,000 and 3,000,000 lines (an entry line and two continuation lines
+# each), against awk reading and keeping the same lines (`line[NR] = $0`), one after the
+# other on the same file. Time: the whole run with the input closed (start-up, the first
+# prompt ended by the input's end, the closing screen), an upper bound of the start-up to
+# the first prompt; best of 3. Peak memory: the maximum resident set from /usr/bin/time,
+# against the listing's size plus 24 bytes a line.
+best_of_3() {
+    local best=999999 t0 t1
+    for _ in 1 2 3; do
+        t0=$(now)
+        "$@" </dev/null >/dev/null 2>&1
+        t1=$(now)
+        best=$(shorter "$t0" "$t1" "$best")
+    done
+    echo "$best"
+}
+peak_kb() {
+    [ -x /usr/bin/time ] || { echo 0; return; }
+    (cd "$scratch" && /usr/bin/time -f '%M' -o "$scratch/peak" "$@" </dev/null >/dev/null 2>&1)
+    tail -n 1 "$scratch/peak"
+}
+run_sortdesk() { (cd "$scratch" && "$sortdesk" 'C:\MLBS\NODE1'); }
+keep_lines() { awk '{ line[NR] = $0 } END { print NR }' "$scratch/MLBS/UPLOADS"; }
+for large in 300000 3000000; do
+    awk -v entries=$((large / 3)) 'BEGIN {
+        for (e = 1; e <= entries; e++) {
+            printf "%-12s  %7d  12-22-26  Upload number %d, a file of the week\r\n", "F" e ".ZIP", (e * 17) % 10000000, e
+            printf "%31s| second line of the description of upload %d\r\n", "", e
+            printf "%31s| third line, with a little more text in it\r\n", ""
+        }
+    }' > "$scratch/MLBS/UPLOADS"
+    size=$(wc -c < "$scratch/MLBS/UPLOADS")
+    project=$(best_of_3 run_sortdesk)
+    reference=$(best_of_3 keep_lines)
+    project_kb=$(peak_kb "$sortdesk" 'C:\MLBS\NODE1')
+    reference_kb=$(peak_kb awk '{ line[NR] = $0 } END { print NR }' "$scratch/MLBS/UPLOADS")
+    awk -v n="$large" -v size="$size" -v p="$project" -v r="$reference" -v pk="$project_kb" -v rk="$reference_kb" 'BEGIN {
+        printf "SORTDESK start-up, %d-line listing (%.1f MB):\n", n, size / 1e6
+        printf "  time: %.3f s, awk %.3f s, %.2fx (target within 2x)\n", p, r, p / r
+        budget = size + 24 * n
+        if (pk > 0)
+            printf "  peak memory: %.1f MB, awk %.1f MB; listing + 24 B a line %.1f MB: %s\n", pk * 1024 / 1e6,
+                   rk * 1024 / 1e6, budget / 1e6, pk * 1024 <= budget ? "within" : "OVER"
+    }'
+done
 exit 0
