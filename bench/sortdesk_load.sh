@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# SORTDESK: a 10,000-entry, 30,000-line uploads listing read up to the first prompt.
+# SORTDESK: a 10,000-entry, 30,000-line uploads listing read up to the first prompt,
+# then listings of 300,000 and 3,000,000 lines against awk (see below).
 # Two figures, best of five each: the time until the first "Press <ENTER>" bar shows in a
 # terminal (tmux, polled every 5 ms, so up to 5 ms late), and the whole run with the
 # input closed (every prompt goes on at once), an upper bound of the same. Figures only.
@@ -64,49 +65,34 @@ awk -v c="$best_closed" -v p="$best_prompt" -v n="$lines" 'BEGIN {
 }'
 [ -x "${bin%/bin}/bench/sortdesk_load_fetch_bench" ] && "${bin%/bin}/bench/sortdesk_load_fetch_bench" 2>/dev/null | grep BM_
 
-# Large listings, 300,000 and 3,000,000 lines (an entry line and two continuation lines
-# each), against awk reading and keeping the same lines (`line[NR] = $0`), one after the
-# other on the same file. Time: the whole run with the input closed (start-up, the first
-# prompt ended by the input's end, the closing screen), an upper bound of the start-up to
-# the first prompt; best of 3. Peak memory: the maximum resident set from /usr/bin/time,
-# against the listing's size plus 24 bytes a line.
-best_of_3() {
-    local best=999999 t0 t1
-    for _ in 1 2 3; do
-        t0=$(now)
-        "$@" </dev/null >/dev/null 2>&1
-        t1=$(now)
-        best=$(shorter "$t0" "$t1" "$best")
-    done
-    echo "$best"
-}
-peak_kb() {
-    [ -x /usr/bin/time ] || { echo 0; return; }
-    (cd "$scratch" && /usr/bin/time -f '%M' -o "$scratch/peak" "$@" </dev/null >/dev/null 2>&1)
-    tail -n 1 "$scratch/peak"
-}
-run_sortdesk() { (cd "$scratch" && "$sortdesk" 'C:\MLBS\NODE1'); }
-keep_lines() { awk '{ line[NR] = $0 } END { print NR }' "$scratch/MLBS/UPLOADS"; }
-for large in 300000 3000000; do
-    awk -v entries=$((large / 3)) 'BEGIN {
-        for (e = 1; e <= entries; e++) {
-            printf "%-12s  %7d  12-22-26  Upload number %d, a file of the week\r\n", "F" e ".ZIP", (e * 17) % 10000000, e
+# Start-up on 300,000 and 3,000,000 listing lines (entries of three lines), whole run
+# with the input closed (start-up to the first prompt, which goes on at once, and the
+# quit), against awk reading and keeping the same lines; medians, and SORTDESK's peak
+# memory against the listing's size plus 24 bytes a line. Sizes stay within 7 digits, so
+# every entry line keeps its columns (and is one).
+source "$(dirname "$0")/bench_lib.sh"
+for lines in 300000 3000000; do
+    awk -v n=$((lines / 3)) 'BEGIN {
+        for (e = 1; e <= n; e++) {
+            printf "%-12s  %7d  12-22-26  Upload number %d, a file of the week\r\n", "F" e ".ZIP", e * 17 % 10000000, e
             printf "%31s| second line of the description of upload %d\r\n", "", e
             printf "%31s| third line, with a little more text in it\r\n", ""
         }
     }' > "$scratch/MLBS/UPLOADS"
-    size=$(wc -c < "$scratch/MLBS/UPLOADS")
-    project=$(best_of_3 run_sortdesk)
-    reference=$(best_of_3 keep_lines)
-    project_kb=$(peak_kb "$sortdesk" 'C:\MLBS\NODE1')
-    reference_kb=$(peak_kb awk '{ line[NR] = $0 } END { print NR }' "$scratch/MLBS/UPLOADS")
-    awk -v n="$large" -v size="$size" -v p="$project" -v r="$reference" -v pk="$project_kb" -v rk="$reference_kb" 'BEGIN {
-        printf "SORTDESK start-up, %d-line listing (%.1f MB):\n", n, size / 1e6
-        printf "  time: %.3f s, awk %.3f s, %.2fx (target within 2x)\n", p, r, p / r
-        budget = size + 24 * n
-        if (pk > 0)
-            printf "  peak memory: %.1f MB, awk %.1f MB; listing + 24 B a line %.1f MB: %s\n", pk * 1024 / 1e6,
-                   rk * 1024 / 1e6, budget / 1e6, pk * 1024 <= budget ? "within" : "OVER"
-    }'
+    size=$(stat -c %s "$scratch/MLBS/UPLOADS")
+    rounds=$([ "$lines" -gt 1000000 ] && echo 3 || echo 5)
+    project=() reference=()
+    for round in $(seq 1 "$rounds"); do
+        bench_time project sh -c "cd '$scratch' && '$sortdesk' 'C:\\MLBS\\NODE1' </dev/null >/dev/null"
+        bench_time reference awk 'BEGIN { RS = "\r\n" } { kept[NR] = $0 } END { if (NR == 0) print "none" }' "$scratch/MLBS/UPLOADS"
+    done
+    bench_row "SORTDESK start-up, $lines listing lines ($size bytes), input closed (median of $rounds)" \
+        "$(bench_median "${project[@]}")" "awk keeping the lines" "$(bench_median "${reference[@]}")" "2"
+    if [ -x /usr/bin/time ]; then
+        (cd "$scratch" && /usr/bin/time -f '%M' -o "$scratch/peak" "$sortdesk" 'C:\MLBS\NODE1' </dev/null >/dev/null)
+        awk -v kb="$(cat "$scratch/peak")" -v s="$size" -v n="$lines" 'BEGIN {
+            printf "  peak memory %.1f MB; the listing plus 24 bytes a line: %.1f MB (ratio %.2f)\n",
+                   kb / 1024, (s + 24 * n) / 1048576, kb * 1024 / (s + 24 * n) }'
+    fi
 done
 exit 0

@@ -52,5 +52,5 @@ void remember_kind(const DirectoryListing& listing, const std::string& host, Nam
 
 // At most this many directories, and this many names in all of them, are kept; a larger
 // directory is read again each time.
-inline constexpr std::size_t cached_directory_limit = 8;
+inline constexpr std::size_t cached_directory_limit = 32;
 inline constexpr std::size_t cached_name_limit = 50000;

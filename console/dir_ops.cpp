@@ -222,14 +222,13 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         }
         if (got == 0) break;
         anyByte = true;
-        const char* block = buffer.data();
+        const char* const block = buffer.data();
         const char* const end = block + got;
-        for (const char* at = block; (at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at))));
-             ++at)
+        for (const char* cr = block; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr)
             ++lines;
-        for (long k = got; k-- > 0;) {
-            if (block[k] != '\n') {
-                lastNotLf = block[k];
+        for (const char* last = end; last != block; --last) {
+            if (last[-1] != '\n') {
+                lastNotLf = last[-1];
                 sawNotLf = true;
                 break;
             }

@@ -111,6 +111,12 @@ std::string findPart(const std::string& directory, const std::string& part, bool
     return host;
 }
 
+// Directories met on a walk are read and kept only once a program has resolved this
+// many names: a short run's few lookups cost less by lstat than by reading and watching
+// every directory on their way.
+constexpr unsigned walks_before_keeping = 32;
+unsigned walks = 0;
+
 // One part looked up in a kept listing of directory, which is exact, so a name it does
 // not hold does not exist. A kind not yet known is found by lstat and remembered. Sets
 // next to the kept listing of the part when it is a directory (null when there is none).
@@ -140,7 +146,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
         next = kept_listing(device, kind.inode);
-        if (next == nullptr) next = keep_listing(path, device, kind.inode);
+        if (next == nullptr && walks > walks_before_keeping) next = keep_listing(path, device, kind.inode);
         if (next != nullptr && !next->searchable) next = nullptr;
     }
     return host;
@@ -337,7 +343,8 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     if (found) {
         refresh_directory_listings();
         kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
-        if (kept == nullptr) kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
+        if (kept == nullptr && ++walks > walks_before_keeping)
+            kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
         if (kept != nullptr && !kept->searchable) kept = nullptr;
     }
     for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -358,6 +365,10 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         }
     }
     out.known_searchable_directory = found && kept != nullptr;
+    if (out.known_searchable_directory) {
+        out.device = kept->device;
+        out.inode = kept->inode;
+    }
     out.parts = std::move(parts);
     out.path = path;
     out.exists = found;
@@ -386,7 +397,12 @@ int resolve_pattern(std::string_view name, ResolvedPattern& out) {
 int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
     names.clear();
     if (where.pattern.empty() || where.pattern == "." || where.pattern == "..") return 0;
-    const DirectoryListing* listing = directory_listing(where.directory.path);
+    const DirectoryListing* listing = nullptr;
+    if (where.directory.known_searchable_directory) {
+        refresh_directory_listings();
+        listing = kept_listing(where.directory.device, where.directory.inode);
+    }
+    if (listing == nullptr) listing = directory_listing(where.directory.path);
     if (listing == nullptr) return dos_error_from_errno(errno, true);
     for (std::string& name : matchingNames(*listing, where.pattern)) {
         auto kind = listing->kinds.find(name);

@@ -50,6 +50,8 @@ struct ResolvedName {
     // may search, from the directory listings kept exact (dir_cache.h); false when not
     // known either way.
     bool known_searchable_directory = false;
+    dev_t device = 0;   // that directory's identity, when known
+    ino_t inode = 0;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid

@@ -6,8 +6,8 @@
 // Lines are not limited by the file, but memory is: a line or field keeps at most its
 // first item_keep_limit bytes (1 MiB) and the rest of it is read and skipped, so a
 // caller that keeps the first 80 or 255 characters gets exactly those.
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include "dos_names.h"
@@ -36,17 +36,19 @@ public:
         return c == 0x1A ? end_of_data : c;
     }
     void take() { ++pos; }
-    // The bytes held from the position up to the first CR or 1Ah among them; call it
-    // after peek() gave a byte that is neither, so the run holds at least that byte.
-    std::string_view plainRun() const {
+    int hostError() const { return error; }
+
+    // Consumes and returns the bytes held from the position up to the first stop byte or
+    // 1Ah (not included), reading the next block when nothing is held.
+    std::string_view takeUntil(char stop) {
+        if (pos == held.count && !refill()) return {};
         const char* from = held.bytes + pos;
-        std::size_t n = held.count - pos;
-        if (const void* cr = std::memchr(from, '\r', n)) n = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-        if (const void* end = std::memchr(from, 0x1A, n)) n = static_cast<std::size_t>(static_cast<const char*>(end) - from);
+        const std::size_t available = held.count - pos;
+        std::size_t n = 0;
+        while (n < available && from[n] != stop && from[n] != '\x1a') ++n;
+        pos += n;
         return {from, n};
     }
-    void skip(std::size_t count) { pos += count; }
-    int hostError() const { return error; }
 
     void finish() {
         consume_read_ahead(file, pos);
@@ -81,7 +83,7 @@ void keep(std::string& text, int c) {
 }
 
 void keep(std::string& text, std::string_view run) {
-    if (text.size() < item_keep_limit) text.append(run.substr(0, item_keep_limit - text.size()));
+    text.append(run.substr(0, item_keep_limit - std::min(text.size(), item_keep_limit)));
 }
 
 // Ends the item: the read error, or 62 when the data ended before anything.
@@ -144,16 +146,15 @@ void read_line(std::string& text) {
     if (numbered_descriptor(file) < 0) return fail_file_operation(6);
     Reader reader(file);
     bool gotAnything = reader.peek() != end_of_data;
-    int c;
-    while ((c = reader.peek()) != end_of_data) {
-        if (c == '\r') {
-            reader.take();
-            if (reader.peek() == '\n') reader.take();
-            break;
+    for (;;) {
+        keep(text, reader.takeUntil('\r'));
+        if (reader.peek() != '\r') {
+            if (reader.peek() == end_of_data) break;
+            continue;   // the block ended inside the line
         }
-        const std::string_view run = reader.plainRun();
-        keep(text, run);
-        reader.skip(run.size());
+        reader.take();
+        if (reader.peek() == '\n') reader.take();
+        break;
     }
     endItem(reader, gotAnything);
 }

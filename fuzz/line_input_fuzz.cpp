@@ -1,7 +1,8 @@
 // read_line, read_field (text and number), read_bytes and at_end_of_file over arbitrary
 // bytes in a numbered file, each compared with a plain model of the line and field rules
 // (CR or CR LF ends a line, a lone LF belongs to it, 1Ah ends the data for an item,
-// each item leaves the position right after what it consumed); count_lines beside them.
+// each item leaves the position right after what it consumed), with seeks and length
+// tests in between (the file's read buffer must never show); count_lines beside them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0) return 0;
     // The first byte picks the order of the reads, the rest is the file.
     const unsigned script = bytes[0];
+    const unsigned seeks = size > 1 ? bytes[1] : 0;   // also part of the file
     const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
     fuzz_write_file("input.txt", data);
 
@@ -100,7 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const bool end = at_end_of_file(fileNumber) != 0;
         if (end != model.atEnd()) fuzz_fail("at_end_of_file differs from the data");
         if (end) break;
-        if (++steps > data.size() + 1) fuzz_fail("an item consumed nothing");
+        if (++steps > 2 * data.size() + 1) fuzz_fail("an item consumed nothing");   // seeks end at data.size()
+        if (seeks != 0 && steps % (1 + seeks % 13) == 0 && steps < data.size()) {
+            // Back or forward to a place the items have or have not reached yet.
+            const std::size_t target = (seeks * steps) % (data.size() + 1);
+            seek_file(fileNumber, static_cast<std::uint32_t>(target + 1));
+            model.pos = target;
+            if (file_length(fileNumber) != static_cast<std::int32_t>(data.size()))
+                fuzz_fail("file_length differs from the data");
+            if ((at_end_of_file(fileNumber) != 0) != model.atEnd()) fuzz_fail("at_end_of_file after a seek differs");
+        }
         switch ((script >> ((steps % 4) * 2)) & 3u) {
         case 0: {
             std::string text = "stale";

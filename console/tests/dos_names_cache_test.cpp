@@ -141,7 +141,8 @@ TEST(NameCache, WalksThroughKeptDirectoriesSeeEveryChangeOnTheWay) {
         harness::ScratchDir scratch;
         scratch.write("c/a/b/f.txt", "x");
         start_console_in(scratch, "c");
-        for (int warm = 0; warm < 2; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
+        // Enough lookups that the directories on the way are kept.
+        for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
         hostShell(scratch, c.change);
         for (const auto& [name, host] : c.expected) EXPECT_EQ(found(scratch, name), host) << c.change;
         // A directory change goes where the names lead now.
@@ -160,7 +161,7 @@ TEST(NameCache, ADirectoryThatCannotBeSearchedIsNotWalked) {
     harness::ScratchDir scratch;
     scratch.write("c/a/b/f.txt", "x");
     start_console_in(scratch, "c");
-    ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
+    for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
     hostShell(scratch, "chmod 600 c/a");
     EXPECT_EQ(found(scratch, "A\\B\\F.TXT"), "");
     change_directory("a\\b");
