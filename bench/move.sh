@@ -9,7 +9,7 @@ set -u
 bin=${1:-build/bin}
 move="$(cd "$bin" 2>/dev/null && pwd)/move"
 [ -x "$move" ] || { echo "move.sh: $move not built"; exit 0; }
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-move-XXXXXX")
 trap 'bench_second_drive_end; rm -rf "$scratch"' EXIT

@@ -8,7 +8,7 @@ bin=${1:-build/bin}
 bin=$(cd "$bin" 2>/dev/null && pwd || echo "$bin")
 recforge="$bin/RECFORGE"
 [ -x "$recforge" ] || { echo "recforge.sh: $recforge not built"; exit 0; }
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-recforge-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

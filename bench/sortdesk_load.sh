@@ -70,7 +70,7 @@ awk -v c="$best_closed" -v p="$best_prompt" -v n="$lines" 'BEGIN {
 # quit), against awk reading and keeping the same lines; medians, and SORTDESK's peak
 # memory against the listing's size plus 24 bytes a line. Sizes stay within 7 digits, so
 # every entry line keeps its columns (and is one).
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.bash"
 for lines in 300000 3000000; do
     awk -v n=$((lines / 3)) 'BEGIN {
         for (e = 1; e <= n; e++) {

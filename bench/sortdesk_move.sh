@@ -14,7 +14,7 @@ bin=${1:-build/bin}
 sortdesk="$bin/SORTDESK"
 [ -x "$sortdesk" ] || { echo "sortdesk_move.sh: $sortdesk not built"; exit 0; }
 sortdesk=$(cd "$(dirname "$sortdesk")" && pwd)/SORTDESK
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-sortdesk-move-XXXXXX")
 trap 'bench_second_drive_end; rm -rf "$scratch"' EXIT

@@ -41,6 +41,15 @@ bool notifierFailed = false;  // none could be made: nothing is kept
 std::vector<CachedDirectory> cache;
 std::uint64_t useClock = 0;
 DirectoryListing uncached;    // a directory read for one lookup only
+// Set while keep_listing reads: a directory is kept then only when it fits beside the
+// others, so that keeping it never drops another.
+bool onlyWithoutDropping = false;
+
+std::size_t keptNames() {
+    std::size_t names = 0;
+    for (const CachedDirectory& entry : cache) names += entry.listing.count;
+    return names;
+}
 
 // File systems on which every change to a directory goes through this machine's kernel,
 // so the kernel reports it. Network and user-space file systems are read every time.
@@ -258,7 +267,9 @@ const DirectoryListing* directory_listing(const std::string& directory) {
         errno = error;
         return nullptr;
     }
-    if (fresh.listing.count > cached_name_limit) {
+    if (fresh.listing.count > cached_name_limit ||
+        (onlyWithoutDropping && (cache.size() >= cached_directory_limit ||
+                                 keptNames() + fresh.listing.count > cached_name_limit))) {
         inotify_rm_watch(notifier, watch);
         uncached = std::move(fresh.listing);
         return &uncached;
@@ -280,9 +291,7 @@ std::vector<std::pair<dev_t, ino_t>> refused;
 constexpr std::size_t refused_limit = 64;
 
 bool roomForAnother() {
-    std::size_t names = 0;
-    for (const CachedDirectory& entry : cache) names += entry.listing.count;
-    return cache.size() < cached_directory_limit && names < cached_name_limit;
+    return cache.size() < cached_directory_limit && keptNames() < cached_name_limit;
 }
 
 }  // namespace
@@ -304,7 +313,9 @@ const DirectoryListing* keep_listing(const std::string& directory, dev_t device,
     if (notifierFailed || !roomForAnother()) return nullptr;
     const std::pair<dev_t, ino_t> identity{device, inode};
     if (std::find(refused.begin(), refused.end(), identity) != refused.end()) return nullptr;
+    onlyWithoutDropping = true;
     const DirectoryListing* listing = directory_listing(directory);
+    onlyWithoutDropping = false;
     if (listing != nullptr && listing != &uncached && listing->device == device && listing->inode == inode)
         return listing;
     if (listing != nullptr && refused.size() < refused_limit) refused.push_back(identity);

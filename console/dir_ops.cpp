@@ -28,6 +28,16 @@ void syncDirectory(const std::string& path) {
     close(fd);
 }
 
+// How often byte occurs in [from, end).
+std::size_t countOf(char byte, const char* from, const char* end) {
+    std::size_t count = 0;
+    while ((from = static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)))) != nullptr) {
+        ++count;
+        ++from;
+    }
+    return count;
+}
+
 // Resolves a name of one existing file for a tool operation; false with the tool error
 // set.
 bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& info) {
@@ -224,8 +234,7 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         anyByte = true;
         const char* const block = buffer.data();
         const char* const end = block + got;
-        for (const char* cr = block; (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr)
-            ++lines;
+        lines += countOf('\r', block, end);
         for (const char* last = end; last != block; --last) {
             if (last[-1] != '\n') {
                 lastNotLf = last[-1];

@@ -6,8 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -146,7 +146,8 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
         next = kept_listing(device, kind.inode);
-        if (next == nullptr && walks > walks_before_keeping) next = keep_listing(path, device, kind.inode);
+        if (next == nullptr && walks > walks_before_keeping)
+            next = keep_listing(path, device, kind.inode);
         if (next != nullptr && !next->searchable) next = nullptr;
     }
     return host;
@@ -352,8 +353,9 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         bool isDirectoryPart = false;
         if (found) {
             const DirectoryListing* next = nullptr;
-            std::string host = kept != nullptr ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next)
-                                               : findPart(path, parts[k], isDirectoryPart);
+            std::string host = kept != nullptr
+                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next)
+                                   : findPart(path, parts[k], isDirectoryPart);
             kept = next;
             if (!host.empty()) parts[k] = host;
             else found = false;

@@ -78,9 +78,10 @@ void give_back_same_file(int file_number) {
     Slot* writer = slotOf(file_number);
     if (writer == nullptr) return;
     bool othersHold = false;
-    for (int other = 1; other <= file_slots; ++other)
-        othersHold = othersHold || (other != file_number && slots[static_cast<std::size_t>(other)].len >
-                                                                slots[static_cast<std::size_t>(other)].pos);
+    for (int other = 1; other <= file_slots; ++other) {
+        const Slot& slot = slots[static_cast<std::size_t>(other)];
+        othersHold = othersHold || (other != file_number && slot.len > slot.pos);
+    }
     if (!othersHold) return;
     int fd = numbered_descriptor(file_number);
     if (fd < 0 || !identify(*writer, fd)) return give_back_all_read_ahead();

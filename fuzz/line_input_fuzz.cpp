@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dosfiles.h"
+#include "../console/tests/line_rules_model.h"
 #include "fuzz_support.h"
 #include "screen.h"
 
@@ -20,48 +21,9 @@ struct Model {
     std::string_view data;
     std::size_t pos = 0;
 
-    std::size_t itemEnd() const {
-        std::size_t end = data.find('\x1a', pos);
-        return end == std::string_view::npos ? data.size() : end;
-    }
-    bool atEnd() const { return pos >= data.size() || data[pos] == '\x1a'; }
-
-    std::string line() {
-        const std::size_t end = itemEnd();
-        std::string text;
-        while (pos < end) {
-            char c = data[pos++];
-            if (c == '\r') {
-                if (pos < end && data[pos] == '\n') ++pos;
-                break;
-            }
-            text += c;
-        }
-        return text;
-    }
-
-    std::string field(bool number) {
-        const std::size_t end = itemEnd();
-        std::string text;
-        while (pos < end && data[pos] == ' ') ++pos;
-        if (pos < end && data[pos] == '"') {
-            ++pos;
-            while (pos < end && data[pos] != '"') text += data[pos++];
-            if (pos < end) ++pos;
-        } else {
-            while (pos < end && data[pos] != ',' && data[pos] != '\r' && data[pos] != '\n' &&
-                   !(number && data[pos] == ' '))
-                text += data[pos++];
-        }
-        while (pos < end && data[pos] == ' ') ++pos;
-        if (pos < end && (data[pos] == ',' || data[pos] == '\n')) {
-            ++pos;
-        } else if (pos < end && data[pos] == '\r') {
-            ++pos;
-            if (pos < end && data[pos] == '\n') ++pos;
-        }
-        return text;
-    }
+    bool atEnd() const { return model_at_end(data, pos); }
+    std::string line() { return model_line(data, pos); }
+    std::string field(bool number) { return model_field(data, pos, number); }
 
     std::string bytes(std::string text) {
         const std::size_t n = std::min(text.size(), data.size() - pos);

@@ -13,6 +13,7 @@
 #include "dos_test_support.h"
 #include "dosfiles.h"
 #include "harness.h"
+#include "line_rules_model.h"
 #include "screen.h"
 
 namespace {
@@ -35,51 +36,19 @@ struct Model {
     std::string data;
     std::size_t pos[2] = {0, 0};
 
-    std::size_t itemEnd(int slot) const {
-        std::size_t end = data.find('\x1a', pos[slot]);
-        return end == std::string::npos ? data.size() : end;
-    }
-    bool atEnd(int slot) const { return pos[slot] >= data.size() || data[pos[slot]] == '\x1a'; }
+    bool atEnd(int slot) const { return model_at_end(data, pos[slot]); }
 
     std::string line(int slot, int& error) {
-        std::size_t& p = pos[slot];
-        const std::size_t end = itemEnd(slot);
-        error = p < end ? 0 : 62;
-        std::string text;
-        while (p < end) {
-            char c = data[p++];
-            if (c == '\r') {
-                if (p < end && data[p] == '\n') ++p;
-                break;
-            }
-            text += c;
-        }
-        return text;
+        error = pos[slot] < model_item_end(data, pos[slot]) ? 0 : 62;
+        return model_line(data, pos[slot]);
     }
 
     std::string field(int slot, bool number, int& error) {
-        std::size_t& p = pos[slot];
-        const std::size_t end = itemEnd(slot);
-        std::string text;
-        while (p < end && data[p] == ' ') ++p;
-        error = p < end ? 0 : 62;
-        if (p < end && data[p] == '"') {
-            ++p;
-            while (p < end && data[p] != '"') text += data[p++];
-            if (p < end) ++p;
-        } else {
-            while (p < end && data[p] != ',' && data[p] != '\r' && data[p] != '\n' &&
-                   !(number && data[p] == ' '))
-                text += data[p++];
-        }
-        while (p < end && data[p] == ' ') ++p;
-        if (p < end && (data[p] == ',' || data[p] == '\n')) {
-            ++p;
-        } else if (p < end && data[p] == '\r') {
-            ++p;
-            if (p < end && data[p] == '\n') ++p;
-        }
-        return text;
+        std::size_t start = pos[slot];
+        const std::size_t end = model_item_end(data, start);
+        while (start < end && data[start] == ' ') ++start;
+        error = start < end ? 0 : 62;
+        return model_field(data, pos[slot], number);
     }
 
     std::string bytes(int slot, std::string text, int& error) {

@@ -1,5 +1,6 @@
-# Shared by the benchmark scripts (sourced): timing of whole processes, medians, the
-# references built from bench/reference/*.c, and a second real file system for drive D.
+# Shared by the benchmark scripts bench/*.sh (sourced; not a benchmark itself): timing
+# of whole processes, medians, the references built from bench/reference/*.c, and a
+# second real file system for drive D.
 # Figures only; nothing here passes or fails.
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
