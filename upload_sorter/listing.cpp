@@ -1,6 +1,7 @@
 // The listing load: the uploads listing read into stored lines and entries.
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,29 @@ T& slot(std::vector<T>& table, std::int32_t index) {
 }
 
 template <typename T>
-void startTable(std::vector<T>& table, std::size_t room) {
-    std::vector<T>().swap(table);
+void setAside(std::vector<T>& table, std::size_t room) {
     try {
         table.reserve(room);
     } catch (const std::exception&) {
-        // too large to set aside at once: the table grows line by line
+        // too large to set aside at once: the table grows as it is filled
     }
+}
+
+template <typename T>
+void startTable(std::vector<T>& table, std::size_t room) {
+    std::vector<T>().swap(table);
+    setAside(table, room);
     table.resize(1);
+}
+
+// The entry tables could not grow (the line store itself drops what it cannot hold):
+// nothing has been changed yet, so the run ends here.
+[[noreturn]] void listingBeyondMemory() {
+    close_files({listingFile});
+    locate(12, 23);
+    print_line("Not enough memory to hold the listing!");
+    pressEnterPrompt();
+    closingScreen();
 }
 
 void storeListingLine(const std::string& line) {
@@ -54,9 +70,14 @@ void loadListing() {
     std::string buffer(4096, ' ');
     listing.lineCount = count_lines(listingName, buffer);
     const std::size_t room = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
-    listing.lineHandles.clear();
-    startTable(listing.entryFirstLine, room);
-    startTable(listing.entryContinuations, room);
+    try {
+        listing.lineHandles.clear();
+        startTable(listing.entryFirstLine, room);
+        startTable(listing.entryContinuations, room);
+        setAside(listing.assignments, room);
+    } catch (const std::bad_alloc&) {
+        listingBeyondMemory();
+    }
 
     open_file(listingName, listingFile, 0, mode_input);
     print_line("\x1b[10;28H\x1b[1;37m\x1b[44mReading Directory Entries");
@@ -64,26 +85,32 @@ void loadListing() {
 
     std::int32_t i = 1;   // one above the entries seen so far
     std::string line;
-    while (at_end_of_file(listingFile) == 0) {
-        select_input(listingFile);
-        read_line(line);
-        switch (classifyLine(line)) {
-        case LineKind::continuation:
-            --i;
-            ++slot(listing.entryContinuations, i);
-            storeListingLine(line);
-            break;
-        case LineKind::entry:
-            slot(listing.entryFirstLine, i) = listing.lineHandles.count() + 1;
-            slot(listing.entryContinuations, i) = 0;
-            storeListingLine(line);
-            break;
-        case LineKind::ignored:
-            --i;
-            break;
+    try {
+        while (at_end_of_file(listingFile) == 0) {
+            select_input(listingFile);
+            read_line(line);
+            switch (classifyLine(line)) {
+            case LineKind::continuation:
+                --i;
+                ++slot(listing.entryContinuations, i);
+                storeListingLine(line);
+                break;
+            case LineKind::entry:
+                slot(listing.entryFirstLine, i) = listing.lineHandles.count() + 1;
+                slot(listing.entryContinuations, i) = 0;
+                storeListingLine(line);
+                break;
+            case LineKind::ignored:
+                --i;
+                break;
+            }
+            listing.entryCount = i;
+            ++i;
         }
-        listing.entryCount = i;
-        ++i;
+        // Every entry has its assignment, however long the listing.
+        slot(listing.assignments, listing.entryCount);
+    } catch (const std::bad_alloc&) {
+        listingBeyondMemory();
     }
     close_files({listingFile});
 
@@ -93,8 +120,6 @@ void loadListing() {
         pressEnterPrompt();
         closingScreen();
     }
-    // Every entry has its assignment, however long the listing.
-    slot(listing.assignments, listing.entryCount);
 }
 
 namespace {
