@@ -68,12 +68,13 @@ awk -v c="$best_closed" -v p="$best_prompt" -v n="$lines" 'BEGIN {
 # Start-up on 300,000 and 3,000,000 listing lines (entries of three lines), whole run
 # with the input closed (start-up to the first prompt, which goes on at once, and the
 # quit), against awk reading and keeping the same lines; medians, and SORTDESK's peak
-# memory against the listing's size plus 24 bytes a line.
+# memory against the listing's size plus 24 bytes a line. Sizes stay within 7 digits, so
+# every entry line keeps its columns (and is one).
 source "$(dirname "$0")/bench_lib.bash"
 for lines in 300000 3000000; do
     awk -v n=$((lines / 3)) 'BEGIN {
         for (e = 1; e <= n; e++) {
-            printf "%-12s  %7d  12-22-26  Upload number %d, a file of the week\r\n", "F" e ".ZIP", e * 17, e
+            printf "%-12s  %7d  12-22-26  Upload number %d, a file of the week\r\n", "F" e ".ZIP", e * 17 % 10000000, e
             printf "%31s| second line of the description of upload %d\r\n", "", e
             printf "%31s| third line, with a little more text in it\r\n", ""
         }

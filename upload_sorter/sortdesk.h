@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_handles.h"
 #include "line_store.h"
 
 // ---- colours -------------------------------------------------------------------------
@@ -57,7 +58,7 @@ struct Assignment {
 // continuation lines before the first entry.
 struct Listing {
     std::int32_t lineCount = 0;
-    std::vector<LineHandle> lineHandles;            // by stored line number, from 1
+    LineHandleTable lineHandles;                    // by stored line number, from 1
     std::vector<std::int32_t> entryFirstLine;       // by entry number
     std::vector<std::int32_t> entryContinuations;   // by entry number
     std::vector<Assignment> assignments;            // by entry number
