@@ -344,7 +344,7 @@ struct Archives {
     }
     harness::RunResult arcnotes(long limit = 0) const {
         return harness::run({harness::bin("ARCNOTES")}, dir.path(),
-                            {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh",
+                            {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh", harness::fast_clock,
                              "PATH=" + std::string(MARSHLIGHT_BIN_DIR) + ":/usr/bin:/bin"},
                             "",
                             limit);
