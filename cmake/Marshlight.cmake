@@ -41,6 +41,11 @@ endfunction()
 # *_test.cpp in DIR (the folder's tests/ unless given), registered with CTest. Tests find
 # the built programs in MARSHLIGHT_BIN_DIR and their fixtures in MARSHLIGHT_SOURCE_DIR.
 # Nothing is built without BUILD_TESTING.
+#
+# Test code is compiled without optimisation and with line tables only: the tests run the
+# optimised programs and library, and the suite builds in half the time.
+set(MARSHLIGHT_TEST_COMPILE_OPTIONS -O0 -g1)
+
 function(marshlight_tests prefix)
   if(NOT BUILD_TESTING)
     return()
@@ -57,6 +62,7 @@ function(marshlight_tests prefix)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${T_INCLUDES})
+    target_compile_options(${name} PRIVATE ${MARSHLIGHT_TEST_COMPILE_OPTIONS})
     target_compile_definitions(${name} PRIVATE
       MARSHLIGHT_BIN_DIR="${MARSHLIGHT_BIN_DIR}"
       MARSHLIGHT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
