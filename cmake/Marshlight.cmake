@@ -46,6 +46,21 @@ endfunction()
 # optimised programs and library, and the suite builds in half the time.
 set(MARSHLIGHT_TEST_COMPILE_OPTIONS -O0 -g1)
 
+# GoogleTest's header, precompiled once for every test executable.
+function(marshlight_test_header)
+  if(NOT BUILD_TESTING OR TARGET marshlight_test_header)
+    return()
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/marshlight_test_header.cpp "")
+  add_library(marshlight_test_header OBJECT ${CMAKE_BINARY_DIR}/marshlight_test_header.cpp)
+  target_link_libraries(marshlight_test_header PRIVATE GTest::gtest)
+  target_compile_options(marshlight_test_header PRIVATE ${MARSHLIGHT_TEST_COMPILE_OPTIONS})
+  target_compile_definitions(marshlight_test_header PRIVATE
+    MARSHLIGHT_BIN_DIR="${MARSHLIGHT_BIN_DIR}"
+    MARSHLIGHT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_precompile_headers(marshlight_test_header PRIVATE <gtest/gtest.h> <string> <vector>)
+endfunction()
+
 function(marshlight_tests prefix)
   if(NOT BUILD_TESTING)
     return()
@@ -54,6 +69,7 @@ function(marshlight_tests prefix)
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
+  marshlight_test_header()
   file(GLOB test_sources CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp)
   foreach(test_source ${test_sources})
     get_filename_component(test_file ${test_source} NAME_WE)
@@ -63,6 +79,7 @@ function(marshlight_tests prefix)
     target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${T_INCLUDES})
     target_compile_options(${name} PRIVATE ${MARSHLIGHT_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(${name} REUSE_FROM marshlight_test_header)
     target_compile_definitions(${name} PRIVATE
       MARSHLIGHT_BIN_DIR="${MARSHLIGHT_BIN_DIR}"
       MARSHLIGHT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
