@@ -1,6 +1,7 @@
-// copy_file: block by block through the caller's buffer, the source's date and time
-// kept; an incomplete copy is never left behind, and an existing target is replaced only
-// by a complete copy.
+// copy_file: the source's bytes (copied in the kernel where it can), date, time and
+// permissions (and its owner when run as root); an incomplete copy is never left behind,
+// an existing target is replaced only by a complete copy, and the copy is on disk (data
+// and directory entry) before copy_file returns, so its source may go at once.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "copy_bytes.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -50,6 +52,25 @@ struct Target {
 std::string directoryOf(const std::string& path) {
     std::size_t cut = path.rfind('/');
     return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
+}
+
+// A new target gets the source's permission bits, as cp and mv give them (a private
+// upload stays private), and when run as root its owner and group too, so the user who
+// owned it still does; otherwise its group where the user belongs to it. Set-id bits
+// only with the owner.
+void giveOwnerAndMode(int fd, const struct stat& source) {
+    bool ownerKept = geteuid() == 0 && fchown(fd, source.st_uid, source.st_gid) == 0;
+    if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0) { /* not a group of ours */ }
+    fchmod(fd, source.st_mode & (ownerKept ? 07777 : 0777));
+}
+
+// Flushes a directory's entries to disk; false when the disk reports a failure.
+bool directoryFlushed(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;   // nothing to flush through
+    bool flushed = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    close(fd);
+    return flushed;
 }
 
 // Creates the new file for the target; -1 with the tool error set. A target that is the
@@ -95,12 +116,11 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
     }
     target.workPath = work;
     if (target.existed) {
-        fchmod(fd, target.old.st_mode & 07777);
+        // The file replaced keeps its owner and permissions, never wider than the source's.
         if (fchown(fd, target.old.st_uid, target.old.st_gid) != 0) { /* not ours to give */ }
+        fchmod(fd, target.old.st_mode & source.st_mode & 07777);
     } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+        giveOwnerAndMode(fd, source);
     }
     return fd;
 }
@@ -124,26 +144,16 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         close(in);
         return;
     }
-    bool complete = true;
-    for (;;) {
-        long got = read_some(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            fail_tool_with_dos_error(dos_error_from_errno(errno));
-            complete = false;
-            break;
-        }
-        if (got == 0) break;
-        int hostErrno = 0;
-        std::size_t put = write_all(out, buffer.data(), static_cast<std::size_t>(got), hostErrno);
-        if (put < static_cast<std::size_t>(got)) {
-            bool full = hostErrno == 0 || hostErrno == ENOSPC || hostErrno == EDQUOT ||
-                        hostErrno == EFBIG;
-            if (full) fail_tool_operation(61);
-            else fail_tool_with_dos_error(dos_error_from_errno(hostErrno));
-            complete = false;
-            break;
-        }
-    }
+    bool readFailed = false;
+    int hostErrno = copy_bytes(in, out, buffer.data(), buffer.size(), readFailed);
+    // The data reaches the disk before the name does (fdatasync), so a power loss never
+    // leaves a complete-looking name over missing data.
+    if (hostErrno == 0 && fdatasync(out) != 0 && errno != EINVAL && errno != EROFS) hostErrno = errno;
+    bool complete = hostErrno == 0;
+    if (!complete && !readFailed && (hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG))
+        fail_tool_operation(61);
+    else if (!complete)
+        fail_tool_with_dos_error(dos_error_from_errno(hostErrno));
     if (complete) {
         struct timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
         futimens(out, times);
@@ -157,5 +167,10 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         fail_tool_with_dos_error(dos_error_from_errno(errno));
         complete = false;
     }
-    if (!complete) unlink(to.workPath.c_str());
+    if (!complete) {
+        unlink(to.workPath.c_str());
+        return;
+    }
+    // The new name on disk too: only then may the caller delete the source.
+    if (!directoryFlushed(directoryOf(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
 }

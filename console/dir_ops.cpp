@@ -11,20 +11,33 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "fs_features.h"
 #include "numbered_files.h"
 
 namespace {
 
-std::string parentOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
-
-void syncDirectory(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// A rename that never replaces a file. Where the file system has no such rename, a hard
+// link never replaces either; where it has no hard links either (a FUSE FAT mount, some
+// network file systems) the new name is checked and then renamed. That last way has a
+// window: a file made under the new name by another program between the check and the
+// rename is replaced by it. Such a file system offers nothing that closes it; the check
+// is the last call before the rename, so the window is one system call wide.
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    auto refused = [](int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
+    if (!fs_lacks(FsFeature::rename_noreplace)) {
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (!refused(errno)) return errno;
+    }
+    if (!fs_lacks(FsFeature::hard_links)) {
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str());
+            return 0;
+        }
+        if (!refused(errno) && errno != EPERM && errno != EMLINK) return errno;
+    }
+    struct stat existing {};
+    if (lstat(to.c_str(), &existing) == 0) return EEXIST;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // Resolves a name of one existing file for a tool operation; false with the tool error
@@ -105,48 +118,10 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (dosError == 0 && !to.parent_exists) dosError = 3;
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
     if (to.exists) return fail_tool_operation(58);
-    if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        // A file system without the no-replace rename: a link never replaces either.
-        if (link(from.path.c_str(), to.path.c_str()) == 0) {
-            unlink(from.path.c_str());
-            return;
-        }
-        error = errno;
-    }
+    int error = renameWithoutReplacing(from.path, to.path);
+    if (error == 0) return;
     if (error == EEXIST) return fail_tool_operation(58);
     fail_tool_with_dos_error(dos_error_from_errno(error, !to.parent_exists));
-}
-
-void replace_file(std::string_view source, std::string_view target) {
-    begin_tool_operation();
-    ResolvedName from, to;
-    struct stat fromInfo {}, toInfo {};
-    if (!existingFile(source, from, fromInfo) || !tool_name_usable(target)) return;
-    int dosError = resolve_name(target, to);
-    if (dosError == 2) dosError = 3;
-    if (dosError == 0 && to.parts.empty()) dosError = 5;
-    if (dosError == 0 && from.drive != to.drive) dosError = 17;
-    if (dosError == 0 && !to.parent_exists) dosError = 3;
-    if (dosError == 0 && to.exists && stat(to.path.c_str(), &toInfo) == 0) {
-        if (!S_ISREG(toInfo.st_mode) || is_read_only(to.path, toInfo)) dosError = 5;
-    }
-    if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail_tool_with_dos_error(dos_error_from_errno(errno));
-    int syncError = fsync(fd) == 0 ? 0 : errno;
-    if (syncError == 0 && to.exists) {
-        // The replacement keeps the old file's permissions (and owner where allowed).
-        fchmod(fd, toInfo.st_mode & 07777);
-        if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
-    }
-    close(fd);
-    if (syncError != 0 && syncError != EINVAL) return fail_tool_with_dos_error(dos_error_from_errno(syncError));
-    if (rename(from.path.c_str(), to.path.c_str()) != 0)
-        return fail_tool_with_dos_error(dos_error_from_errno(errno));
-    syncDirectory(parentOf(to.path));
 }
 
 int file_exists(std::string_view name) {
@@ -154,6 +129,17 @@ int file_exists(std::string_view name) {
     std::vector<std::string> names;
     if (!matchesOf(name, names)) return 0;
     return names.empty() ? 0 : -1;
+}
+
+int plain_file(std::string_view name) {
+    begin_tool_operation();
+    if (!tool_name_usable(name)) return 0;
+    ResolvedName resolved;
+    struct stat info {};
+    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty() ||
+        lstat(resolved.path.c_str(), &info) != 0)
+        return 0;
+    return S_ISREG(info.st_mode) ? -1 : 0;
 }
 
 int same_file(std::string_view first, std::string_view second) {

@@ -86,6 +86,24 @@ bool pathBelow(const std::string& root, const std::string& path,
     return true;
 }
 
+// The drive whose root holds the host path most closely (the longest root), and the
+// path's parts below it; 0 when it lies on no drive.
+int driveHolding(const std::string& path, std::vector<std::string>& parts) {
+    std::size_t best = 0;
+    int bestLetter = 0;
+    for (int index = 0; index < 26; ++index) {
+        Drive& drive = drives[static_cast<std::size_t>(index)];
+        std::vector<std::string> below;
+        if (!drive.mapped || !pathBelow(drive.root, path, below)) continue;
+        if (bestLetter == 0 || drive.root.size() > best) {
+            best = drive.root.size();
+            bestLetter = 'A' + index;
+            parts = below;
+        }
+    }
+    return bestLetter;
+}
+
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -196,25 +214,42 @@ bool start_drives(const char* dos_drives, const std::string& working_directory,
     std::string cwd = working_directory;
     char real[PATH_MAX];
     if (realpath(cwd.c_str(), real) != nullptr) cwd = real;
-    std::size_t best = 0;
-    int bestLetter = 0;
-    for (int index = 0; index < 26; ++index) {
-        Drive& drive = drives[static_cast<std::size_t>(index)];
-        std::vector<std::string> parts;
-        if (!drive.mapped || !pathBelow(drive.root, cwd, parts)) continue;
-        if (bestLetter == 0 || drive.root.size() > best) {
-            best = drive.root.size();
-            bestLetter = 'A' + index;
-        }
-    }
-    if (bestLetter == 0) {
+    std::vector<std::string> parts;
+    int letter = driveHolding(cwd, parts);
+    if (letter == 0) {
         problem = "the working directory " + cwd +
                   " lies on no DOS drive (see DOS_DRIVES)";
         return false;
     }
-    currentDrive = bestLetter;
-    pathBelow(drive_root(bestLetter), cwd, drives[static_cast<std::size_t>(bestLetter - 'A')].parts);
+    currentDrive = letter;
+    drives[static_cast<std::size_t>(letter - 'A')].parts = parts;
     return true;
+}
+
+int map_spare_drive(const std::string& host_directory) {
+    ensureStarted();
+    std::string root;
+    if (!normaliseRoot(host_directory, root)) return 0;
+    for (int index = 25; index >= 0; --index) {
+        Drive& drive = drives[static_cast<std::size_t>(index)];
+        if (drive.mapped) continue;
+        drive.mapped = true;
+        drive.root = root;
+        drive.parts.clear();
+        return 'A' + index;
+    }
+    return 0;
+}
+
+std::string dos_name_of_host_path(const std::string& host_path) {
+    ensureStarted();
+    std::vector<std::string> parts;
+    int letter = driveHolding(host_path, parts);
+    if (letter == 0) return {};
+    std::string name(1, static_cast<char>(letter));
+    name += ":";
+    for (const std::string& part : parts) name += "\\" + part;
+    return parts.empty() ? name + "\\" : name;
 }
 
 bool drive_mapped(int letter) {

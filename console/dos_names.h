@@ -32,6 +32,12 @@ void set_drive_parts(int letter, std::vector<std::string> parts);
 std::string drive_host_directory(int letter);
 // "\" followed by the drive's current directory, in upper case, as DOS shows it.
 std::string drive_dos_directory(int letter);
+// The DOS name ("C:\USR\BIN" in host spelling) of an absolute host path, on the drive
+// whose root holds it most closely; "" when it lies on no drive.
+std::string dos_name_of_host_path(const std::string& host_path);
+// Maps the last free drive letter (from Z down) to a host directory, for this process
+// only; returns the letter, or 0 when every letter is taken.
+int map_spare_drive(const std::string& host_directory);
 
 // ---- names -------------------------------------------------------------------------
 

@@ -61,9 +61,14 @@ void delete_files(std::string_view pattern);
 void delete_file(std::string_view name);
 void rename_file(std::string_view old_name, std::string_view new_name);
 // Replaces target by the complete file source in one step (the source is flushed to
-// disk first, then renamed over the target); tool error on failure, target untouched.
+// disk first, then renamed over the target); tool error on failure, target untouched. A
+// target that is a link is replaced where it leads (see docs/console-files.md).
 void replace_file(std::string_view source, std::string_view target);
 int file_exists(std::string_view name);                     // -1 exists, 0 not
+// -1 when the name is a plain file: a regular file that is not a symbolic link (a file
+// of several names is plain); 0 for a link (to anything, or dangling), a folder, a
+// device, a pipe, or nothing.
+int plain_file(std::string_view name);
 // -1 when both names lead to one existing file (however each is written: another drive
 // letter for the same host directory, a host link), else 0.
 int same_file(std::string_view first, std::string_view second);
@@ -80,6 +85,19 @@ int current_drive();
 int last_drive();
 std::int32_t disk_free(std::string_view drive = {});       // saturated, never negative
 
+// ---- runs that rebuild a file ---------------------------------------------------------
+
+// Holds the named file (the file a link leads to) for this program alone until it ends:
+// 0 when another running program holds it, else -1 (also when there is nothing to hold).
+// A file not made yet is held through its folder, and then no other file of that folder
+// can be held meanwhile. A held file is let go when its program ends, however it ends,
+// so one left by a killed run never blocks.
+int lock_for_run(std::string_view name);
+// From now on SIGTERM and SIGINT delete the named work file before they end the program
+// (until replace_file moves it into place), and a hang-up (SIGHUP) lets the run go on to
+// its end, with a terminal or without.
+void guard_work_file(std::string_view name);
+
 // ---- process -----------------------------------------------------------------------
 
 std::string environment_value(std::string_view name);
@@ -87,6 +105,12 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// The DOS name of a program of this package, for a command line: the one beside the
+// running program, else in package_folder, else the first in a PATH directory; never
+// one in the current directory. A directory on no drive gets a free drive letter (from
+// Z down) for this run. "" when there is no such program whose DOS name a command line
+// can carry.
+std::string package_program(std::string_view name, std::string_view package_folder);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);
 
@@ -95,3 +119,12 @@ void run_command(std::string_view command_line);
 int error_pending();                 // -1 when the tool error number is not 0, else 0
 int file_error_code();
 int tool_error_number();
+
+// Tool error numbers that programs tell apart.
+inline constexpr int tool_file_not_found = 53, tool_file_exists = 58, tool_name_too_long = 64;
+inline constexpr int tool_not_same_drive = 74;
+
+// The words for an error in a message ("file not found", "disk full", ...), from one
+// table for both kinds of number; "" for a number the table has no words for.
+std::string tool_error_words(int tool_error_number);
+std::string file_error_words(int file_error_code);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cp437.h"
+#include "keys.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ int modifierOf(int parameter) {
 // Final letters of ESC [ and ESC O sequences; 0 when not a key.
 int letterKey(char final, int modifier) {
     switch (final) {
-    case 'A': return -72;
-    case 'B': return -80;
-    case 'C': return -77;
-    case 'D': return -75;
-    case 'H': return -71;
-    case 'F': return -79;
-    case 'E': return 0;  // keypad 5
-    case 'Z': return -15;  // Shift-Tab
+    case 'A': return key_up;
+    case 'B': return key_down;
+    case 'C': return key_right;
+    case 'D': return key_left;
+    case 'H': return key_home;
+    case 'F': return key_end;
+    case 'E': return key_none;  // keypad 5
+    case 'Z': return key_shift_tab;
     case 'P': return -functionKey(1, modifier);
     case 'Q': return -functionKey(2, modifier);
     case 'R': return -functionKey(3, modifier);
@@ -54,12 +55,12 @@ int letterKey(char final, int modifier) {
 // ESC [ n ~ keys.
 int tildeKey(int n, int modifier) {
     switch (n) {
-    case 1: case 7: return -71;
-    case 4: case 8: return -79;
-    case 2: return -82;
-    case 3: return -83;
-    case 5: return -73;
-    case 6: return -81;
+    case 1: case 7: return key_home;
+    case 4: case 8: return key_end;
+    case 2: return key_ins;
+    case 3: return key_del;
+    case 5: return key_pgup;
+    case 6: return key_pgdn;
     case 11: case 12: case 13: case 14: case 15: return -functionKey(n - 10, modifier);
     case 17: case 18: case 19: case 20: case 21: return -functionKey(n - 11, modifier);
     case 23: case 24: return -functionKey(n - 12, modifier);
@@ -68,9 +69,9 @@ int tildeKey(int n, int modifier) {
 }
 
 int controlKey(std::uint8_t byte) {
-    if (byte == '\r' || byte == '\n') return 13;
-    if (byte == 127 || byte == 8) return 8;
-    if (byte == 0) return -3;  // Ctrl-@: ASCII 0, scan code 3
+    if (byte == '\r' || byte == '\n') return key_enter;
+    if (byte == 127 || byte == 8) return key_backspace;
+    if (byte == 0) return key_ctrl_at;
     return byte;
 }
 
@@ -129,28 +130,28 @@ DecodedKey csi(std::string_view bytes, bool complete) {
 
 // ESC O x: SS3 keys (cursor keys in application mode, F1-F4, the keypad).
 int ss3Key(char final) {
-    if (final == 'M') return 13;
+    if (final == 'M') return key_enter;
     if (final >= 'j' && final <= 'y') return "*+,-./0123456789"[final - 'j'];
     if (final == 'X') return '=';
     return letterKey(final, 0);
 }
 
 DecodedKey escape(std::string_view bytes, bool complete) {
-    if (bytes.size() < 2) return {complete ? 27 : 0, complete ? std::size_t{1} : 0};
+    if (bytes.size() < 2) return {complete ? key_esc : key_none, complete ? std::size_t{1} : 0};
     auto next = static_cast<std::uint8_t>(bytes[1]);
     if (next == '[') {
-        if (bytes.size() == 2 && complete) return {27, 1};  // Esc, then '['
+        if (bytes.size() == 2 && complete) return {key_esc, 1};  // Esc, then '['
         return csi(bytes, complete);
     }
     if (next == 'O') {
-        if (bytes.size() == 2) return complete ? DecodedKey{-24, 2} : DecodedKey{0, 0};
+        if (bytes.size() == 2) return complete ? DecodedKey{key_alt_o, 2} : DecodedKey{0, 0};
         return {ss3Key(bytes[2]), 3};
     }
     if (next >= 'a' && next <= 'z') return {-altLetter[next - 'a'], 2};
     if (next >= 'A' && next <= 'Z') return {-altLetter[next - 'A'], 2};
     if (next >= '1' && next <= '9') return {-(120 + next - '1'), 2};
     if (next == '0') return {-129, 2};
-    return {27, 1};  // Esc, then the next key on its own
+    return {key_esc, 1};  // Esc, then the next key on its own
 }
 
 DecodedKey utf8(std::string_view bytes, bool complete) {

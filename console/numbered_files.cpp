@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "append_files.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -67,7 +68,7 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (mode == mode_append && lseek(fd, 0, SEEK_END) < 0) {
+    if (mode == mode_append && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);
         return -1;
@@ -130,6 +131,7 @@ void close_files(std::initializer_list<int> file_numbers) {
         }
         slots[static_cast<std::size_t>(number)] = -1;
         if (current_output_file() == number) set_current_output_file(0);
+        end_append(fd);
         if (close(fd) != 0 && errno != EINTR) {
             fail_file_operation(dos_error_from_errno(errno));
             return false;
@@ -174,9 +176,14 @@ bool write_numbered_file(int file_number, std::string_view bytes) {
         fail_file_operation(6);
         return false;
     }
+    if (!append_writable(fd)) {
+        fail_file_operation(61);
+        return false;
+    }
     int hostErrno = 0;
     std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
     if (done == bytes.size()) return true;
+    cut_back_append(fd);
     fail_file_operation(hostErrno == 0 || diskFull(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
     return false;
 }

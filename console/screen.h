@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keys.h"
+
 // Omitted parameter of the optional-argument operations (`locate` full form, `set_color`).
 inline constexpr std::optional<int> omit = std::nullopt;
 
@@ -58,13 +60,7 @@ void use_alternate_screen();
 
 // ---- keyboard ----------------------------------------------------------------------
 
-// Key numbers: the character code for an ordinary key, minus the scan code for an
-// extended key.
-inline constexpr int key_enter = 13, key_esc = 27, key_backspace = 8, key_tab = 9;
-inline constexpr int key_up = -72, key_down = -80, key_left = -75, key_right = -77;
-inline constexpr int key_pgup = -73, key_pgdn = -81, key_home = -71, key_end = -79;
-inline constexpr int key_ins = -82, key_del = -83;
-inline constexpr int key_alt_c = -46, key_alt_r = -19;
+// Key numbers are named in keys.h.
 
 // Does not wait: 0 when no key is waiting.
 int read_key();

@@ -1,5 +1,6 @@
 #include "move_messages.h"
 
+#include "dosfiles.h"
 #include "screen.h"
 
 namespace {
@@ -70,21 +71,7 @@ void showNotDeleted(std::string_view source, std::string_view target, std::strin
 }
 
 std::string failureReason(int toolError, bool sourceSide) {
-    switch (toolError) {
-    case 53: return sourceSide ? "source file not found" : "file not found";
-    case 76: return "path not found";
-    case 75: return "access denied";
-    case 87: return "target file is read-only";
-    case 67: return "target file cannot be created";
-    case 61: return "disk full";
-    case 74: return "not the same drive";
-    case 58: return "target file exists";
-    case 64: return "name too long";
-    case 77: return "invalid drive";
-    case 78: return "too many open files";
-    case 85:
-    case 86: return "file in use";
-    case 70: return "write protected";
-    default: return "error " + number_text(toolError);
-    }
+    if (toolError == tool_file_not_found && sourceSide) return "source file not found";
+    std::string words = tool_error_words(toolError);
+    return words.empty() ? "error " + number_text(toolError) : words;
 }

@@ -22,6 +22,7 @@ std::string_view take(std::string_view& rest, std::size_t n) {
 }
 
 void checkControl() {
+    const ControlDirectory& control = sortdesk.control;
     if (control.downloadCount < 0 || control.extraCount < 0) fuzz_fail("a negative count");
     const auto downloads = static_cast<std::size_t>(control.downloadCount);
     const auto extras = static_cast<std::size_t>(control.extraCount);
@@ -53,16 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fuzz_write_file("node/ctrl1", take(rest, bytes[2]));
     fuzz_write_file("node/ctrl2", rest);
 
-    nodeHomeDir = "C:\\node";
+    Configuration& config = sortdesk.config;
+    config.nodeHomeDir = "C:\\node";
     readSrconfig();
-    if (nodeHomeDir.empty()) fuzz_fail("srconfig exists but the node directory was dropped");
+    if (config.nodeHomeDir.empty()) fuzz_fail("srconfig exists but the node directory was dropped");
     readDirmast();
-    if (controlCount < 0 || controlFiles.size() < static_cast<std::size_t>(controlCount) + 1)
+    if (config.controlCount < 0 || config.controlFiles.size() < static_cast<std::size_t>(config.controlCount) + 1)
         fuzz_fail("controlFiles is smaller than controlCount");
 
-    control = ControlDirectory{};
-    for (std::int16_t c : {std::int16_t{0}, std::int16_t{1}, std::int16_t{-1}, controlCount}) {
-        currentControl = c;
+    sortdesk.control = ControlDirectory{};
+    for (std::int16_t c : {std::int16_t{0}, std::int16_t{1}, std::int16_t{-1}, config.controlCount}) {
+        sortdesk.currentControl = c;
         loadControlDirectory();
         checkControl();
     }

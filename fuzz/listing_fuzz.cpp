@@ -73,21 +73,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (kind != LineKind::ignored) ++storedLines;
     }
 
-    bbsDir = "C:";
+    sortdesk.config.bbsDir = "C:";
     loadListing();
+    const Listing& loaded = sortdesk.listing;
 
-    if (lineCount < 0 || storedLines > static_cast<std::size_t>(lineCount))
+    if (loaded.lineCount < 0 || storedLines > static_cast<std::size_t>(loaded.lineCount))
         fuzz_fail("more lines stored than counted");
-    if (entryCount != static_cast<std::int32_t>(expected.size())) fuzz_fail("entryCount differs");
-    if (entryDirNumber.size() < static_cast<std::size_t>(entryCount) + 1 ||
-        entryTarget.size() < static_cast<std::size_t>(entryCount) + 1)
+    if (loaded.entryCount != static_cast<std::int32_t>(expected.size())) fuzz_fail("entryCount differs");
+    if (loaded.assignments.size() < static_cast<std::size_t>(loaded.entryCount) + 1)
         fuzz_fail("an entry without a choice slot");
-    for (std::int32_t e = 1; e <= entryCount; ++e) {
+    for (std::int32_t e = 1; e <= loaded.entryCount; ++e) {
         const ModelEntry& model = expected[static_cast<std::size_t>(e - 1)];
-        if (e > 1 && entryFirstLine[static_cast<std::size_t>(e)] <= entryFirstLine[static_cast<std::size_t>(e - 1)])
+        if (e > 1 && loaded.entryFirstLine[static_cast<std::size_t>(e)] <= loaded.entryFirstLine[static_cast<std::size_t>(e - 1)])
             fuzz_fail("entryFirstLine does not grow");
         if (entryLine(e) != model.line) fuzz_fail("an entry line differs");
-        if (entryContinuations[static_cast<std::size_t>(e)] != static_cast<std::int32_t>(model.continuations.size()))
+        if (loaded.entryContinuations[static_cast<std::size_t>(e)] != static_cast<std::int32_t>(model.continuations.size()))
             fuzz_fail("a continuation count differs");
         for (std::size_t k = 0; k < model.continuations.size(); ++k)
             if (continuationLine(e, static_cast<int>(k + 1)) != model.continuations[k])
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (!continuationLine(e, static_cast<int>(model.continuations.size() + 1)).empty())
             fuzz_fail("a continuation line past the entry's own");
     }
-    if (!entryLine(0).empty() || !entryLine(entryCount + 1).empty()) fuzz_fail("an entry outside the listing");
+    if (!entryLine(0).empty() || !entryLine(loaded.entryCount + 1).empty()) fuzz_fail("an entry outside the listing");
     storeRelease();
     return 0;
 }

@@ -28,7 +28,7 @@ constexpr std::string_view newNotefileName = "notefile.@@@";
 
 std::string line;
 std::string record;
-std::int16_t count = 0;
+long count = 0;   // the true count: the screen shows past 32,767 lines too
 bool allWritten = true;
 
 [[noreturn]] void endUnchanged(std::string_view why) {
@@ -45,7 +45,11 @@ bool notefileWritable() {
     return true;
 }
 
+// An old notefile.@@@ goes first: should it be a link to notefile, cutting it to length
+// 0 would empty the note file itself.
 void openNewNotefile() {
+    if (file_exists(newNotefileName)) delete_file(newNotefileName);
+    guard_work_file(newNotefileName);
     open_file(newNotefileName, notefileFile, noteRecordLength, mode_output);
     close_files({notefileFile});
     open_file(newNotefileName, notefileFile, noteRecordLength, mode_binary);
@@ -68,6 +72,10 @@ int main(int argc, char** argv) {
     if (!notefileWritable()) {
         clear_screen(-1);
         endUnchanged("'notefile' is read-only: left unchanged.");
+    }
+    if (lock_for_run(notefileName) == 0) {
+        clear_screen(-1);
+        endUnchanged("Another RECFORGE is building 'notefile': unchanged.");
     }
     openNewNotefile();
     if (file_error_code() != 0) {

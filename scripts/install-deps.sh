@@ -2,8 +2,9 @@
 # Checks the tools and libraries that Marshlight needs and installs the missing ones
 # through apt-get, by the package names of the running Debian or Ubuntu release.
 #   scripts/install-deps.sh        building and testing (make demo, make test): a C++20
-#                                  compiler, make, CMake, pkg-config, libzip, GoogleTest,
-#                                  Info-ZIP zip/unzip and tmux (the tests use them)
+#                                  compiler, make, CMake, pkg-config (to find the
+#                                  libraries), GoogleTest, Info-ZIP zip/unzip and tmux
+#                                  (the tests use them)
 #   scripts/install-deps.sh fuzz   clang and its fuzzer and sanitizer runtime (make fuzz)
 #   scripts/install-deps.sh bench  Google Benchmark (make bench)
 # What is present is found by command -v and pkg-config, whatever installed it. Without
@@ -53,7 +54,6 @@ check_all() {
     need "make" have_tool make -- make
     need "cmake" have_tool cmake -- cmake
     need "pkg-config" have_tool pkg-config -- pkgconf pkg-config
-    need "libzip (pkg-config libzip)" have_library libzip -- libzip-dev
     need "GoogleTest (pkg-config gtest)" have_library gtest -- libgtest-dev
     need "zip" have_tool zip -- zip
     need "unzip" have_tool unzip -- unzip

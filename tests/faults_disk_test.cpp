@@ -17,6 +17,7 @@
 
 #include "../upload_sorter/tests/sortdesk_bbs.h"
 #include "harness.h"
+#include "priv_dat.h"
 
 namespace {
 
@@ -78,24 +79,7 @@ std::vector<long> limitsOver(long size, long unit) {
 
 // ---- XFERTRIM ---------------------------------------------------------------------------
 
-std::string privRecord(int n, bool deleted) {
-    std::string record(95, static_cast<char>('a' + n % 26));
-    std::string number = std::to_string(n);
-    record.replace(0, number.size(), number);
-    record[84] = deleted ? '*' : ' ';
-    return record;
-}
-
-struct PrivDat {
-    std::string original, packed;
-    explicit PrivDat(int records) {
-        for (int n = 0; n < records; ++n) {
-            bool deleted = n % 3 == 1;
-            original += privRecord(n, deleted);
-            if (!deleted) packed += privRecord(n, false);
-        }
-    }
-};
+using packer_test::PrivDat;
 
 TEST(FaultsFullDisk, XfertrimAtEveryRecordKeepsPrivDatWholeOrPacked) {
     const PrivDat priv(30);

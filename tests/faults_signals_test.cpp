@@ -1,8 +1,9 @@
 // Signals at seeded, repeatable moments: SIGTERM, SIGHUP and SIGKILL while SORTDESK moves
-// the uploads and while XFERTRIM packs priv.dat. Afterwards no file that existed is lost
-// or half written: every byte of every upload stands whole in its upload folder or its
-// target, every description in a DIRxx file, Uploads.tmp or UPLOADS, and priv.dat is the
-// old file or the complete packed one. Under tmux the terminal is given back (alternate
+// the uploads, while XFERTRIM packs priv.dat and while RECFORGE builds notefile.
+// Afterwards no file that existed is lost or half written: every byte of every upload
+// stands whole in its upload folder or its target, every description in a DIRxx file,
+// Uploads.tmp or UPLOADS, priv.dat and notefile are the old file or the complete new one;
+// SIGTERM leaves no work file of the packers, and a hang-up lets them finish. Under tmux the terminal is given back (alternate
 // screen off, cursor shown, line discipline cooked) after SIGTERM and SIGHUP.
 #include <dirent.h>
 #include <fcntl.h>
@@ -196,6 +197,14 @@ TEST(FaultsSignals, XfertrimStoppedAtAnyMomentLeavesTheOldOrTheWholePackedPrivDa
             if (!result.signalled) {
                 EXPECT_EQ(after, priv.packed);
             }
+            if (signal_number != SIGKILL) {
+                EXPECT_FALSE(run.exists("priv.@@@")) << "the work file was left behind";
+            }
+            if (signal_number == SIGHUP) {
+                // Without a terminal too, a hang-up lets the pack go on to its end.
+                EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
+                EXPECT_TRUE(after == priv.packed) << "priv.dat is " << after.size() << " bytes, not packed";
+            }
         }
         EXPECT_GT(stopped, 0) << strsignal(signal_number) << " never found XFERTRIM running";
     }
@@ -216,15 +225,22 @@ TEST(FaultsSignals, RecforgeStoppedAtAnyMomentLeavesTheOldOrTheWholeNewNotefile)
     const auto calibration = runAndSignal({harness::bin("RECFORGE")}, dir.path(), {}, "", "", 0, 0);
     ASSERT_EQ(dir.read("notefile"), built) << "a run without a signal builds";
     unsigned seed = 50;
-    for (int signal_number : {SIGTERM, SIGKILL}) {
+    for (int signal_number : {SIGTERM, SIGKILL, SIGHUP}) {
         for (long delay : moments(20261222u + seed++, 3, calibration.microseconds)) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
             harness::ScratchDir run;
             run.write("rawnote", rawnote);
             run.write("notefile", old);
-            runAndSignal({harness::bin("RECFORGE")}, run.path(), {}, "", "", delay, signal_number);
+            auto result = runAndSignal({harness::bin("RECFORGE")}, run.path(), {}, "", "", delay, signal_number);
             const std::string after = run.read("notefile");
             EXPECT_TRUE(after == old || after == built) << "notefile is " << after.size() << " bytes";
+            if (signal_number != SIGKILL) {
+                EXPECT_FALSE(run.exists("notefile.@@@")) << "the work file was left behind";
+            }
+            if (signal_number == SIGHUP) {
+                EXPECT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
+                EXPECT_TRUE(after == built) << "notefile is " << after.size() << " bytes, not the new one";
+            }
         }
     }
 }

@@ -33,15 +33,8 @@ bool packedWriteFailed = false;
 bool dataReadFailed = false;
 
 std::string dosErrorWords(int code) {
-    switch (code) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 19: return "write protected";
-    case 61: return "disk full";
-    default: return "DOS error " + number_text(code);
-    }
+    std::string words = file_error_words(code);
+    return words.empty() ? "DOS error " + number_text(code) : words;
 }
 
 void showTitle() {
@@ -61,6 +54,12 @@ void showTitle() {
     end_with_code(1);
 }
 
+// One run at a time: two runs packing the same priv.dat would each install the other's
+// half-written priv.@@@.
+void holdPrivDat() {
+    if (lock_for_run(dataName) == 0) stopWith("priv.dat left unchanged: another XFERTRIM is packing it");
+}
+
 void openFiles() {
     open_file(dataName, dataFile, 0, mode_binary);
     if (file_error_code() != 0)
@@ -70,6 +69,7 @@ void openFiles() {
     // An old priv.@@@ goes first: should it be a link to priv.dat, truncating it in place
     // would empty priv.dat itself.
     if (file_exists(packedName)) delete_files(packedName);
+    guard_work_file(packedName);
     open_file(packedName, packedFile, 0, mode_output);
     if (file_error_code() != 0) {
         std::string reason = dosErrorWords(file_error_code());
@@ -129,6 +129,7 @@ void replaceDataFile() {
 int main(int argc, char** argv) {
     console_start(argc, argv, help);
     showTitle();
+    holdPrivDat();
     openFiles();
     countRecords();
     packRecords();

@@ -18,8 +18,6 @@ std::string upperCase(std::string text);
 // there is none).
 std::string downloadNameOf(int n);
 
-// The per-entry choices, read and set without ever leaving their tables (0 = none).
-int entryDirNumberOf(int entry);
-int entryTargetOf(int entry);
-void setEntryDirNumber(int entry, int dirNumber);
-void setEntryTarget(int entry, int target);
+// The download or target after current when stepping by step (-1 down, 1 up) through
+// 1 .. count, round at either end.
+std::int16_t stepRound(int current, int count, int step);

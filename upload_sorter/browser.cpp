@@ -24,9 +24,6 @@ const char* const helpRows[] = {
 const std::string browserKeys =
     "\x18\x19 Change DL Dir \xB3 \x1A\x1B Change CTRL Dir \xB3 <-> Back \xB3 <ESC> Target Dir \xB3 <Q>uit ";
 
-inline constexpr int keyEsc = 27, keyBack = 45, keyQuit = 81, keyQuitLower = 113;
-inline constexpr int keyRight = 77, keyLeft = 75, keyDown = 80, keyUp = 72;
-
 // The input has ended while the DIRxx field was edited: nothing is moved or written.
 [[noreturn]] void quitWithoutMoving() {
     storeRelease();
@@ -34,8 +31,9 @@ inline constexpr int keyRight = 77, keyLeft = 75, keyDown = 80, keyUp = 72;
 }
 
 std::string controlFileName(int index) {
-    if (index < 0 || index >= static_cast<int>(controlFiles.size())) return "";
-    return controlFiles[index];
+    const std::vector<std::string>& files = sortdesk.config.controlFiles;
+    if (index < 0 || index >= static_cast<int>(files.size())) return "";
+    return files[static_cast<std::size_t>(index)];
 }
 
 void showHelpScreen() {
@@ -48,42 +46,45 @@ void showHelpScreen() {
     locate(omit, omit, 0);
 }
 
-void showEntry() {
+// The entry line and its first ten continuation lines, from column 34.
+void showEntry(const UploadEntry& entry) {
     clear_area(10, 1, 22, 80, attrText);
-    write_screen(entryLine(currentEntry), 10, 1, -1);
-    int shown = entryContinuations[currentEntry] < 10 ? entryContinuations[currentEntry] : 10;
-    for (int k = 1; k <= shown; ++k) {
-        std::string line = continuationLine(currentEntry, k);
-        if (line.size() > 33) write_screen(line.substr(33), 10 + k, 34, -1);
+    write_screen(entry.line, 10, 1, -1);
+    const std::size_t shown = entry.continuations.size() < 10 ? entry.continuations.size() : 10;
+    for (std::size_t k = 1; k <= shown; ++k) {
+        const std::string& line = entry.continuations[k - 1];
+        if (line.size() > 33) write_screen(line.substr(33), 10 + static_cast<int>(k), 34, -1);
     }
 }
 
-void showEntryScreen() {
+void showEntryScreen(const UploadEntry& entry) {
     write_screen(std::string(1120, ' '), 5, 1, attrText);
-    write_screen("Processing " + number_text(currentEntry) + " of " + number_text(entryCount) + " files",
+    write_screen("Processing " + number_text(entry.number) + " of " + number_text(sortdesk.listing.entryCount) +
+                     " files",
                  3, 26, attrBar);
     showKeyBar(browserKeys);
-    showEntry();
+    showEntry(entry);
     print_text(std::string("\x1b[5;1H") + ansiRed + "\x1b[K\x1b[6;1H" + ansiWhite + "\x1b[K");
-    currentDownload = 1;
+    sortdesk.currentDownload = 1;
     print_line(std::string("\x1b[7H\x1b[K\x1b[8H\x1b[K\x1b[5H       ") + ansiHeading +
                "Current Control Directory\x1b[5;47H" + ansiHeading + "Directories Available\x1b[44m\x1b[K");
 }
 
 void showDirectoriesRow() {
-    std::string t = number_text(currentControl + 1) + ": ";
+    std::string t = number_text(sortdesk.currentControl + 1) + ": ";
     write_screen(t + std::string(12, ' '), 6, 8, attrText);
-    write_screen(upperCase(controlFileName(currentControl)), 6, 8 + static_cast<int>(t.size()), attrValue);
-    std::string d = number_text(currentDownload) + ":";
+    write_screen(upperCase(controlFileName(sortdesk.currentControl)), 6, 8 + static_cast<int>(t.size()), attrValue);
+    std::string d = number_text(sortdesk.currentDownload) + ":";
     write_screen(d + std::string(26, ' '), 6, 47, attrText);
-    write_screen(downloadNameOf(currentDownload), 6, 48 + static_cast<int>(d.size()), attrValue);
+    write_screen(downloadNameOf(sortdesk.currentDownload), 6, 48 + static_cast<int>(d.size()), attrValue);
 }
 
-// The DIRxx question on row 22. Returns false when no number can be accepted because
-// the control directory has no download directories: the entry stays shown.
-bool askDirNumber() {
+// The DIRxx question on row 22: the number accepted, or 0 when none can be accepted
+// because the control directory has no download directories (the entry stays shown).
+int askDirNumber() {
+    const int downloadCount = sortdesk.control.downloadCount;
     std::string prompt = "Choose DIRxx file to move this entry's description to (1-" +
-                         number_text(control.downloadCount) + "): ";
+                         number_text(downloadCount) + "): ";
     print_text(std::string("\x1b[22H\x1b[K") + ansiBlue + ansiWhite + prompt);
     int column = static_cast<int>(prompt.size()) + 1;
     for (;;) {
@@ -93,18 +94,17 @@ bool askDirNumber() {
         std::string field = "   ";
         edit_in_place(field, attrBar);
         std::int32_t number = number_value(field);
-        if (number >= 1 && number <= control.downloadCount) {
+        if (number >= 1 && number <= downloadCount) {
             locate(omit, omit, 0);
-            setEntryDirNumber(currentEntry, number);
             print_text(std::string(ansiBlue) + "\x1b[22H\x1b[K");
-            return true;
+            return number;
         }
         if (input_ended()) quitWithoutMoving();
         play_effect(6);
-        if (control.downloadCount < 1) {
+        if (downloadCount < 1) {
             locate(omit, omit, 0);
             print_text(std::string(ansiBlue) + "\x1b[22H\x1b[K");
-            return false;
+            return 0;
         }
     }
 }
@@ -125,51 +125,45 @@ void askQuit() {
 }
 
 void switchControl(int step) {
+    const int controlCount = sortdesk.config.controlCount;
     if (controlCount < 1) return;   // no control directory file to switch to
-    int next = currentControl + step;
+    int next = sortdesk.currentControl + step;
     if (next >= controlCount) next = 0;
     if (next < 0) next = controlCount - 1;
-    currentControl = static_cast<std::int16_t>(next);
+    sortdesk.currentControl = static_cast<std::int16_t>(next);
     loadControlDirectory();
 }
 
-// The key loop of one entry; returns when the entry was accepted or the sysop went back
-// one entry (currentEntry then names the entry to show).
-void browseEntry() {
-    lastKey = 0;
+// Down and Up step through the download directories.
+void stepDownload(int step) {
+    sortdesk.currentDownload = stepRound(sortdesk.currentDownload, sortdesk.control.downloadCount, step);
+}
+
+// What the sysop did with the entry shown.
+enum class EntryChoice { accepted, back };
+
+// The key loop of one entry: ESC asks for the DIRxx number and the target (the entry's
+// assignment), "-" goes back one entry (not from the first).
+EntryChoice browseEntry(const UploadEntry& entry) {
     for (;;) {
-        if (lastKey == keyEsc) {
-            if (askDirNumber()) {
-                pickTargetDirectory();
-                ++currentEntry;
-                return;
-            }
-            lastKey = 0;
-        }
         showDirectoriesRow();
-        waitKey();
-        switch (lastKey) {
-        case keyBack:
-            if (currentEntry > 1) {
-                --currentEntry;
-                return;
-            }
+        const int key = waitKey();
+        if (key == folded_esc) {
+            const int dirNumber = askDirNumber();
+            if (dirNumber == 0) continue;
+            assignEntry(entry.number, pickTargetDirectory(dirNumber));
+            return EntryChoice::accepted;
+        }
+        switch (key) {
+        case '-':
+            if (entry.number > 1) return EntryChoice::back;
             break;
-        case keyQuit:
-        case keyQuitLower:
-            askQuit();
-            lastKey = 0;
-            break;
-        case keyRight: switchControl(1); break;
-        case keyLeft: switchControl(-1); break;
-        case keyDown:
-            currentDownload = currentDownload <= 1 ? control.downloadCount
-                                                   : static_cast<std::int16_t>(currentDownload - 1);
-            break;
-        case keyUp:
-            currentDownload = currentDownload >= control.downloadCount
-                                  ? 1 : static_cast<std::int16_t>(currentDownload + 1);
-            break;
+        case 'Q':
+        case 'q': askQuit(); break;
+        case folded_right: switchControl(1); break;
+        case folded_left: switchControl(-1); break;
+        case folded_down: stepDownload(-1); break;
+        case folded_up: stepDownload(1); break;
         default: break;
         }
     }
@@ -178,38 +172,18 @@ void browseEntry() {
 }  // namespace
 
 std::string downloadNameOf(int n) {
-    if (n < 1 || n >= static_cast<int>(control.downloadNames.size())) return "";
-    return control.downloadNames[n];
-}
-
-int entryDirNumberOf(int entry) {
-    if (entry < 0 || entry >= static_cast<int>(entryDirNumber.size())) return 0;
-    return entryDirNumber[entry];
-}
-
-int entryTargetOf(int entry) {
-    if (entry < 0 || entry >= static_cast<int>(entryTarget.size())) return 0;
-    return entryTarget[entry];
-}
-
-void setEntryDirNumber(int entry, int dirNumber) {
-    if (entry < 0) return;
-    if (entry >= static_cast<int>(entryDirNumber.size())) entryDirNumber.resize(entry + 1, 0);
-    entryDirNumber[entry] = static_cast<std::int16_t>(dirNumber);
-}
-
-void setEntryTarget(int entry, int target) {
-    if (entry < 0) return;
-    if (entry >= static_cast<int>(entryTarget.size())) entryTarget.resize(entry + 1, 0);
-    entryTarget[entry] = static_cast<std::int16_t>(target);
+    const std::vector<std::string>& names = sortdesk.control.downloadNames;
+    if (n < 1 || n >= static_cast<int>(names.size())) return "";
+    return names[static_cast<std::size_t>(n)];
 }
 
 void browseEntries() {
     showHelpScreen();
-    currentEntry = 1;
-    while (currentEntry <= entryCount) {
-        showEntryScreen();
-        browseEntry();
+    int current = 1;
+    while (current <= sortdesk.listing.entryCount) {
+        const UploadEntry entry = uploadEntry(current);
+        showEntryScreen(entry);
+        current += browseEntry(entry) == EntryChoice::accepted ? 1 : -1;
     }
     moveUploads();
 }

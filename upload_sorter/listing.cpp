@@ -7,15 +7,6 @@
 #include "screen.h"
 #include "sortdesk.h"
 
-std::int32_t lineCount = 0;
-std::vector<LineHandle> lineHandles;
-std::vector<std::int32_t> entryFirstLine;
-std::vector<std::int32_t> entryContinuations;
-std::vector<std::int16_t> entryDirNumber;
-std::vector<std::int16_t> entryTarget;
-std::int32_t entryCount = 0;
-std::int32_t currentEntry = 0;
-
 namespace {
 
 constexpr int listingFile = 1;
@@ -33,7 +24,7 @@ void storeListingLine(const std::string& line, std::int32_t& stored) {
     LineHandle handle = 0;
     storeLine(handle, line);
     ++stored;
-    slot(lineHandles, stored) = handle;
+    slot(sortdesk.listing.lineHandles, stored) = handle;
 }
 
 }  // namespace
@@ -46,15 +37,16 @@ LineKind classifyLine(std::string_view line) {
 }
 
 void loadListing() {
-    const std::string listing = bbsDir + "\\Uploads";
+    Listing& listing = sortdesk.listing;
+    const std::string listingName = sortdesk.config.bbsDir + "\\Uploads";
     std::string buffer(4096, ' ');
-    lineCount = count_lines(listing, buffer);
-    const std::size_t size = lineCount < 0 ? 0 : static_cast<std::size_t>(lineCount) + 1;
-    lineHandles.assign(size, 0);
-    entryFirstLine.assign(size, 0);
-    entryContinuations.assign(size, 0);
+    listing.lineCount = count_lines(listingName, buffer);
+    const std::size_t size = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
+    listing.lineHandles.assign(size, 0);
+    listing.entryFirstLine.assign(size, 0);
+    listing.entryContinuations.assign(size, 0);
 
-    open_file(listing, listingFile, 0, mode_input);
+    open_file(listingName, listingFile, 0, mode_input);
     print_line("\x1b[10;28H\x1b[1;37m\x1b[44mReading Directory Entries");
     storeReset();
 
@@ -67,19 +59,19 @@ void loadListing() {
         switch (classifyLine(line)) {
         case LineKind::continuation:
             --i;
-            ++slot(entryContinuations, i);
+            ++slot(listing.entryContinuations, i);
             storeListingLine(line, stored);
             break;
         case LineKind::entry:
-            slot(entryFirstLine, i) = stored + 1;
-            slot(entryContinuations, i) = 0;
+            slot(listing.entryFirstLine, i) = stored + 1;
+            slot(listing.entryContinuations, i) = 0;
             storeListingLine(line, stored);
             break;
         case LineKind::ignored:
             --i;
             break;
         }
-        entryCount = i;
+        listing.entryCount = i;
         ++i;
     }
     close_files({listingFile});
@@ -90,20 +82,51 @@ void loadListing() {
         pressEnterPrompt();
         closingScreen();
     }
-    // Every entry has its DIR number and target, however long the listing.
-    slot(entryDirNumber, entryCount);
-    slot(entryTarget, entryCount);
+    // Every entry has its assignment, however long the listing.
+    slot(listing.assignments, listing.entryCount);
 }
 
-std::string entryLine(int entry) {
-    if (entry < 1 || entry > entryCount || static_cast<std::size_t>(entry) >= entryFirstLine.size()) return {};
-    const auto n = static_cast<std::size_t>(entryFirstLine[static_cast<std::size_t>(entry)]);
-    return n < lineHandles.size() ? fetchLine(lineHandles[n]) : std::string();
+namespace {
+
+// The stored line number of line k of an entry (0: the entry line); 0 when there is none.
+std::size_t storedLineOf(int entry, int k) {
+    const Listing& listing = sortdesk.listing;
+    if (entry < 1 || entry > listing.entryCount || static_cast<std::size_t>(entry) >= listing.entryFirstLine.size())
+        return 0;
+    if (k < 0 || k > listing.entryContinuations[static_cast<std::size_t>(entry)]) return 0;
+    return static_cast<std::size_t>(listing.entryFirstLine[static_cast<std::size_t>(entry)]) + static_cast<std::size_t>(k);
 }
 
-std::string continuationLine(int entry, int k) {
-    if (entry < 1 || entry > entryCount || static_cast<std::size_t>(entry) >= entryFirstLine.size()) return {};
-    if (k < 1 || k > entryContinuations[static_cast<std::size_t>(entry)]) return {};
-    const auto n = static_cast<std::size_t>(entryFirstLine[static_cast<std::size_t>(entry)]) + static_cast<std::size_t>(k);
-    return n < lineHandles.size() ? fetchLine(lineHandles[n]) : std::string();
+std::string storedLine(std::size_t n) {
+    const Listing& listing = sortdesk.listing;
+    return n >= 1 && n < listing.lineHandles.size() ? fetchLine(listing.lineHandles[n]) : std::string();
+}
+
+}  // namespace
+
+std::string entryLine(int entry) { return storedLine(storedLineOf(entry, 0)); }
+
+std::string continuationLine(int entry, int k) { return k < 1 ? std::string() : storedLine(storedLineOf(entry, k)); }
+
+UploadEntry uploadEntry(int number) {
+    UploadEntry entry;
+    if (storedLineOf(number, 0) == 0) return entry;
+    entry.number = number;
+    entry.line = entryLine(number);
+    const int count = sortdesk.listing.entryContinuations[static_cast<std::size_t>(number)];
+    for (int k = 1; k <= count; ++k) entry.continuations.push_back(continuationLine(number, k));
+    entry.assignment = assignmentOf(number);
+    entry.held = entry.line.size() >= 23 && entry.line[22] == '/';
+    return entry;
+}
+
+Assignment assignmentOf(int entry) {
+    const std::vector<Assignment>& assignments = sortdesk.listing.assignments;
+    if (entry < 0 || entry >= static_cast<int>(assignments.size())) return {};
+    return assignments[static_cast<std::size_t>(entry)];
+}
+
+void assignEntry(int entry, const Assignment& assignment) {
+    if (entry < 0) return;
+    slot(sortdesk.listing.assignments, entry) = assignment;
 }

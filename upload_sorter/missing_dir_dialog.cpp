@@ -14,15 +14,14 @@ namespace {
 // readKeyChar, except that the end of the input gives "" instead of ending the run: the
 // move phase must go on to the end of the listing whatever happens to the terminal.
 std::string readAnswer() {
-    int key = read_key_wait();
-    lastKey = static_cast<std::int16_t>(key);
-    if (key == 0) return "";
+    const int key = read_key_wait();
+    if (key == key_none) return "";
     return std::string(1, static_cast<char>(key & 0xFF));
 }
 
 }  // namespace
 
-void missingDirectoryDialog(const std::string& targetPath) {
+DialogOutcome missingDirectoryDialog(const std::string& targetPath) {
     beep();
     std::vector<std::uint8_t> dialogScreen;
     save_area(1, 1, 25, 80, dialogScreen);
@@ -37,12 +36,13 @@ void missingDirectoryDialog(const std::string& targetPath) {
     print_text("and correct the problem? (Y/N):");
     locate(omit, omit, 1);
     std::string answer = readAnswer();
-    if (answer == "N") return;
+    if (answer == "N") return DialogOutcome::declined;
     // With the input gone no shell could be used; the move phase sets the entry aside.
-    if (answer.empty()) return;
+    if (answer.empty()) return DialogOutcome::inputEnded;
     clear_screen();
     print_line("Type 'EXIT' to return to SORTDESK");
     run_command("");
     restore_area(1, 1, 25, 80, dialogScreen);
     locate(row, column);
+    return DialogOutcome::shellUsed;
 }

@@ -11,22 +11,24 @@
 #include "line_store.h"
 #include "screen.h"
 
-#include "browse.h"
-
 #include <vector>
 
 namespace {
 
 struct SetAside {
-    int entry;
+    UploadEntry entry;
     std::string reason;
 };
 
-std::vector<SetAside> setAsideEntries;   // not moved, lines appended to Uploads.tmp
-std::vector<int> keptEntries;            // lines not written anywhere: they stay in UPLOADS
+// What the move phase could not do, reported at its end.
+struct MoveResults {
+    std::vector<SetAside> setAside;    // not moved, lines appended to Uploads.tmp
+    std::vector<UploadEntry> kept;     // lines not written anywhere: they stay in UPLOADS
+};
 
 inline constexpr int tmpFile = 1, dirFile = 4;
-int moveFailure = 0;   // the tool error number of a move that failed
+// A copy that stopped without a tool error number.
+inline constexpr int unnumberedFailure = -1;
 
 void showStatusMessage(const std::string& text) {
     clear_area(25, 1, 25, 80, attrText);
@@ -39,8 +41,6 @@ std::string fileNameOf(const std::string& line) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
 }
-
-bool isHeld(const std::string& line) { return line.size() >= 23 && line[22] == '/'; }
 
 // The listing is outside input: only a plain name is ever handed to the file operations.
 bool isPlainName(const std::string& name) {
@@ -67,9 +67,10 @@ bool printLines(int fileNumber, const std::vector<std::string>& lines) {
     return true;
 }
 
-std::vector<std::string> continuationsOf(int entry) {
-    std::vector<std::string> lines;
-    for (int k = 1; k <= entryContinuations[entry]; ++k) lines.push_back(continuationLine(entry, k));
+// The continuation lines as Uploads.tmp and the DIRxx files take them: closed by a blank
+// line when there are any.
+std::vector<std::string> filedContinuations(const UploadEntry& entry) {
+    std::vector<std::string> lines = entry.continuations;
     if (!lines.empty()) lines.push_back(" ");
     return lines;
 }
@@ -81,37 +82,37 @@ bool closeFile(int fileNumber) {
 
 // The Uploads.tmp form: a held entry's "/" in column 23 becomes a blank. An entry set
 // aside is written as it stood.
-bool appendToUploadsTmp(int entry) {
-    std::string line = entryLine(entry);
+bool appendToUploadsTmp(const UploadEntry& entry) {
+    const std::string& line = entry.line;
     close_files({tmpFile});
-    open_file(bbsDir + "\\Uploads.tmp", tmpFile, 0, mode_append);
+    open_file(sortdesk.config.bbsDir + "\\Uploads.tmp", tmpFile, 0, mode_append);
     if (file_error_code() != 0) return false;
-    bool written = isHeld(line) ? printTo(tmpFile, line.substr(0, 22), false) && printTo(tmpFile, " ", false) &&
-                                      printTo(tmpFile, line.substr(23))
-                                : printTo(tmpFile, line);
-    written = written && printLines(tmpFile, continuationsOf(entry));
+    bool written = entry.held ? printTo(tmpFile, line.substr(0, 22), false) && printTo(tmpFile, " ", false) &&
+                                    printTo(tmpFile, line.substr(23))
+                              : printTo(tmpFile, line);
+    written = written && printLines(tmpFile, filedContinuations(entry));
     end_output();
     return closeFile(tmpFile) && written;
 }
 
-bool appendToDirFile(int entry) {
+bool appendToDirFile(const UploadEntry& entry) {
     close_files({dirFile});
-    open_file(control.dirFilePrefix + number_text(entryDirNumberOf(entry)), dirFile, 0, mode_append);
+    open_file(sortdesk.control.dirFilePrefix + number_text(entry.assignment.dirNumber), dirFile, 0, mode_append);
     if (file_error_code() != 0) return false;
-    std::vector<std::string> lines{entryLine(entry)};
-    for (std::string& line : continuationsOf(entry)) lines.push_back(line);
+    std::vector<std::string> lines{entry.line};
+    for (std::string& line : filedContinuations(entry)) lines.push_back(line);
     bool written = printLines(dirFile, lines);
     end_output();
     return closeFile(dirFile) && written;
 }
 
-void holdEntry(int entry) {
-    if (!appendToUploadsTmp(entry)) keptEntries.push_back(entry);
+void holdEntry(const UploadEntry& entry, MoveResults& results) {
+    if (!appendToUploadsTmp(entry)) results.kept.push_back(entry);
 }
 
-void setAside(int entry, const std::string& reason) {
-    setAsideEntries.push_back({entry, reason});
-    holdEntry(entry);
+void setAside(const UploadEntry& entry, const std::string& reason, MoveResults& results) {
+    results.setAside.push_back({entry, reason});
+    holdEntry(entry, results);
 }
 
 char driveOf(const std::string& path) {
@@ -127,93 +128,85 @@ bool enterTargetDirectory(const std::string& targetPath) {
     for (;;) {
         change_directory(directory);
         if (!error_pending()) return true;
-        if (tool_error_number() == 64) return false;
-        missingDirectoryDialog(targetPath);
-        if (lastKey == 0 && input_ended()) return false;
+        if (tool_error_number() == tool_name_too_long) return false;
+        if (missingDirectoryDialog(targetPath) == DialogOutcome::inputEnded) return false;
     }
 }
 
 // Copies across drives, never over a file already there; the source goes only once its
-// copy is complete.
-bool copyAndDelete(const std::string& source, const std::string& destination) {
-    if (file_exists(destination) != 0) {
-        moveFailure = 58;
-        return false;
-    }
+// copy is complete. The tool error number of the failure, 0 when the file was moved.
+int copyAndDelete(const std::string& source, const std::string& destination) {
+    if (file_exists(destination) != 0) return tool_file_exists;
     std::string buffer(16384, ' ');
     int stage = 0;
     copy_file(source, destination, buffer, stage);
-    if (error_pending() || stage != 2) {
-        moveFailure = tool_error_number();
-        return false;
-    }
+    if (error_pending()) return tool_error_number();
+    if (stage != 2) return unnumberedFailure;
     delete_file(source);
-    return true;
+    return 0;
+}
+
+// A rename on the same drive, a copy and delete across drives. The tool error number of
+// the failure, 0 when the file was moved.
+int moveFile(const std::string& name, const std::string& targetPath) {
+    const std::string source = sortdesk.control.uploadDir + name;
+    const std::string destination = targetPath + name;
+    if (driveOf(sortdesk.control.uploadDir) != driveOf(targetPath)) return copyAndDelete(source, destination);
+    // The rename never replaces a file: an existing one gives tool error 58.
+    rename_file(source, destination);
+    if (!error_pending()) return 0;
+    // Two drive letters on separate host file systems cannot rename: copy instead.
+    if (tool_error_number() == tool_not_same_drive) return copyAndDelete(source, destination);
+    return tool_error_number();
 }
 
 std::string unmovedReason(int toolError) {
-    if (toolError == 53) return "file missing in upload directory";
-    if (toolError == 58) return "already in target directory";
+    if (toolError == tool_file_not_found) return "file missing in upload directory";
+    if (toolError == tool_file_exists) return "already in target directory";
     return "could not be moved";
 }
 
-void moveEntry(int entry) {
-    std::string line = entryLine(entry);
-    std::string name = fileNameOf(line);
-    std::string targetPath = targetPathOf(entryTargetOf(entry));
-    if (!isPlainName(name)) return setAside(entry, "not a plain file name");
-    if (targetPath.empty() || entryDirNumberOf(entry) < 1)
-        return setAside(entry, "no such target in this control directory");
-    if (!enterTargetDirectory(targetPath)) return setAside(entry, "target directory missing");
-    std::string source = control.uploadDir + name;
-    std::string destination = targetPath + name;
-    bool moved;
-    moveFailure = 0;
-    if (driveOf(control.uploadDir) == driveOf(targetPath)) {
-        // The rename never replaces a file: an existing one gives tool error 58.
-        rename_file(source, destination);
-        moved = !error_pending();
-        if (!moved) moveFailure = tool_error_number();
-        // Two drive letters on separate host file systems cannot rename: copy instead.
-        if (moveFailure == 74) moved = copyAndDelete(source, destination);
-    } else {
-        moved = copyAndDelete(source, destination);
-    }
-    if (!moved) return setAside(entry, unmovedReason(moveFailure));
-    if (!appendToDirFile(entry)) keptEntries.push_back(entry);
+void moveEntry(const UploadEntry& entry, MoveResults& results) {
+    const std::string name = fileNameOf(entry.line);
+    const std::string targetPath = targetPathOf(entry.assignment.target);
+    if (!isPlainName(name)) return setAside(entry, "not a plain file name", results);
+    if (targetPath.empty() || entry.assignment.dirNumber < 1)
+        return setAside(entry, "no such target in this control directory", results);
+    if (!enterTargetDirectory(targetPath)) return setAside(entry, "target directory missing", results);
+    const int failure = moveFile(name, targetPath);
+    if (failure != 0) return setAside(entry, unmovedReason(failure), results);
+    if (!appendToDirFile(entry)) results.kept.push_back(entry);
 }
 
-void processEntry(int entry) {
-    std::string line = entryLine(entry);
+void processEntry(const UploadEntry& entry, MoveResults& results) {
     locate(14, 10);
     print_text("Processing: \x1b[1;37;41m");
-    print_text(line.substr(0, 12));
+    print_text(entry.line.substr(0, 12));
     print_line("     ");
-    if (isHeld(line))
-        holdEntry(entry);
+    if (entry.held)
+        holdEntry(entry, results);
     else
-        moveEntry(entry);
+        moveEntry(entry, results);
     close_files({tmpFile});
 }
 
 void backUpListing() {
+    const std::string& bbsDir = sortdesk.config.bbsDir;
     std::string buffer(8192, ' ');
     int stage = 0;
     copy_file(bbsDir + "\\uploads", bbsDir + "\\uploads.bac", buffer, stage);
 }
 
 // The entries kept, as they stood in the listing, written in full before they replace it.
-bool writeKeptListing() {
+bool writeKeptListing(const std::vector<UploadEntry>& kept) {
+    const std::string& bbsDir = sortdesk.config.bbsDir;
     std::string staged = bbsDir + "\\UPLOADS.NEW";
     close_files({tmpFile});
     open_file(staged, tmpFile, 0, mode_output);
     if (file_error_code() != 0) return false;
     bool written = true;
-    for (int entry : keptEntries) {
-        std::vector<std::string> lines{entryLine(entry)};
-        for (int k = 1; k <= entryContinuations[entry]; ++k) lines.push_back(continuationLine(entry, k));
-        written = written && printLines(tmpFile, lines);
-    }
+    for (const UploadEntry& entry : kept)
+        written = written && printTo(tmpFile, entry.line) && printLines(tmpFile, entry.continuations);
     end_output();
     written = closeFile(tmpFile) && written;
     if (written) replace_file(staged, bbsDir + "\\UPLOADS");
@@ -227,7 +220,7 @@ bool writeKeptListing() {
 // False when UPLOADS could not be emptied (read-only, disk full).
 bool emptyListing() {
     close_files({tmpFile});
-    open_file(bbsDir + "\\UPLOADS", tmpFile, 0, mode_output);
+    open_file(sortdesk.config.bbsDir + "\\UPLOADS", tmpFile, 0, mode_output);
     if (file_error_code() != 0) return false;
     bool written = printLines(tmpFile, {" "});
     return closeFile(tmpFile) && written;
@@ -239,28 +232,29 @@ void reportRow(int row, const std::string& text) {
     print_line(text + "\x1b[K");
 }
 
-void reportUnmovedEntries(bool listingWritten) {
+void reportUnmovedEntries(const MoveResults& results, bool listingWritten) {
     int row = 16;
-    int lastRow = keptEntries.empty() ? 23 : 22;
+    int lastRow = results.kept.empty() ? 23 : 22;
     print_text(ansiWhite);
-    if (!setAsideEntries.empty()) reportRow(row++, "Not moved, set aside in Uploads.tmp:");
-    int count = static_cast<int>(setAsideEntries.size());
+    if (!results.setAside.empty()) reportRow(row++, "Not moved, set aside in Uploads.tmp:");
+    int count = static_cast<int>(results.setAside.size());
     for (int i = 0; i < count; ++i) {
         if (row == lastRow && i + 1 < count) {
             reportRow(row++, "  ... and " + number_text(count - i) + " more");
             break;
         }
-        std::string name = fileNameOf(entryLine(setAsideEntries[i].entry));
+        const SetAside& item = results.setAside[static_cast<std::size_t>(i)];
+        std::string name = fileNameOf(item.entry.line);
         name.resize(14, ' ');
-        reportRow(row++, "  " + name + setAsideEntries[i].reason);
+        reportRow(row++, "  " + name + item.reason);
     }
-    if (keptEntries.empty()) {
+    if (results.kept.empty()) {
         if (!listingWritten) reportRow(row, "UPLOADS could not be emptied: every entry was filed, empty it by hand");
         return;
     }
     if (listingWritten)
-        reportRow(row, "Could not be filed, kept in UPLOADS: " + number_text(static_cast<int>(keptEntries.size())) +
-                           " entries");
+        reportRow(row, "Could not be filed, kept in UPLOADS: " +
+                           number_text(static_cast<int>(results.kept.size())) + " entries");
     else
         reportRow(row, "Could not be filed, and UPLOADS could not be rewritten: left as it was");
 }
@@ -268,17 +262,19 @@ void reportUnmovedEntries(bool listingWritten) {
 }  // namespace
 
 void moveUploads() {
+    const std::string& bbsDir = sortdesk.config.bbsDir;
+    MoveResults results;
     showStatusMessage("Moving all files as directed. Please wait");
     enterBbsDir();
     backUpListing();
-    for (int entry = 1; entry <= entryCount; ++entry) processEntry(entry);
+    for (int number = 1; number <= sortdesk.listing.entryCount; ++number) processEntry(uploadEntry(number), results);
     locate(14, 10);
     print_line("Sortdesk has completed its work!");
     close_files({tmpFile, dirFile});
     enterBbsDir();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
-    bool listingWritten = keptEntries.empty() ? emptyListing() : writeKeptListing();
-    reportUnmovedEntries(listingWritten);
+    bool listingWritten = results.kept.empty() ? emptyListing() : writeKeptListing(results.kept);
+    reportUnmovedEntries(results, listingWritten);
     enterBbsDir();
     pressEnterPrompt();
     change_directory(bbsDir);

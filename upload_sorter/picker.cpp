@@ -13,24 +13,24 @@ namespace {
 std::vector<std::int32_t> driveFreeSpace;
 inline constexpr int firstMeasuredDrive = 67;
 
-int targetCount() { return control.downloadCount + control.extraCount; }
+int targetCount() { return sortdesk.control.downloadCount + sortdesk.control.extraCount; }
 
-void setUpPickerScreen() {
+void setUpPickerScreen(int dirNumber) {
     showKeyBar("\x18\x19 to Change Target Dos Directory.  Press 'ENTER' to Select");
-    currentDownload = 1;
+    sortdesk.currentDownload = 1;
     print_text(std::string("\x1b[5;5H\x1b[K") + ansiHeading + "Target Directory\x1b[44m      ");
     locate(5, 42, 0);
     print_text(std::string(ansiHeading) + "\x1b[5;55HSpace Available on Disk");
     print_text(std::string(ansiHeading) + "\x1b[7;27HDos Directories Available");
     print_text(std::string("\x1b[6;1H\x1b[44m\x1b[K    ") + ansiCyan +
-               downloadNameOf(entryDirNumberOf(currentEntry)) + "\x1b[44m");
+               downloadNameOf(dirNumber) + "\x1b[44m");
     locate(5, 5, 0);
 }
 
 void showTargetItem() {
-    std::string number = number_text(currentDownload) + ": ";
+    std::string number = number_text(sortdesk.currentDownload) + ": ";
     write_screen(number + std::string(40, ' '), 8, 27, attrText);
-    std::string path = targetPathOf(currentDownload);
+    std::string path = targetPathOf(sortdesk.currentDownload);
     write_screen(upperCase(path), 8, 27 + static_cast<int>(number.size()), attrValue);
     std::string free = freeSpaceText(path);
     print_text("\x1b[6;45H\x1b[K");
@@ -61,6 +61,11 @@ std::string freeSpaceText(const std::string& path) {
     return groupThousands(number_text(driveFreeSpace[slot])) + " Bytes";
 }
 
+std::int16_t stepRound(int current, int count, int step) {
+    if (step < 0) return static_cast<std::int16_t>(current <= 1 ? count : current - 1);
+    return static_cast<std::int16_t>(current >= count ? 1 : current + 1);
+}
+
 std::string groupThousands(const std::string& digits) {
     std::string grouped;
     int length = static_cast<int>(digits.size());
@@ -71,20 +76,19 @@ std::string groupThousands(const std::string& digits) {
     return grouped;
 }
 
-void pickTargetDirectory() {
-    setUpPickerScreen();
+Assignment pickTargetDirectory(int dirNumber) {
+    setUpPickerScreen(dirNumber);
+    std::int16_t& current = sortdesk.currentDownload;
     for (;;) {
         showTargetItem();
-        waitKey();
-        int last = targetCount();
-        if (lastKey == 80) {
-            currentDownload = currentDownload <= 1 ? static_cast<std::int16_t>(last)
-                                                   : static_cast<std::int16_t>(currentDownload - 1);
-        } else if (lastKey == 72) {
-            currentDownload = currentDownload >= last ? 1 : static_cast<std::int16_t>(currentDownload + 1);
-        } else if (lastKey == 13) {
-            setEntryTarget(currentEntry, currentDownload);
-            return;
+        const int key = waitKey();
+        const int last = targetCount();
+        if (key == folded_down) {
+            current = stepRound(current, last, -1);
+        } else if (key == folded_up) {
+            current = stepRound(current, last, 1);
+        } else if (key == folded_enter) {
+            return {static_cast<std::int16_t>(dirNumber), current};
         }
     }
 }

@@ -7,8 +7,6 @@
 #include "screen.h"
 #include "sortdesk.h"
 
-std::int16_t lastKey = 0;
-
 namespace {
 
 std::vector<std::uint8_t> savedScreen;
@@ -28,17 +26,15 @@ void saveStartScreen() {
     savedCursorRow = static_cast<std::int16_t>(cursor_row() - 2);
 }
 
-void waitKey() {
-    int key = read_key_wait();
-    if (key == 0) endAtInputEnd();
-    if (key < 0) key = -key;
-    lastKey = static_cast<std::int16_t>(key);
+int waitKey() {
+    const int key = read_key_wait();
+    if (key == key_none) endAtInputEnd();
+    return folded_key(key);
 }
 
 std::string readKeyChar() {
     const int key = read_key_wait();
-    if (key == 0) endAtInputEnd();
-    lastKey = static_cast<std::int16_t>(key);
+    if (key == key_none) endAtInputEnd();
     return std::string(1, static_cast<char>(key & 0xFF));
 }
 

@@ -22,7 +22,16 @@ inline constexpr const char* ansiRed = "\x1b[1;31;44m";
 inline constexpr const char* ansiHeading = "\x1b[1;32;43m";
 inline constexpr const char* ansiCyan = "\x1b[1;36;44m";
 
-// ---- configuration (start-up) ----------------------------------------------------------
+// ---- the program-wide state -----------------------------------------------------------
+
+// What start-up reads: the node home directory (the argument), srconfig's BBS
+// directory and dirmast's control directory files.
+struct Configuration {
+    std::string nodeHomeDir;
+    std::string bbsDir;
+    std::int16_t controlCount = 0;
+    std::vector<std::string> controlFiles = std::vector<std::string>(1);   // 0 .. controlCount - 1
+};
 
 // The lists of the control directory file loaded last. Entries are counted from 1;
 // element 0 is unused.
@@ -36,13 +45,36 @@ struct ControlDirectory {
     std::string dirFilePrefix;
 };
 
-extern std::string nodeHomeDir;
-extern std::string bbsDir;
-extern std::int16_t controlCount;
-extern std::vector<std::string> controlFiles;   // 0 .. controlCount - 1 (at least one slot)
-extern std::int16_t currentControl;
-extern std::int16_t currentDownload;
-extern ControlDirectory control;
+// What the sysop chose for one entry (0 = not chosen): the DIRxx file of its description
+// and its target (1-based over the download paths, then the extra targets).
+struct Assignment {
+    std::int16_t dirNumber = 0;
+    std::int16_t target = 0;
+};
+
+// The uploads listing as loaded: its lines in the line store, grouped into entries.
+// Tables by entry number count from 1; element 0 of entryContinuations counts the
+// continuation lines before the first entry.
+struct Listing {
+    std::int32_t lineCount = 0;
+    std::vector<LineHandle> lineHandles;            // by stored line number, from 1
+    std::vector<std::int32_t> entryFirstLine;       // by entry number
+    std::vector<std::int32_t> entryContinuations;   // by entry number
+    std::vector<Assignment> assignments;            // by entry number
+    std::int32_t entryCount = 0;
+};
+
+struct SortdeskState {
+    Configuration config;
+    std::int16_t currentControl = 0;    // index into config.controlFiles
+    ControlDirectory control;           // the control directory file currentControl names
+    std::int16_t currentDownload = 0;   // the download or target shown, from 1
+    Listing listing;
+};
+
+extern SortdeskState sortdesk;
+
+// ---- configuration (start-up) ----------------------------------------------------------
 
 void runStartUp();              // start-up steps up to the hand-over to the listing load
 void readSrconfig();            // bbsDir from line 3; nodeHomeDir emptied when there is none
@@ -55,36 +87,47 @@ std::string targetPathOf(int t);
 
 // ---- listing and entries -----------------------------------------------------------------
 
-extern std::int32_t lineCount;
-extern std::vector<LineHandle> lineHandles;            // by stored line number, from 1
-extern std::vector<std::int32_t> entryFirstLine;       // by entry number, from 1
-extern std::vector<std::int32_t> entryContinuations;   // by entry number
-extern std::vector<std::int16_t> entryDirNumber;       // by entry number
-extern std::vector<std::int16_t> entryTarget;          // by entry number
-extern std::int32_t entryCount;
-extern std::int32_t currentEntry;
+// One entry of the listing as the browser, the picker and the move phase see it.
+struct UploadEntry {
+    int number = 0;                          // from 1; 0 names no entry
+    std::string line;                        // the entry line
+    std::vector<std::string> continuations;  // its continuation lines, in order
+    Assignment assignment;
+    bool held = false;                       // "/" in column 23: kept for later
+};
 
 void loadListing();             // the listing load; ends the program when there is no entry
 enum class LineKind { continuation, entry, ignored };
 LineKind classifyLine(std::string_view line);
 std::string entryLine(int entry);
 std::string continuationLine(int entry, int k);
+// Entry number (1 to entryCount) of the loaded listing; an empty view for any other number.
+UploadEntry uploadEntry(int number);
+// The assignment of an entry (none for a number outside the listing's tables) and its
+// change (the tables grow to hold it).
+Assignment assignmentOf(int entry);
+void assignEntry(int entry, const Assignment& assignment);
 
 // ---- browsing, picking, moving -----------------------------------------------------------
 
 void browseEntries();           // help screen, drive space, the entry browser; never returns
 void measureDriveSpace();
-void pickTargetDirectory();
+// The target directory picker, after the DIRxx number was given: the entry's assignment.
+Assignment pickTargetDirectory(int dirNumber);
 std::string groupThousands(const std::string& digits);
 [[noreturn]] void moveUploads();
-void missingDirectoryDialog(const std::string& targetPath);
+
+// How the missing-directory dialog ended: the sysop declined the shell, used it, or the
+// input ended before an answer.
+enum class DialogOutcome { declined, shellUsed, inputEnded };
+DialogOutcome missingDirectoryDialog(const std::string& targetPath);
 
 // ---- keys, prompts and the closing screen ------------------------------------------------
 
-extern std::int16_t lastKey;
-
 void saveStartScreen();
-void waitKey();
+// The next key folded (folded_key); the run ends the way quitting does when the input ends.
+int waitKey();
+// The next key's character (the low byte of its number); the run ends at the input end.
 std::string readKeyChar();
 void showKeyBar(const std::string& text);
 void pressEnterPrompt();

@@ -8,13 +8,7 @@
 #include "screen.h"
 #include "sortdesk.h"
 
-std::string nodeHomeDir;
-std::string bbsDir;
-std::int16_t controlCount = 0;
-std::vector<std::string> controlFiles(1);
-std::int16_t currentControl = 0;
-std::int16_t currentDownload = 0;
-ControlDirectory control;
+SortdeskState sortdesk;
 
 namespace {
 
@@ -72,24 +66,26 @@ void writeTitleRow() {
 }  // namespace
 
 void readSrconfig() {
-    if (file_exists(nodeHomeDir + "\\srconfig")) {
+    Configuration& config = sortdesk.config;
+    if (file_exists(config.nodeHomeDir + "\\srconfig")) {
         close_files({configFile});
-        open_file(nodeHomeDir + "\\srconfig", configFile, 0, mode_input);
+        open_file(config.nodeHomeDir + "\\srconfig", configFile, 0, mode_input);
         nextLine();
         nextLine();
-        bbsDir = nextLine();
+        config.bbsDir = nextLine();
         close_files({configFile});
     } else {
-        nodeHomeDir.clear();
+        config.nodeHomeDir.clear();
     }
 }
 
 void readDirmast() {
-    open_file(nodeHomeDir + "\\dirmast", configFile, 0, mode_input);
-    controlCount = countOf(nextNumber());
-    controlFiles.assign(static_cast<std::size_t>(controlCount) + 1, std::string());
-    for (int i = 0; i < controlCount; ++i) {
-        controlFiles[static_cast<std::size_t>(i)] = nextText();
+    Configuration& config = sortdesk.config;
+    open_file(config.nodeHomeDir + "\\dirmast", configFile, 0, mode_input);
+    config.controlCount = countOf(nextNumber());
+    config.controlFiles.assign(static_cast<std::size_t>(config.controlCount) + 1, std::string());
+    for (int i = 0; i < config.controlCount; ++i) {
+        config.controlFiles[static_cast<std::size_t>(i)] = nextText();
         nextText();
     }
     end_input();
@@ -97,16 +93,18 @@ void readDirmast() {
 }
 
 void loadControlDirectory() {
+    const Configuration& config = sortdesk.config;
+    ControlDirectory& control = sortdesk.control;
     // The names of the previous load are emptied; its paths stay until overwritten.
     auto& names = control.downloadNames;
     for (std::size_t i = 1; i < names.size() && i <= static_cast<std::size_t>(countOf(control.downloadCount)); ++i)
         names[i].clear();
 
     close_files({configFile});
-    const std::size_t slot = static_cast<std::size_t>(currentControl);
+    const std::size_t slot = static_cast<std::size_t>(sortdesk.currentControl);
     const std::string name =
-        currentControl >= 0 && slot < controlFiles.size() ? controlFiles[slot] : std::string();
-    open_file(nodeHomeDir + "\\" + name, configFile, 0, mode_input);
+        sortdesk.currentControl >= 0 && slot < config.controlFiles.size() ? config.controlFiles[slot] : std::string();
+    open_file(config.nodeHomeDir + "\\" + name, configFile, 0, mode_input);
 
     control.downloadCount = countOf(nextNumber());
     makeRoom(control.downloadNames, downloadSlots, control.downloadCount);
@@ -129,10 +127,11 @@ void loadControlDirectory() {
     end_input();
 
     close_files({configFile});
-    currentDownload = 1;
+    sortdesk.currentDownload = 1;
 }
 
 std::string targetPathOf(int t) {
+    const ControlDirectory& control = sortdesk.control;
     if (t >= 1 && t <= control.downloadCount && static_cast<std::size_t>(t) < control.downloadPaths.size())
         return control.downloadPaths[static_cast<std::size_t>(t)];
     const int extra = t - control.downloadCount;
@@ -145,6 +144,7 @@ std::string targetPathOf(int t) {
 // A BBS directory holding a redirection or pipe sign would turn the CD command lines
 // into file writes; the directory change below does their work alone then.
 void enterBbsDir() {
+    const std::string& bbsDir = sortdesk.config.bbsDir;
     if (bbsDir.find_first_of("<>|") == std::string::npos) {
         run_command("CD " + bbsDir.substr(0, 1) + ": > NUL");
         run_command("CD " + bbsDir + " > NUL");
@@ -153,28 +153,28 @@ void enterBbsDir() {
 }
 
 void runStartUp() {
+    Configuration& config = sortdesk.config;
     saveStartScreen();
-    entryDirNumber.assign(202, 0);
-    entryTarget.assign(302, 0);
+    sortdesk.listing.assignments.assign(302, Assignment{});
     set_color(11, 1);
     clear_screen(-1);
     clear_area(2, 1, 25, 80, attrText);
 
-    nodeHomeDir = command_tail();
+    config.nodeHomeDir = command_tail();
     readSrconfig();
     readDirmast();
     locate(1, 1, 0);
 
-    if (nodeHomeDir.empty()) {
+    if (config.nodeHomeDir.empty()) {
         nodeCheckMessage();
         pressEnterPrompt();
         closingScreen();
     }
-    if (nodeHomeDir.back() == '\\') nodeHomeDir.pop_back();
+    if (config.nodeHomeDir.back() == '\\') config.nodeHomeDir.pop_back();
     writeTitleRow();
-    if (!file_exists(nodeHomeDir + "\\srconfig")) end_program();
+    if (!file_exists(config.nodeHomeDir + "\\srconfig")) end_program();
 
-    currentControl = 0;
+    sortdesk.currentControl = 0;
     loadControlDirectory();
     print_text("\x1b[3H");
     close_files({configFile});

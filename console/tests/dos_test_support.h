@@ -5,7 +5,11 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "dosfiles.h"
@@ -26,6 +30,24 @@ inline void start_console_in(const harness::ScratchDir& scratch, const std::stri
     end_input();
     end_output();
     console_start(1, argv);
+}
+
+// Runs job in a child process, its files limited to file_size_limit bytes when that is
+// above 0 (writes past it then fail instead of raising SIGXFSZ); the child's exit code,
+// or 128 + the signal that ended it.
+inline int exit_code_of_child(const std::function<int()>& job, rlim_t file_size_limit = 0) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (file_size_limit > 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{file_size_limit, file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        _exit(job());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Everything the code under test writes to standard output while fn runs.

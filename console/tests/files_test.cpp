@@ -24,24 +24,6 @@ off_t sizeOf(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-// Runs job in a child process, its files limited to file_size_limit bytes when that is
-// above 0 (writes past it then fail instead of raising SIGXFSZ); the child's exit code,
-// or -1 when it did not exit.
-int exitCodeOfChild(const std::function<int()>& job, rlim_t file_size_limit = 0) {
-    pid_t child = fork();
-    if (child == 0) {
-        if (file_size_limit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{file_size_limit, file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        _exit(job());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(OpenFile, ModesNumbersAndFailures) {
     struct Case {
         const char* name;
@@ -371,7 +353,7 @@ TEST(CopyFile, ShortWritesGiveSixtyOneAndACopyLeavesNoTarget) {
     harness::ScratchDir scratch;
     scratch.write("c/big.dat", std::string(200000, 'b'));
     start_console_in(scratch);
-    int code = exitCodeOfChild(
+    int code = exit_code_of_child(
         [] {
             std::string buffer(8192, ' ');
             int stage = 0;
@@ -398,7 +380,7 @@ TEST(AsAnOrdinaryUser, UnwritableDirectoriesAndFiles) {
     chmod(scratch.file("c/ro").c_str(), 0555);
     chmod(scratch.file("c/ro/exist.dat").c_str(), 0644);
     if (geteuid() == 0) chown(scratch.file("c/src.dat").c_str(), 0, 0);
-    int code = exitCodeOfChild([] {
+    int code = exit_code_of_child([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
         int failures = 0;
         std::string buffer(4096, ' ');
@@ -443,7 +425,7 @@ TEST(CopyFile, AnExistingTargetStaysWholeUntilTheCopyIsComplete) {
     chmod(scratch.file("d/old.dat").c_str(), 0640);
     ASSERT_EQ(symlink("real.dat", scratch.file("d/link.dat").c_str()), 0);
     start_console_in(scratch);
-    int code = exitCodeOfChild(
+    int code = exit_code_of_child(
         [] {
             std::string buffer(8192, ' ');
             int stage = 0;

@@ -152,6 +152,19 @@ TEST(RecforgeScreen, ShowsTheCountOfRecordsWritten) {
     EXPECT_EQ(tmux.exit_code(), 0);
 }
 
+// Past 32,767 lines the count goes on, and no old digit stays beside it.
+TEST(RecforgeScreen, CountsPast32767Lines) {
+    harness::ScratchDir dir;
+    std::string rawnote;
+    for (int k = 0; k < 70000; ++k) rawnote += "\r\n";
+    dir.write("rawnote", rawnote);
+    harness::Tmux tmux({harness::bin("RECFORGE")}, dir.path());
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_EQ(tmux.row(12).substr(29), "Writing # 70000" + std::string(80 - 29 - 15, ' '));
+    EXPECT_EQ(dir.read("notefile").size(), 70000u * 80u);
+}
+
 TEST(RecforgeScreen, SaysWhyWithoutRawnote) {
     harness::ScratchDir dir;
     dir.write("notefile", "old contents");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +76,16 @@ bool ScratchDir::exists(const std::string& relative) const {
 }
 
 void ScratchDir::make_dir(const std::string& relative) const { fs::create_directories(file(relative)); }
+
+SmallFileSystem::SmallFileSystem(const std::string& folder, const std::string& size) : where(folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    isMounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (isMounted) umount2(where.c_str(), MNT_DETACH);
+}
 
 // ---- processes ---------------------------------------------------------------------------
 

@@ -31,6 +31,22 @@ private:
     std::string root;
 };
 
+// A small real file system (tmpfs of the given size, "64k") mounted on a folder for one
+// test, unmounted when the object goes. Only root may mount: mounted() is false
+// elsewhere, and the test then skips.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& folder, const std::string& size);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return isMounted; }
+
+private:
+    std::string where;
+    bool isMounted = false;
+};
+
 // An environment entry for run and Tmux: the console's clock ticks a hundred times as
 // fast, so tones and pauses take a hundredth of their time.
 inline const std::string fast_clock = "MARSHLIGHT_CLOCK_SPEED=100";

@@ -25,19 +25,19 @@ class Config : public ::testing::Test {
 protected:
     void SetUp() override {
         startConsole();
-        nodeHomeDir = dir.path();
-        bbsDir.clear();
-        controlCount = 0;
-        controlFiles.assign(1, "");
-        currentControl = 0;
-        currentDownload = 0;
-        control = ControlDirectory{};
+        sortdesk.config.nodeHomeDir = dir.path();
+        sortdesk.config.bbsDir.clear();
+        sortdesk.config.controlCount = 0;
+        sortdesk.config.controlFiles.assign(1, "");
+        sortdesk.currentControl = 0;
+        sortdesk.currentDownload = 0;
+        sortdesk.control = ControlDirectory{};
     }
     // Loads text as the control directory file "ctrl.dir"; no text: no file at all.
     void loadControl(const std::string* text) {
         if (text) dir.write("ctrl.dir", *text);
-        controlFiles.assign(1, "ctrl.dir");
-        controlCount = 1;
+        sortdesk.config.controlFiles.assign(1, "ctrl.dir");
+        sortdesk.config.controlCount = 1;
         loadControlDirectory();
     }
     harness::ScratchDir dir;
@@ -68,12 +68,12 @@ TEST_F(Config, Srconfig) {
         SCOPED_TRACE(c.what);
         harness::ScratchDir node;
         if (c.text) node.write("srconfig", c.text);
-        nodeHomeDir = node.path();
-        bbsDir = "stale";
-        if (!c.text) bbsDir.clear();
+        sortdesk.config.nodeHomeDir = node.path();
+        sortdesk.config.bbsDir = "stale";
+        if (!c.text) sortdesk.config.bbsDir.clear();
         readSrconfig();
-        EXPECT_EQ(bbsDir, c.bbsDir);
-        EXPECT_EQ(nodeHomeDir, c.nodeKept ? node.path() : "");
+        EXPECT_EQ(sortdesk.config.bbsDir, c.bbsDir);
+        EXPECT_EQ(sortdesk.config.nodeHomeDir, c.nodeKept ? node.path() : "");
     }
 }
 
@@ -99,21 +99,21 @@ TEST_F(Config, Dirmast) {
         SCOPED_TRACE(c.what);
         harness::ScratchDir node;
         if (c.text != "<none>") node.write("dirmast", c.text);
-        nodeHomeDir = node.path();
+        sortdesk.config.nodeHomeDir = node.path();
         readDirmast();
-        EXPECT_EQ(controlCount, c.count);
-        ASSERT_EQ(controlFiles.size(), static_cast<std::size_t>(c.count) + 1);
-        for (std::size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(controlFiles[i], c.files[i]);
-        EXPECT_EQ(controlFiles.back(), "");
+        EXPECT_EQ(sortdesk.config.controlCount, c.count);
+        ASSERT_EQ(sortdesk.config.controlFiles.size(), static_cast<std::size_t>(c.count) + 1);
+        for (std::size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(sortdesk.config.controlFiles[i], c.files[i]);
+        EXPECT_EQ(sortdesk.config.controlFiles.back(), "");
     }
 }
 
 TEST_F(Config, DirmastWithAnUnclosedQuoteOrAHugeLineStaysInItsTable) {
     dir.write("dirmast", "3\r\n\"ctrl1.dir,\"x\"\r\n\"" + std::string(1 << 20, 'n'));
     readDirmast();
-    EXPECT_EQ(controlCount, 3);
-    EXPECT_EQ(controlFiles.size(), 4u);
-    EXPECT_EQ(controlFiles[0], "ctrl1.dir,");
+    EXPECT_EQ(sortdesk.config.controlCount, 3);
+    EXPECT_EQ(sortdesk.config.controlFiles.size(), 4u);
+    EXPECT_EQ(sortdesk.config.controlFiles[0], "ctrl1.dir,");
 }
 
 struct ControlCase {
@@ -144,28 +144,28 @@ TEST_F(Config, ControlDirectoryFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        control = ControlDirectory{};
-        currentDownload = 9;
+        sortdesk.control = ControlDirectory{};
+        sortdesk.currentDownload = 9;
         loadControl(&c.text);
-        EXPECT_EQ(control.downloadCount, c.downloads);
-        EXPECT_EQ(from1(control.downloadNames, static_cast<int>(c.names.size())), c.names);
-        EXPECT_EQ(from1(control.downloadPaths, static_cast<int>(c.paths.size())), c.paths);
-        EXPECT_EQ(control.extraCount, c.extras);
-        EXPECT_EQ(from1(control.extraTargets, static_cast<int>(c.extraPaths.size())), c.extraPaths);
-        EXPECT_EQ(control.uploadDir, c.uploadDir);
-        EXPECT_EQ(control.dirFilePrefix, c.prefix);
-        EXPECT_EQ(currentDownload, 1);
-        EXPECT_GE(control.downloadNames.size(), 201u);
-        EXPECT_GE(control.extraTargets.size(), 112u);
+        EXPECT_EQ(sortdesk.control.downloadCount, c.downloads);
+        EXPECT_EQ(from1(sortdesk.control.downloadNames, static_cast<int>(c.names.size())), c.names);
+        EXPECT_EQ(from1(sortdesk.control.downloadPaths, static_cast<int>(c.paths.size())), c.paths);
+        EXPECT_EQ(sortdesk.control.extraCount, c.extras);
+        EXPECT_EQ(from1(sortdesk.control.extraTargets, static_cast<int>(c.extraPaths.size())), c.extraPaths);
+        EXPECT_EQ(sortdesk.control.uploadDir, c.uploadDir);
+        EXPECT_EQ(sortdesk.control.dirFilePrefix, c.prefix);
+        EXPECT_EQ(sortdesk.currentDownload, 1);
+        EXPECT_GE(sortdesk.control.downloadNames.size(), 201u);
+        EXPECT_GE(sortdesk.control.extraTargets.size(), 112u);
     }
 }
 
 TEST_F(Config, MissingControlFileGivesZerosAndEmptyTexts) {
     loadControl(nullptr);
-    EXPECT_EQ(control.downloadCount, 0);
-    EXPECT_EQ(control.extraCount, 0);
-    EXPECT_EQ(control.uploadDir, "");
-    EXPECT_EQ(control.dirFilePrefix, "");
+    EXPECT_EQ(sortdesk.control.downloadCount, 0);
+    EXPECT_EQ(sortdesk.control.extraCount, 0);
+    EXPECT_EQ(sortdesk.control.uploadDir, "");
+    EXPECT_EQ(sortdesk.control.dirFilePrefix, "");
     EXPECT_EQ(targetPathOf(1), "");
 }
 
@@ -173,10 +173,10 @@ TEST_F(Config, NoControlFilesOpensNothingAndStaysInTheTable) {
     dir.write("dirmast", "0\r\n");
     dir.write("ctrl.dir", "1\r\n\"A\",1,\"C:\\A\\\",0\r\n");
     readDirmast();
-    ASSERT_EQ(controlFiles.size(), 1u);
+    ASSERT_EQ(sortdesk.config.controlFiles.size(), 1u);
     loadControlDirectory();
-    EXPECT_EQ(control.downloadCount, 0);
-    EXPECT_EQ(currentDownload, 1);
+    EXPECT_EQ(sortdesk.control.downloadCount, 0);
+    EXPECT_EQ(sortdesk.currentDownload, 1);
 }
 
 TEST_F(Config, MoreTargetsThanTheTablesHoldAreAllKept) {
@@ -187,9 +187,9 @@ TEST_F(Config, MoreTargetsThanTheTablesHoldAreAllKept) {
     for (int i = 1; i <= 150; ++i) text += "\"E:\\X" + std::to_string(i) + "\\\",0\r\n";
     text += "\"C:\\UP\\\",0,\"C:\\MLBS\\DIR\"\r\n";
     loadControl(&text);
-    EXPECT_EQ(control.downloadCount, 250);
-    EXPECT_EQ(control.extraCount, 150);
-    EXPECT_EQ(control.downloadNames[250], "Dir 250");
+    EXPECT_EQ(sortdesk.control.downloadCount, 250);
+    EXPECT_EQ(sortdesk.control.extraCount, 150);
+    EXPECT_EQ(sortdesk.control.downloadNames[250], "Dir 250");
     EXPECT_EQ(targetPathOf(1), "C:\\D1\\");
     EXPECT_EQ(targetPathOf(250), "C:\\D250\\");
     EXPECT_EQ(targetPathOf(251), "E:\\X1\\");
@@ -197,28 +197,28 @@ TEST_F(Config, MoreTargetsThanTheTablesHoldAreAllKept) {
     EXPECT_EQ(targetPathOf(401), "");
     EXPECT_EQ(targetPathOf(0), "");
     EXPECT_EQ(targetPathOf(-1), "");
-    EXPECT_EQ(control.dirFilePrefix, "C:\\MLBS\\DIR");
+    EXPECT_EQ(sortdesk.control.dirFilePrefix, "C:\\MLBS\\DIR");
 }
 
 TEST_F(Config, GarbageAndHugeFieldsStayInsideTheTables) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37 + 11) % 256);
     loadControl(&binary);
-    EXPECT_GE(control.downloadCount, 0);
-    EXPECT_GE(control.extraCount, 0);
-    EXPECT_GE(control.downloadNames.size(), static_cast<std::size_t>(control.downloadCount) + 1);
+    EXPECT_GE(sortdesk.control.downloadCount, 0);
+    EXPECT_GE(sortdesk.control.extraCount, 0);
+    EXPECT_GE(sortdesk.control.downloadNames.size(), static_cast<std::size_t>(sortdesk.control.downloadCount) + 1);
 
     const std::string big = "1\r\n\"" + std::string(1 << 20, 'n') + "\",1,\"C:\\A\\\",0\r\n0\r\n\"C:\\UP\\\",0,\"C:\\DIR\"";
     loadControl(&big);
-    EXPECT_EQ(control.downloadNames[1].size(), 1u << 20);
-    EXPECT_EQ(control.downloadPaths[1], "C:\\A\\");
-    EXPECT_EQ(control.dirFilePrefix, "C:\\DIR");
+    EXPECT_EQ(sortdesk.control.downloadNames[1].size(), 1u << 20);
+    EXPECT_EQ(sortdesk.control.downloadPaths[1], "C:\\A\\");
+    EXPECT_EQ(sortdesk.control.dirFilePrefix, "C:\\DIR");
 
     const std::string unclosed = "1\r\n\"Games,1,C:\\G\\,0\r\n0\r\n";
     loadControl(&unclosed);
-    EXPECT_EQ(control.downloadCount, 1);
-    EXPECT_EQ(control.downloadPaths[1], "");
-    EXPECT_EQ(control.dirFilePrefix, "");
+    EXPECT_EQ(sortdesk.control.downloadCount, 1);
+    EXPECT_EQ(sortdesk.control.downloadPaths[1], "");
+    EXPECT_EQ(sortdesk.control.dirFilePrefix, "");
 }
 
 // A new load empties the names of the previous one; its paths stay until overwritten.
@@ -228,9 +228,9 @@ TEST_F(Config, ANewLoadEmptiesTheOldNamesButKeepsTheOldPaths) {
     const std::string one = "1\r\n\"Z\",1,\"C:\\Z\\\",0\r\n0\r\n\"C:\\UP\\\",0,\"Y\"";
     loadControl(&three);
     loadControl(&one);
-    EXPECT_EQ(control.downloadCount, 1);
-    EXPECT_EQ(from1(control.downloadNames, 3), (std::vector<std::string>{"Z", "", ""}));
-    EXPECT_EQ(from1(control.downloadPaths, 3), (std::vector<std::string>{"C:\\Z\\", "C:\\B\\", "C:\\C\\"}));
+    EXPECT_EQ(sortdesk.control.downloadCount, 1);
+    EXPECT_EQ(from1(sortdesk.control.downloadNames, 3), (std::vector<std::string>{"Z", "", ""}));
+    EXPECT_EQ(from1(sortdesk.control.downloadPaths, 3), (std::vector<std::string>{"C:\\Z\\", "C:\\B\\", "C:\\C\\"}));
 }
 
 }  // namespace

@@ -39,16 +39,12 @@ TEST(Keys, FoldingKeyBarPromptAndTheEndOfInput) {
     char* argv[] = {name, nullptr};
     console_start(1, argv);
 
-    waitKey();
-    EXPECT_EQ(lastKey, 72);   // Up
-    waitKey();
-    EXPECT_EQ(lastKey, 72);   // the letter H
-    waitKey();
-    EXPECT_EQ(lastKey, 81);   // PgDn, the same as Q
+    EXPECT_EQ(waitKey(), 72);   // Up
+    EXPECT_EQ(waitKey(), 72);   // the letter H
+    EXPECT_EQ(waitKey(), 81);   // PgDn, the same as Q
     EXPECT_EQ(readKeyChar(), "Y");
     EXPECT_EQ(readKeyChar(), "y");
     EXPECT_EQ(readKeyChar(), std::string(1, static_cast<char>(-75 & 0xFF)));   // Left
-    EXPECT_EQ(lastKey, -75);
 
     const std::string bar(77, '#');
     showKeyBar(bar);

@@ -69,9 +69,8 @@ class Listing : public ::testing::Test {
 protected:
     void SetUp() override {
         startConsole();
-        bbsDir = dir.path();
-        entryDirNumber.clear();
-        entryTarget.clear();
+        sortdesk.config.bbsDir = dir.path();
+        sortdesk.listing.assignments.clear();
     }
     void load(const std::string& bytes, const std::string& name = "Uploads") {
         dir.write(name, bytes);
@@ -80,16 +79,15 @@ protected:
     // Stored lines are numbered without gaps, entries grow strictly, every stored line
     // after an entry line up to the next one is one of its continuations.
     void expectInvariants(std::int32_t stored) {
-        std::int32_t next = entryCount >= 1 ? entryFirstLine[1] : stored + 1;
-        EXPECT_EQ(next - 1, entryContinuations[0]);   // continuations before the first entry
-        for (std::int32_t i = 1; i <= entryCount; ++i) {
-            EXPECT_EQ(entryFirstLine[i], next);
-            next = entryFirstLine[i] + 1 + entryContinuations[i];
+        std::int32_t next = sortdesk.listing.entryCount >= 1 ? sortdesk.listing.entryFirstLine[1] : stored + 1;
+        EXPECT_EQ(next - 1, sortdesk.listing.entryContinuations[0]);   // continuations before the first entry
+        for (std::int32_t i = 1; i <= sortdesk.listing.entryCount; ++i) {
+            EXPECT_EQ(sortdesk.listing.entryFirstLine[i], next);
+            next = sortdesk.listing.entryFirstLine[i] + 1 + sortdesk.listing.entryContinuations[i];
         }
         EXPECT_EQ(next - 1, stored);
-        for (std::int32_t n = 1; n <= stored; ++n) EXPECT_EQ(lineHandles[n], static_cast<LineHandle>(n));
-        EXPECT_GE(entryDirNumber.size(), static_cast<std::size_t>(entryCount) + 1);
-        EXPECT_GE(entryTarget.size(), static_cast<std::size_t>(entryCount) + 1);
+        for (std::int32_t n = 1; n <= stored; ++n) EXPECT_EQ(sortdesk.listing.lineHandles[n], static_cast<LineHandle>(n));
+        EXPECT_GE(sortdesk.listing.assignments.size(), static_cast<std::size_t>(sortdesk.listing.entryCount) + 1);
     }
     harness::ScratchDir dir;
 };
@@ -98,14 +96,14 @@ TEST_F(Listing, EntriesWithTheirContinuationLines) {
     const std::string a = entry("ALPHA.ZIP", "First"), b = entry("BETA.ZIP"), c = entry("GAMMA.ZIP");
     load("  Uploads of the week\r\n" + a + "\r\n" + continuation("a1") + "\r\n\r\n" + continuation("a2") + "\r\n" +
          b + "\r\n" + c + "\r\n" + continuation("c1") + "\r\n", "UPLOADS");
-    EXPECT_EQ(lineCount, 8);
-    EXPECT_EQ(entryCount, 3);
-    EXPECT_EQ(entryFirstLine[1], 1);
-    EXPECT_EQ(entryFirstLine[2], 4);
-    EXPECT_EQ(entryFirstLine[3], 5);
-    EXPECT_EQ(entryContinuations[1], 2);
-    EXPECT_EQ(entryContinuations[2], 0);
-    EXPECT_EQ(entryContinuations[3], 1);
+    EXPECT_EQ(sortdesk.listing.lineCount, 8);
+    EXPECT_EQ(sortdesk.listing.entryCount, 3);
+    EXPECT_EQ(sortdesk.listing.entryFirstLine[1], 1);
+    EXPECT_EQ(sortdesk.listing.entryFirstLine[2], 4);
+    EXPECT_EQ(sortdesk.listing.entryFirstLine[3], 5);
+    EXPECT_EQ(sortdesk.listing.entryContinuations[1], 2);
+    EXPECT_EQ(sortdesk.listing.entryContinuations[2], 0);
+    EXPECT_EQ(sortdesk.listing.entryContinuations[3], 1);
     EXPECT_EQ(entryLine(1), a);
     EXPECT_EQ(continuationLine(1, 2), continuation("a2"));
     EXPECT_EQ(entryLine(3), c);
@@ -119,10 +117,10 @@ TEST_F(Listing, EntriesWithTheirContinuationLines) {
 
 TEST_F(Listing, ContinuationLinesBeforeTheFirstEntryBelongToNone) {
     load(continuation("stray") + "\r\n" + continuation("stray 2") + "\r\n" + entry("A.ZIP") + "\r\n");
-    EXPECT_EQ(entryCount, 1);
-    EXPECT_EQ(entryContinuations[0], 2);
-    EXPECT_EQ(entryFirstLine[1], 3);
-    EXPECT_EQ(entryContinuations[1], 0);
+    EXPECT_EQ(sortdesk.listing.entryCount, 1);
+    EXPECT_EQ(sortdesk.listing.entryContinuations[0], 2);
+    EXPECT_EQ(sortdesk.listing.entryFirstLine[1], 3);
+    EXPECT_EQ(sortdesk.listing.entryContinuations[1], 0);
     EXPECT_EQ(entryLine(1), entry("A.ZIP"));
     expectInvariants(3);
     storeRelease();
@@ -132,30 +130,30 @@ TEST_F(Listing, LineEndsCtrlZAndLongLines) {
     {
         SCOPED_TRACE("no line end at all");
         load(entry("ONLY.ZIP"));
-        EXPECT_EQ(lineCount, 1);
-        EXPECT_EQ(entryCount, 1);
+        EXPECT_EQ(sortdesk.listing.lineCount, 1);
+        EXPECT_EQ(sortdesk.listing.entryCount, 1);
         EXPECT_EQ(entryLine(1), entry("ONLY.ZIP"));
         expectInvariants(1);
     }
     {
         SCOPED_TRACE("lone CRs end lines too");
         load(entry("A.ZIP") + "\r" + continuation("x") + "\r" + entry("B.ZIP"));
-        EXPECT_EQ(lineCount, 3);
-        EXPECT_EQ(entryCount, 2);
-        EXPECT_EQ(entryContinuations[1], 1);
+        EXPECT_EQ(sortdesk.listing.lineCount, 3);
+        EXPECT_EQ(sortdesk.listing.entryCount, 2);
+        EXPECT_EQ(sortdesk.listing.entryContinuations[1], 1);
         expectInvariants(3);
     }
     {
         SCOPED_TRACE("text after a Ctrl-Z is never read");
         load(entry("A.ZIP") + "\r\n\x1a" + entry("B.ZIP") + "\r\n");
-        EXPECT_EQ(entryCount, 1);
+        EXPECT_EQ(sortdesk.listing.entryCount, 1);
         expectInvariants(1);
     }
     {
         SCOPED_TRACE("a 1 MB line is kept as its first 255 characters");
         const std::string longLine = entry("BIG.ZIP") + std::string(1 << 20, 'x');
         load(longLine + "\r\n" + continuation(std::string(1 << 20, 'y')) + "\r\n");
-        EXPECT_EQ(entryCount, 1);
+        EXPECT_EQ(sortdesk.listing.entryCount, 1);
         EXPECT_EQ(entryLine(1), longLine.substr(0, 255));
         EXPECT_EQ(continuationLine(1, 1).size(), 255u);
         expectInvariants(2);
@@ -170,8 +168,8 @@ TEST_F(Listing, AHundredThousandLinesAllFindTheirEntries) {
         for (int k = 1; k <= 3; ++k) text += continuation(std::to_string(e) + "." + std::to_string(k)) + "\r\n";
     }
     load(text);
-    EXPECT_EQ(lineCount, 100000);
-    EXPECT_EQ(entryCount, 25000);
+    EXPECT_EQ(sortdesk.listing.lineCount, 100000);
+    EXPECT_EQ(sortdesk.listing.entryCount, 25000);
     EXPECT_EQ(entryLine(25000), entry("F25000.ZIP"));
     EXPECT_EQ(continuationLine(25000, 3), continuation("25000.3"));
     EXPECT_EQ(continuationLine(16384, 2), continuation("16384.2"));

@@ -1,0 +1,127 @@
+// replace_file: a complete new file takes the place of the old one in one step. A target
+// that is a link is replaced where the link leads: a symbolic link's file is replaced
+// (the link stays), and a file of several names (hard links) is rewritten in place, so
+// that every name shows the new contents.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copy_bytes.h"
+#include "dos_names.h"
+#include "dosfiles.h"
+#include "error_state.h"
+#include "run_guard.h"
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    std::size_t cut = path.rfind('/');
+    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
+}
+
+void syncFolder(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+bool syncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
+
+// A symbolic link's file lies in another folder, maybe on another file system: the new
+// file is copied into a new file beside it, which is renamed over it. 0 or the errno.
+int replaceAcrossFileSystems(int source, const std::string& target, const struct stat& old) {
+    std::string folder = folderOf(target);
+    std::string work = folder + (folder == "/" ? "" : "/") + ".replace-XXXXXX";
+    int fd = mkostemp(work.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away */ }
+    fchmod(fd, old.st_mode & 07777);
+    char buffer[65536];
+    bool readFailed = false;
+    int error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
+    if (error == 0 && syncFailed(fd)) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(work.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) unlink(work.c_str());
+    return error;
+}
+
+// A file of several names: the new contents are written into it, once the new file is
+// on disk, with room for all of it taken first; only then does the new file go. A
+// power loss during the rewrite leaves the complete new file under its own name.
+int rewriteInPlace(int source, const std::string& target, off_t newSize) {
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat old {};
+    int error = fstat(fd, &old) == 0 ? 0 : errno;
+    if (error == 0 && newSize > old.st_size) {
+        error = posix_fallocate(fd, 0, newSize);
+        if (error != 0 && ftruncate(fd, old.st_size) != 0) { /* as it was, as far as it goes */ }
+    }
+    char buffer[65536];
+    bool readFailed = false;
+    if (error == 0) error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
+    if (error == 0 && ftruncate(fd, newSize) != 0) error = errno;
+    if (error == 0 && syncFailed(fd)) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+}  // namespace
+
+void replace_file(std::string_view source, std::string_view target) {
+    begin_tool_operation();
+    ResolvedName from, to;
+    struct stat fromInfo {}, toInfo {};
+    if (!tool_name_usable(source) || !tool_name_usable(target)) return;
+    int dosError = resolve_name(source, from);
+    if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
+    if (dosError == 0 && from.parts.empty()) dosError = 2;
+    if (dosError == 0 && (stat(from.path.c_str(), &fromInfo) != 0 || !S_ISREG(fromInfo.st_mode))) dosError = 2;
+    if (dosError == 0 && (dosError = resolve_name(target, to)) == 2) dosError = 3;
+    if (dosError == 0 && to.parts.empty()) dosError = 5;
+    if (dosError == 0 && from.drive != to.drive) dosError = 17;
+    if (dosError == 0 && !to.parent_exists) dosError = 3;
+    std::string finalPath = to.path;
+    if (dosError == 0 && to.exists && stat(to.path.c_str(), &toInfo) == 0) {
+        if (!S_ISREG(toInfo.st_mode) || is_read_only(to.path, toInfo)) dosError = 5;
+        char real[PATH_MAX];
+        if (realpath(to.path.c_str(), real) != nullptr) finalPath = real;
+    }
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    bool manyNames = to.exists && toInfo.st_nlink > 1 && (toInfo.st_dev != fromInfo.st_dev || toInfo.st_ino != fromInfo.st_ino);
+
+    // Not cut in two by a stop signal: it acts once the file is in place (or not).
+    sigset_t held;
+    hold_stop_signals(held);
+    forget_work_file(from.path);
+    int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd >= 0 ? 0 : errno;
+    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && to.exists && !manyNames) {
+        // The replacement keeps the old file's permissions (and owner where allowed).
+        fchmod(fd, toInfo.st_mode & 07777);
+        if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
+    }
+    if (error == 0 && manyNames) {
+        syncFolder(folderOf(from.path));   // the complete new file findable after a power loss
+        error = rewriteInPlace(fd, finalPath, fromInfo.st_size);
+        if (error == 0) unlink(from.path.c_str());
+    } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {
+        error = errno;
+        if (error == EXDEV && finalPath != to.path) {
+            error = replaceAcrossFileSystems(fd, finalPath, toInfo);
+            if (error == 0) unlink(from.path.c_str());
+        }
+    }
+    if (fd >= 0) close(fd);
+    if (error == 0) syncFolder(folderOf(finalPath));
+    release_stop_signals(held);
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);
+    fail_tool_with_dos_error(dos_error_from_errno(error));
+}

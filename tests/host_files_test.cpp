@@ -1,0 +1,282 @@
+// The programs on files as a Linux host has them: data files that are symbolic or hard
+// links, a pipe where a data file should be, private uploads, description files that end
+// with a DOS end-of-file mark or cannot take a whole entry, a file system without
+// no-replace renames or hard links, and two runs of a packer at once.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../upload_sorter/tests/sortdesk_bbs.h"
+#include "harness.h"
+#include "priv_dat.h"
+
+namespace {
+
+using namespace sortdesk_test;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+bool isSymlink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+using packer_test::PrivDat;
+
+struct Rawnote {
+    std::string text, built;
+    explicit Rawnote(int lines) {
+        for (int n = 0; n < lines; ++n) {
+            const std::string line = "Note " + std::to_string(n);
+            text += line + "\r\n";
+            built += line + std::string(80 - line.size(), ' ');
+        }
+    }
+};
+
+// ---- data files that are links ----------------------------------------------------------
+
+struct Packer {
+    const char* program;
+    const char* data;
+    const char* work;
+    std::string input, old, output;   // input: RECFORGE's rawnote, written beside
+};
+
+std::vector<Packer> packers(int size) {
+    const PrivDat priv(size);
+    const Rawnote raw(size);
+    return {{"XFERTRIM", "priv.dat", "priv.@@@", "", priv.original, priv.packed},
+            {"RECFORGE", "notefile", "notefile.@@@", raw.text, std::string(160, 'O'), raw.built}};
+}
+
+// Compared by size first, so that a failure does not print megabytes.
+void expectBytes(const std::string& have, const std::string& want, const std::string& what) {
+    EXPECT_EQ(have.size(), want.size()) << what;
+    EXPECT_TRUE(have == want) << what;
+}
+
+TEST(FilesAsTheyAre, PackersUpdateADataFileThatIsALinkWhereItLeads) {
+    for (const Packer& p : packers(30)) {
+        for (bool hard : {false, true}) {
+            SCOPED_TRACE(std::string(p.program) + (hard ? " hard link" : " symbolic link"));
+            harness::ScratchDir dir;
+            dir.write(std::string("real/") + p.data, p.old);
+            chmod(dir.file(std::string("real/") + p.data).c_str(), 0600);
+            dir.make_dir("bbs");
+            if (!p.input.empty()) dir.write("bbs/rawnote", p.input);
+            const std::string real = dir.file(std::string("real/") + p.data), named = dir.file(std::string("bbs/") + p.data);
+            ASSERT_EQ(hard ? link(real.c_str(), named.c_str()) : symlink(real.c_str(), named.c_str()), 0);
+            harness::run({harness::bin(p.program)}, dir.file("bbs"));
+            EXPECT_EQ(dir.read(std::string("real/") + p.data), p.output) << "the file the link leads to";
+            EXPECT_EQ(dir.read(std::string("bbs/") + p.data), p.output);
+            EXPECT_EQ(isSymlink(named), !hard);
+            EXPECT_EQ(modeOf(real), 0600u);
+            EXPECT_FALSE(dir.exists(std::string("bbs/") + p.work));
+            EXPECT_FALSE(dir.exists(std::string("real/") + p.work));
+        }
+    }
+}
+
+// An old work file that is a link to the data file is removed, never cut to nothing
+// through the link.
+TEST(FilesAsTheyAre, AnOldWorkFileThatLinksToTheDataFileIsNoDanger) {
+    for (const Packer& p : packers(30)) {
+        SCOPED_TRACE(p.program);
+        harness::ScratchDir dir;
+        dir.write(p.data, p.old);
+        if (!p.input.empty()) dir.write("rawnote", p.input);
+        ASSERT_EQ(symlink(p.data, dir.file(p.work).c_str()), 0);
+        harness::run({harness::bin(p.program)}, dir.path());
+        EXPECT_EQ(dir.read(p.data), p.output);
+        EXPECT_FALSE(dir.exists(p.work));
+    }
+}
+
+TEST(FilesAsTheyAre, APipeInsteadOfADataFileIsLeftAndTheRunEnds) {
+    for (const Packer& p : packers(3)) {
+        for (const char* pipeName : {p.data, p.input.empty() ? p.data : "rawnote"}) {
+            SCOPED_TRACE(std::string(p.program) + " " + pipeName);
+            harness::ScratchDir dir;
+            if (!p.input.empty() && std::string(pipeName) != "rawnote") dir.write("rawnote", p.input);
+            if (std::string(pipeName) != p.data) dir.write(p.data, p.old);
+            ASSERT_EQ(mkfifo(dir.file(pipeName).c_str(), 0644), 0);
+            auto result = harness::run({harness::bin(p.program)}, dir.path(), {}, "", 0, 10);
+            EXPECT_LT(result.exit_code, 128) << "ended by a signal or the time limit";
+            struct stat info {};
+            ASSERT_EQ(lstat(dir.file(pipeName).c_str(), &info), 0);
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+            EXPECT_FALSE(dir.exists(p.work));
+            EXPECT_FALSE(contains(result.out, "All Done!"));
+        }
+    }
+}
+
+// ---- two runs at once -------------------------------------------------------------------
+
+// Starts a program in dir, its output into a file there, its input empty.
+pid_t start(const std::string& program, const std::string& dir) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open((dir + "/../first.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+off_t sizeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// The first run is stopped half way (SIGSTOP, once its work file has grown); a second run
+// says so and touches nothing; the first, continued, installs its own complete file.
+TEST(FilesAsTheyAre, TwoRunsOfAPackerAtOnce) {
+    for (const Packer& p : packers(32767)) {
+        SCOPED_TRACE(p.program);
+        harness::ScratchDir dir;
+        dir.write(std::string("bbs/") + p.data, p.old);
+        if (!p.input.empty()) dir.write("bbs/rawnote", p.input);
+        const std::string work = dir.file(std::string("bbs/") + p.work);
+        pid_t first = start(harness::bin(p.program), dir.file("bbs"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sizeOf(work) <= 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        kill(first, SIGSTOP);
+        int status = 0;
+        const bool stoppedInTime = waitpid(first, &status, WUNTRACED) == first && WIFSTOPPED(status);
+        const off_t halfWay = sizeOf(work);
+
+        auto second = harness::run({harness::bin(p.program)}, dir.file("bbs"));
+        if (stoppedInTime && halfWay > 0) {
+            // (RECFORGE says it on the screen only, which a pipe does not carry.)
+            if (p.input.empty()) {
+                EXPECT_TRUE(contains(second.out, "another XFERTRIM is packing it")) << second.out;
+            }
+            EXPECT_FALSE(contains(second.out, "All Done!"));
+            expectBytes(dir.read(std::string("bbs/") + p.data), p.old, "the second run touched the data file");
+            EXPECT_EQ(sizeOf(work), halfWay) << "the second run touched the first one's work file";
+        }
+        kill(first, SIGCONT);
+        waitpid(first, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        expectBytes(dir.read(std::string("bbs/") + p.data), p.output, "the first run's file, whole");
+        EXPECT_FALSE(dir.exists(std::string("bbs/") + p.work));
+        if (!stoppedInTime || halfWay <= 0) GTEST_SKIP() << "the first run ended before it could be stopped";
+    }
+}
+
+// ---- SORTDESK -------------------------------------------------------------------------------
+
+struct SmallSort {
+    Bbs bbs;
+    std::string keys = helpPrompts;
+    std::vector<std::string> listing{"Uploads of node 1", ""};
+
+    void add(const std::string& name, const std::string& bytes, int dir, int target) {
+        listing.push_back(entryLine(name, "File " + name));
+        listing.push_back(continuation("about " + name));
+        bbs.upload(name, bytes);
+        keys += assign(dir, target);
+    }
+    harness::RunResult run(const std::vector<std::string>& env = {}, long limit = 0) {
+        bbs.listing(listing);
+        return harness::run(bbs.argv(), bbs.cwd(), bbs.env(env), keys + closingPrompts, limit);
+    }
+};
+
+TEST(FilesAsTheyAre, SortdeskKeepsPrivateUploadsPrivateAndAppendsInPlaceOfTheEndMark) {
+    SmallSort sort;
+    sort.add("PRIVATE.ZIP", "private bytes", 2, 2);   // across drives: a copy
+    sort.add("LOCAL.ZIP", "local bytes", 1, 1);       // on drive C: a rename
+    chmod(sort.bbs.path("c/BBS/UP/PRIVATE.ZIP").c_str(), 0600);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(sort.bbs.path("c/BBS/UP/PRIVATE.ZIP").c_str(), 65534, 65534), 0);
+    }
+    sort.bbs.dir.write("c/BBS/DIR1", "OLD.ZIP           1 12-01-26  An old file\r\n\x1a");
+    auto result = sort.run();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(sort.bbs.dir.read("d/games/PRIVATE.ZIP"), "private bytes");
+    EXPECT_EQ(modeOf(sort.bbs.path("d/games/PRIVATE.ZIP")), 0600u);
+    if (root) {
+        struct stat info {};
+        stat(sort.bbs.path("d/games/PRIVATE.ZIP").c_str(), &info);
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
+    EXPECT_EQ(sort.bbs.dir.read("c/BBS/DIR1"), "OLD.ZIP           1 12-01-26  An old file\r\n" +
+                                                   lines({sort.listing[4], sort.listing[5], " "}));
+}
+
+// DIR1 can take only a part of the entry block: it is cut back to what it held, and the
+// entry stays in UPLOADS for the next run.
+TEST(FilesAsTheyAre, SortdeskCutsBackADescriptionFileThatCannotTakeTheWholeEntry) {
+    const std::string old = std::string(1000, 'x') + "\r\n";
+    for (long room : {1L, 40L, 80L}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        SmallSort sort;
+        sort.add("LOCAL.ZIP", "local bytes", 1, 1);
+        sort.bbs.dir.write("c/BBS/DIR1", old);
+        auto result = sort.run({}, static_cast<long>(old.size()) + room);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(sort.bbs.dir.read("c/BBS/DIR1"), old);
+        EXPECT_TRUE(contains(sort.bbs.dir.read("c/BBS/UPLOADS"), sort.listing[2]));
+    }
+}
+
+// As on a FUSE FAT mount: no no-replace rename and no hard links. The renames still
+// happen, and still never replace a file already in the target.
+TEST(FilesAsTheyAre, SortdeskMovesWithoutNoReplaceRenamesOrHardLinks) {
+    SmallSort sort;
+    sort.add("NEW.ZIP", "new bytes", 1, 1);
+    sort.add("DUP.ZIP", "the upload", 1, 1);
+    sort.bbs.dir.write("c/FILES/UTIL/DUP.ZIP", "already there");
+    auto result = sort.run({"MARSHLIGHT_FS_LACKS=rename-noreplace,hard-links"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(sort.bbs.dir.read("c/FILES/UTIL/NEW.ZIP"), "new bytes");
+    EXPECT_FALSE(sort.bbs.dir.exists("c/BBS/UP/NEW.ZIP"));
+    EXPECT_EQ(sort.bbs.dir.read("c/FILES/UTIL/DUP.ZIP"), "already there");
+    EXPECT_EQ(sort.bbs.dir.read("c/BBS/UP/DUP.ZIP"), "the upload");
+}
+
+// ---- move onto a small real file system --------------------------------------------------
+
+TEST(FilesAsTheyAre, MoveOntoASmallRealFileSystem) {
+    harness::ScratchDir dir;
+    harness::SmallFileSystem small(dir.file("d"), "64k");
+    if (!small.mounted()) GTEST_SKIP() << "a tmpfs can be mounted only by root";
+    const std::string fits(30000, 'f'), big(100000, 'b');
+    dir.write("c/WORK/FITS.DAT", fits);
+    dir.write("c/WORK/BIG.DAT", big);
+    chmod(dir.file("c/WORK/FITS.DAT").c_str(), 0600);
+    const std::vector<std::string> env{"DOS_DRIVES=C=" + dir.file("c") + ";D=" + dir.file("d")};
+    harness::run({harness::bin("move"), "FITS.DAT", "D:\\"}, dir.file("c/WORK"), env);
+    auto result = harness::run({harness::bin("move"), "BIG.DAT", "D:\\"}, dir.file("c/WORK"), env);
+    EXPECT_EQ(dir.read("d/FITS.DAT"), fits);
+    EXPECT_EQ(modeOf(dir.file("d/FITS.DAT")), 0600u);
+    EXPECT_FALSE(dir.exists("c/WORK/FITS.DAT"));
+    EXPECT_EQ(dir.read("c/WORK/BIG.DAT"), big);
+    EXPECT_FALSE(dir.exists("d/BIG.DAT"));
+    EXPECT_TRUE(contains(result.out, "not moved")) << result.out;
+}
+
+}  // namespace
