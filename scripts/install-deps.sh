@@ -78,7 +78,10 @@ check_all() {
 give_up() {
   echo "install-deps: $1"
   if $optional; then
-    echo "install-deps: make $mode is skipped without it"
+    case "$mode" in
+    fuzz) echo "install-deps: make fuzz skips fuzzing without it" ;;
+    bench) echo "install-deps: make bench skips the Google Benchmark figures without it" ;;
+    esac
     exit 0
   fi
   exit 1

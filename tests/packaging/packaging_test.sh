@@ -138,7 +138,7 @@ EOF
   printf '%s\n' clang >"$scratch/known"
   run_deps fuzz yes
   expect_eq "no runtime: exit code" "$status" 0
-  expect_eq "no runtime: last line" "$(echo "$out" | tail -1)" "install-deps: make fuzz is skipped without it"
+  expect_eq "no runtime: last line" "$(echo "$out" | tail -1)" "install-deps: make fuzz skips fuzzing without it"
   run_deps bench no
   expect_eq "bench without apt: exit code" "$status" 0
   ;;
