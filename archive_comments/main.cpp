@@ -15,6 +15,13 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"ARCNOTES", "usage: ARCNOTES=COMMENT-FILE ARCNOTES",
+    "Gives every *.ZIP archive of the current directory the comment held in the file\n"
+    "that the environment variable ARCNOTES names, through the batch file zcmt.bat and\n"
+    "the package's pkzip. See man ARCNOTES.\n",
+    false};
+
 const std::string esc = "\x1B";
 constexpr int batchFile = 1, commentFile = 2;
 constexpr std::size_t nameWidth = 12;
@@ -209,7 +216,7 @@ void showResult() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     clear_screen(-1);
     commentName = environment_value("ARCNOTES");
     if (commentName.empty())

@@ -23,6 +23,13 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"pkzip", "usage: pkzip -z [-k] archive < comment",
+    "Sets the archive comment of one ZIP archive: -z the comment is standard input, up\n"
+    "to its end or a Ctrl-Z (at most 65,535 bytes); -k the archive keeps its date and\n"
+    "time. Called by ARCNOTES's batch lines. See man marshlight-pkzip.\n",
+    true};
+
 constexpr std::size_t maxComment = 65535;
 constexpr char ctrlZ = '\x1A';
 
@@ -88,7 +95,7 @@ std::string newEnd(const EndRecord& end, const std::string& comment) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     readOptions(argc, argv);
     std::string comment = readComment();
 

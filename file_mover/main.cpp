@@ -14,6 +14,14 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"move", "usage: move [/B] source [target]",
+    "Moves one file to another directory, drive or name. A target with a leading\n"
+    "backslash is reached by a rename, any other by a copy (date and time kept) and a\n"
+    "delete of the source. /B replaces an existing target without asking.\n"
+    "See man move.\n",
+    true};
+
 std::string arguments;           // the command tail, upper case
 bool bypass = false;             // /B: no question before replacing a target
 bool single = false;             // only a source: the target is the current directory
@@ -154,7 +162,7 @@ void refuseSameFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     showStartLines();
     readArguments();
     std::size_t split = checkArguments();

@@ -14,6 +14,13 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"RECFORGE", "usage: RECFORGE",
+    "Builds the note file 'notefile' of the current directory from its text source\n"
+    "'rawnote', one 80-byte record per line. The old notefile is replaced only once the\n"
+    "new one is complete. See man RECFORGE.\n",
+    false};
+
 constexpr int rawnoteFile = 1;
 constexpr int notefileFile = 2;
 constexpr int probeFile = 3;
@@ -64,7 +71,7 @@ void openNewNotefile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
 
     if (file_exists("rawnote") == 0) {
         clear_screen(-1);

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ArcnotesScreen, WithoutTheVariableTheWarningStandsOnRow12FromColumn10) {
     harness::ScratchDir dir;
-    harness::Tmux tmux({harness::bin("ARCNOTES")}, dir.path(), {"-ARCNOTES", "COMSPEC=/bin/sh"});
+    harness::Tmux tmux({harness::bin("ARCNOTES")}, dir.path(), {"-ARCNOTES", "COMSPEC=/bin/sh", harness::fast_clock});
     ASSERT_TRUE(tmux.wait_exit());
     EXPECT_EQ(tmux.exit_code(), 1);
     const std::string warning = "``SET ARCNOTES=[ filename ]'' NOT FOUND in environment. See docs!";

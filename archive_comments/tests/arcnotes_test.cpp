@@ -48,7 +48,7 @@ struct Bbs {
     }
     harness::RunResult arcnotes(const std::vector<std::string>& env = {"ARCNOTES=ZIPCMT.TXT"}) {
         std::vector<std::string> environment = {
-            "COMSPEC=/bin/sh",
+            "COMSPEC=/bin/sh", harness::fast_clock,
             "PATH=" + (tools.exists("pkzip") ? tools.path() : std::string(MARSHLIGHT_BIN_DIR)) + ":/usr/bin:/bin"};
         environment.insert(environment.end(), env.begin(), env.end());
         return harness::run({tools.exists("ARCNOTES") ? tools.file("ARCNOTES") : harness::bin("ARCNOTES")},

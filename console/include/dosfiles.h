@@ -17,6 +17,21 @@
 // reported on standard error and ends the program with exit code 1.
 void console_start(int argc, char** argv);
 
+// What a program says about itself. usage is its one-line usage ("usage: QUILLPAD"),
+// text the lines that --help shows after it.
+struct ProgramHelp {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view text;
+    bool takes_arguments;
+};
+
+// console_start for a program that explains itself: a sole argument --help, -h or /?
+// prints the usage and the text, --version the name and the package's version, each on
+// standard output with exit code 0. A program that takes no arguments refuses any other
+// argument with its usage on standard error and exit code 2. Nothing else happens first.
+void console_start(int argc, char** argv, const ProgramHelp& help);
+
 // ---- numbered files (1 to 15) ------------------------------------------------------
 
 inline constexpr int mode_input = 1, mode_output = 2, mode_append = 8, mode_binary = 0x20;

@@ -47,6 +47,10 @@ private:
     bool isMounted = false;
 };
 
+// An environment entry for run and Tmux: the console's clock ticks a hundred times as
+// fast, so tones and pauses take a hundredth of their time.
+inline const std::string fast_clock = "MARSHLIGHT_CLOCK_SPEED=100";
+
 struct RunResult {
     int exit_code = -1;      // the exit code, or 128 + signal
     std::string out;         // standard output, byte for byte
