@@ -2,6 +2,10 @@
 // the file that the environment variable ARCNOTES names. It writes the batch file
 // zcmt.bat, one pkzip line per archive, runs it through the command interpreter,
 // checks every archive afterwards and deletes the batch file again.
+//
+// The batch lines name the package's own pkzip by its full DOS name, so no file of the
+// archive directory (callers' uploads) ever runs in its place.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,14 +15,26 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"ARCNOTES", "usage: ARCNOTES=COMMENT-FILE ARCNOTES",
+    "Gives every *.ZIP archive of the current directory the comment held in the file\n"
+    "that the environment variable ARCNOTES names, through the batch file zcmt.bat and\n"
+    "the package's pkzip. See man ARCNOTES.\n",
+    false};
+
 const std::string esc = "\x1B";
 constexpr int batchFile = 1, commentFile = 2;
 constexpr std::size_t nameWidth = 12;
 constexpr std::size_t maxComment = 65535;
+constexpr std::size_t maxNameLength = 64;   // the longest DOS name
 constexpr char ctrlZ = '\x1A';
+constexpr int firstReportRow = 15, lastReportRow = 24;
+constexpr std::size_t reportWidth = 80 - 28;
+const std::string endSignature("PK\x05\x06", 4);
 
 std::string commentName;                 // the value of ARCNOTES, used verbatim
 std::string commentText;                 // what pkzip sets: the file up to a Ctrl-Z
+std::string archiverName;                // the DOS name of the pkzip the batch runs
 std::vector<std::string> archiveList;    // element 0 the pattern, then the names
 std::vector<std::string> batchArchives;  // the archives that got a pkzip line
 std::vector<std::string> problems;       // report lines for archives left without it
@@ -58,6 +74,8 @@ std::string withoutPadding(std::string name) {
 // The comment file must exist and be readable before any batch line names it; its text
 // up to a Ctrl-Z is what every archive must carry afterwards.
 void readCommentFile() {
+    if (commentName.size() > maxNameLength)
+        refuseToRun(shown(commentName.substr(0, 24)) + "...", "TOO LONG", "for a file name. See docs!");
     if (!usableInBatchLine(commentName))
         refuseToRun("SET ARCNOTES=" + shown(commentName), "NOT USABLE",
                     "in a batch line. See docs!");
@@ -79,6 +97,14 @@ void readCommentFile() {
     commentText = commentText.substr(0, commentText.find(ctrlZ));
     if (commentText.size() > maxComment)
         refuseToRun(shown(commentName), "TOO LONG", "for a Zip comment. See docs!");
+    // Readers that search for the end record would take the comment's copy for it.
+    if (commentText.find(endSignature) != std::string::npos)
+        refuseToRun(shown(commentName), "NOT USABLE", "as a Zip comment. See docs!");
+}
+
+void findArchiver() {
+    archiverName = package_program("pkzip", MARSHLIGHT_PACKAGE_FOLDER);
+    if (archiverName.empty()) refuseToRun("pkzip", "NOT FOUND", "beside ARCNOTES or on the PATH. See docs!");
 }
 
 void listArchives() {
@@ -94,7 +120,16 @@ void writeBatchLine(const std::string& line) {
     if (file_error_code() != 0) batchComplete = false;
 }
 
+// DOS lists names in upper case: archives whose host names differ only in letter case
+// would all be reached through one name.
+std::map<std::string, int> nameCounts() {
+    std::map<std::string, int> counts;
+    for (std::size_t k = 1; k < archiveList.size(); ++k) ++counts[withoutPadding(archiveList[k])];
+    return counts;
+}
+
 void writeBatchFile() {
+    std::map<std::string, int> counts = nameCounts();
     open_file("zcmt.bat", batchFile, 0, mode_output);
     if (file_error_code() != 0)
         refuseToRun("zcmt.bat", "CANNOT BE WRITTEN", "in this directory. See docs!");
@@ -108,7 +143,14 @@ void writeBatchFile() {
             problems.push_back(shown(name) + "  left out: unusable name");
             continue;
         }
-        writeBatchLine("pkzip -z -k " + name + std::string(nameWidth - name.size(), ' ') +
+        int& count = counts[name];
+        if (count > 1)
+            problems.push_back(name + "  left out: " + std::to_string(count) + " archives of this name");
+        if (count != 1) {
+            count = 0;   // reported once
+            continue;
+        }
+        writeBatchLine(archiverName + " -z -k " + name + std::string(nameWidth - name.size(), ' ') +
                        " < " + commentName + " > nul");
         batchArchives.push_back(name);
     }
@@ -126,32 +168,65 @@ void checkArchives() {
             problems.push_back(name + "  not changed");
 }
 
+// The runner echoes the batch's first line after its prompt from row 14; a long current
+// directory wraps it onto the rows below, which the batch's own lines never clear.
+void clearEchoedTail() {
+    std::string drive(1, static_cast<char>(current_drive()));
+    std::size_t length = drive.size() + 1 + current_directory(drive).size() + 1 + std::string("echo off").size();
+    for (std::size_t row = firstReportRow; row <= 14 + (length - 1) / 80 && row <= lastReportRow; ++row)
+        print_text(esc + "[" + std::to_string(row) + "H" + esc + "[K");
+}
+
+// One line a problem from row 15 to row 24, each within the screen's width; when there
+// are more, the last row counts the rest.
+void showProblems() {
+    const std::size_t rows = lastReportRow - firstReportRow + 1;
+    std::size_t shownCount = problems.size() <= rows ? problems.size() : rows - 1;
+    for (std::size_t k = 0; k < shownCount; ++k) {
+        std::string line = problems[k];
+        if (line.size() > reportWidth) line = line.substr(0, reportWidth - 3) + "...";
+        print_line(esc + "[K" + esc + "[28C" + line);
+    }
+    if (shownCount < problems.size())
+        print_line(esc + "[K" + esc + "[28Cand " + std::to_string(problems.size() - shownCount) + " more");
+}
+
+void showTitle() {
+    print_line(esc + "[12H" + esc + "[23C" + esc + "[1;5;36mMarshlight " + esc +
+               "[0;1;32mZip Comment Utility v 1.1");
+    print_text(esc + "[28C" + esc + "[1;37mChanging Zip Comments...");
+}
+
 void showResult() {
     if (problems.empty()) {
+        clearEchoedTail();
         print_line(esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +
                    "[1;34mAll Zip comments fixed!" + esc + "[1;37m");
         return;
     }
+    // The messages of a failing pkzip (or of the runner) may have scrolled the title
+    // away: the report starts on a fresh screen.
+    clear_screen(-1);
+    showTitle();
     print_line(esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +
                "[1;31mSome Zip comments were not fixed:" + esc + "[1;37m");
-    for (const std::string& problem : problems) print_line(esc + "[K" + esc + "[28C" + problem);
+    showProblems();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     clear_screen(-1);
     commentName = environment_value("ARCNOTES");
     if (commentName.empty())
         refuseToRun("SET ARCNOTES=[ filename ]", "NOT FOUND", "in environment. See docs!");
     readCommentFile();
+    findArchiver();
     listArchives();
     writeBatchFile();
 
-    print_line(esc + "[12H" + esc + "[23C" + esc + "[1;5;36mMarshlight " + esc +
-               "[0;1;32mZip Comment Utility v 1.1");
-    print_text(esc + "[28C" + esc + "[1;37mChanging Zip Comments...");
+    showTitle();
     run_command("zcmt.bat");
     if (file_error_code() != 0) problems.push_back("zcmt.bat  not run");
     checkArchives();

@@ -9,84 +9,111 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dos_names.h"
+#include "host_files.h"
 
 namespace {
+
+constexpr std::size_t copyBlock = 1 << 20;   // for file systems without a kernel copy
+constexpr std::uint64_t flushStep = 16 << 20;
 
 std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-bool readWhole(int fd, std::string& bytes, std::size_t size) {
-    bytes.resize(size);
+bool writeWhole(int fd, const char* bytes, std::size_t length) {
     std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fd, bytes.data() + done, size - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeWhole(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < length) {
+        ssize_t put = write(fd, bytes + done, length - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
         done += static_cast<std::size_t>(put);
     }
     return true;
 }
 
+// The first `length` bytes of `from` into `to` at their current end: in the kernel where
+// it can, else through one block. A source that ends early is an error.
+bool copyPrefix(int from, int to, std::uint64_t length) {
+    off_t in = 0, out = 0;
+    while (static_cast<std::uint64_t>(in) < length) {
+        std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length - static_cast<std::uint64_t>(in), flushStep));
+        off_t start = out;
+        ssize_t copied = copy_file_range(from, &in, to, &out, want, 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied > 0) {
+            // The disk starts writing while the next piece is copied; the flush at the
+            // end then waits for less.
+            sync_file_range(to, start, copied, SYNC_FILE_RANGE_WRITE);
+            continue;
+        }
+        if (copied == 0) {
+            errno = EIO;   // the archive shrank meanwhile
+            return false;
+        }
+        break;   // the kernel refuses (file system, size limit): the block copy says why
+    }
+    std::vector<char> block;
+    if (lseek(to, in, SEEK_SET) != in) return false;
+    while (static_cast<std::uint64_t>(in) < length) {
+        if (block.empty()) block.resize(copyBlock);
+        std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(length - static_cast<std::uint64_t>(in), block.size()));
+        ssize_t got = pread(from, block.data(), want, in);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        if (!writeWhole(to, block.data(), static_cast<std::size_t>(got))) return false;
+        in += got;
+    }
+    return lseek(to, static_cast<off_t>(length), SEEK_SET) == static_cast<off_t>(length);
+}
+
 }  // namespace
 
-bool readArchive(std::string_view name, ArchiveFile& file, std::string& bytes,
-                 std::string& problem) {
+bool openArchive(std::string_view name, ArchiveFile& file, std::string& problem) {
     if (name.empty()) {
         problem = "no archive name";
         return false;
     }
-    ResolvedName resolved;
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.is_device_nul) {
+    std::string hostPath;
+    if (!existing_host_path(name, hostPath)) {
         problem = "not found";
         return false;
     }
     char real[PATH_MAX];
-    if (realpath(resolved.path.c_str(), real) == nullptr) {
+    if (realpath(hostPath.c_str(), real) == nullptr) {
         problem = systemError("cannot be found");
         return false;
     }
     file.path = real;
-    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    file.fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) {
         problem = systemError("cannot be opened");
         return false;
     }
-    bool read = fstat(fd, &file.status) == 0;
-    if (read && !S_ISREG(file.status.st_mode)) {
-        problem = "not a file";
-    } else if (read && is_read_only(file.path, file.status)) {
-        problem = "read-only, left unchanged";
-    } else if (!read || !readWhole(fd, bytes, static_cast<std::size_t>(file.status.st_size))) {
-        problem = systemError("cannot be read");
-    } else {
-        close(fd);
-        return true;
-    }
-    close(fd);
+    if (fstat(file.fd, &file.status) != 0) problem = systemError("cannot be read");
+    else if (!S_ISREG(file.status.st_mode)) problem = "not a file";
+    else if (is_read_only(file.path, file.status)) problem = "read-only, left unchanged";
+    else return true;
+    close(file.fd);
+    file.fd = -1;
     return false;
 }
 
-bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keepDateTime,
-                    std::string& problem) {
+bool replaceArchive(const ArchiveFile& file, std::uint64_t kept, const std::string& tail,
+                    bool keepDateTime, std::string& problem) {
     std::string directory = file.path.substr(0, file.path.rfind('/') + 1);
     std::vector<char> temporary(directory.begin(), directory.end());
     for (char c : std::string_view(".pkzip-XXXXXX")) temporary.push_back(c);
     temporary.push_back('\0');
 
-    int fd = mkstemp(temporary.data());
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         problem = systemError("no new file can be made beside it");
         return false;
@@ -96,7 +123,8 @@ bool replaceArchive(const ArchiveFile& file, const std::string& bytes, bool keep
     // the user's own file anyway.
     if (fchown(fd, file.status.st_uid, file.status.st_gid) != 0) {
     }
-    bool written = writeWhole(fd, bytes) && fchmod(fd, file.status.st_mode & 07777) == 0 &&
+    bool written = copyPrefix(file.fd, fd, kept) && writeWhole(fd, tail.data(), tail.size()) &&
+                   fchmod(fd, file.status.st_mode & 07777) == 0 &&
                    (!keepDateTime || futimens(fd, times) == 0) && fdatasync(fd) == 0;
     if (!written) problem = systemError("the new archive cannot be written");
     if (close(fd) != 0 && written) {

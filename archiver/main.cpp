@@ -2,15 +2,16 @@
 //
 //   pkzip -z [-k] archive < comment
 //
-// -z  the comment is standard input, up to its end or a Ctrl-Z (at most 65,535 bytes)
+// -z  the comment is standard input, up to its end or a Ctrl-Z (at most 65,535 bytes,
+//     never holding the end record's signature)
 // -k  the archive keeps its file date and time
 //
 // Exit code 0 when the comment is set, 1 when the archive could not be changed, 2 for a
 // command line or comment that is refused.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -18,9 +19,16 @@
 
 #include "archive_file.h"
 #include "dosfiles.h"
-#include "zip_comment.h"
+#include "zip_end_record.h"
 
 namespace {
+
+// What --help and --version say.
+const ProgramHelp help{"pkzip", "usage: pkzip -z [-k] archive < comment",
+    "Sets the archive comment of one ZIP archive: -z the comment is standard input, up\n"
+    "to its end or a Ctrl-Z (at most 65,535 bytes); -k the archive keeps its date and\n"
+    "time. Called by ARCNOTES's batch lines. See man marshlight-pkzip.\n",
+    true};
 
 constexpr std::size_t maxComment = 65535;
 constexpr char ctrlZ = '\x1A';
@@ -70,26 +78,34 @@ std::string readComment() {
         if (comment.size() > maxComment) refuse("the comment is longer than 65,535 bytes", 2);
         if (end != std::string_view::npos) break;
     }
+    if (holdsEndSignature(comment))
+        refuse("the comment holds the end-of-archive signature PK 05 06, which makes some "
+               "readers reject the archive", 2);
     return comment;
+}
+
+// The end record with the new comment: its fixed part, the comment's length, the comment.
+std::string newEnd(const EndRecord& end, const std::string& comment) {
+    std::string tail = end.fixedPart;
+    tail += static_cast<char>(comment.size() & 0xFF);
+    tail += static_cast<char>(comment.size() >> 8);
+    return tail + comment;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     readOptions(argc, argv);
     std::string comment = readComment();
 
     ArchiveFile file;
-    std::string archive, changed, problem;
-    try {
-        if (!readArchive(archiveName, file, archive, problem) ||
-            !replaceArchiveComment(archive, comment, changed, problem) ||
-            !replaceArchive(file, changed, keepDateTime, problem))
-            refuse(archiveName + ": " + problem, 1);
-    } catch (const std::bad_alloc&) {
-        refuse(archiveName + ": not enough memory for the archive", 1);
-    }
+    EndRecord end;
+    std::string problem;
+    if (!openArchive(archiveName, file, problem) ||
+        !readEndRecord(file.fd, static_cast<std::uint64_t>(file.status.st_size), end, problem) ||
+        !replaceArchive(file, end.offset, newEnd(end, comment), keepDateTime, problem))
+        refuse(archiveName + ": " + problem, 1);
     std::printf("pkzip: %s: comment set\n", archiveName.c_str());
     return 0;
 }

@@ -54,6 +54,6 @@ t send-keys -t main Escape
 
 awk -v ty="$typed" -v dn="$down" -v c="$((c1 - c0))" -v hz="$hz" 'BEGIN {
     printf "QUILLPAD, one character typed in overwrite mode: %.1f bytes to the terminal (target 48 or less)\n", ty / 10
-    printf "QUILLPAD, Down to the next record: %.1f bytes to the terminal (target 200 or less)\n", dn / 10
+    printf "QUILLPAD, Down to the next record: %.1f bytes to the terminal (target 110 or less)\n", dn / 10
     printf "QUILLPAD, waiting for a key: %.2f %% of a core over 5 s (target under 1 %%)\n", 100 * c / (hz * 5)
 }'

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# SORTDESK: a 10,000-entry, 30,000-line uploads listing read up to the first prompt.
+# SORTDESK: a 10,000-entry, 30,000-line uploads listing read up to the first prompt,
+# then listings of 300,000 and 3,000,000 lines against awk (see below).
 # Two figures, best of five each: the time until the first "Press <ENTER>" bar shows in a
 # terminal (tmux, polled every 5 ms, so up to 5 ms late), and the whole run with the
 # input closed (every prompt goes on at once), an upper bound of the same. Figures only.
@@ -63,4 +64,35 @@ awk -v c="$best_closed" -v p="$best_prompt" -v n="$lines" 'BEGIN {
     printf "  whole run with the input closed:  %.0f ms (best of 5)\n", c * 1000
 }'
 [ -x "${bin%/bin}/bench/sortdesk_load_fetch_bench" ] && "${bin%/bin}/bench/sortdesk_load_fetch_bench" 2>/dev/null | grep BM_
+
+# Start-up on 300,000 and 3,000,000 listing lines (entries of three lines), whole run
+# with the input closed (start-up to the first prompt, which goes on at once, and the
+# quit), against awk reading and keeping the same lines; medians, and SORTDESK's peak
+# memory against the listing's size plus 24 bytes a line. Sizes stay within 7 digits, so
+# every entry line keeps its columns (and is one).
+source "$(dirname "$0")/bench_lib.bash"
+for lines in 300000 3000000; do
+    awk -v n=$((lines / 3)) 'BEGIN {
+        for (e = 1; e <= n; e++) {
+            printf "%-12s  %7d  12-22-26  Upload number %d, a file of the week\r\n", "F" e ".ZIP", e * 17 % 10000000, e
+            printf "%31s| second line of the description of upload %d\r\n", "", e
+            printf "%31s| third line, with a little more text in it\r\n", ""
+        }
+    }' > "$scratch/MLBS/UPLOADS"
+    size=$(stat -c %s "$scratch/MLBS/UPLOADS")
+    rounds=$([ "$lines" -gt 1000000 ] && echo 3 || echo 5)
+    project=() reference=()
+    for round in $(seq 1 "$rounds"); do
+        bench_time project sh -c "cd '$scratch' && '$sortdesk' 'C:\\MLBS\\NODE1' </dev/null >/dev/null"
+        bench_time reference awk 'BEGIN { RS = "\r\n" } { kept[NR] = $0 } END { if (NR == 0) print "none" }' "$scratch/MLBS/UPLOADS"
+    done
+    bench_row "SORTDESK start-up, $lines listing lines ($size bytes), input closed (median of $rounds)" \
+        "$(bench_median "${project[@]}")" "awk keeping the lines" "$(bench_median "${reference[@]}")" "2"
+    if [ -x /usr/bin/time ]; then
+        (cd "$scratch" && /usr/bin/time -f '%M' -o "$scratch/peak" "$sortdesk" 'C:\MLBS\NODE1' </dev/null >/dev/null)
+        awk -v kb="$(cat "$scratch/peak")" -v s="$size" -v n="$lines" 'BEGIN {
+            printf "  peak memory %.1f MB; the listing plus 24 bytes a line: %.1f MB (ratio %.2f)\n",
+                   kb / 1024, (s + 24 * n) / 1048576, kb * 1024 / (s + 24 * n) }'
+    fi
+done
 exit 0

@@ -1,89 +1,99 @@
 #!/usr/bin/env bash
-# SORTDESK: the whole process on a listing of 1,000 entries, keys piped in, each entry
-# assigned DIR 1 and target 1:
-#   - on one drive (every file renamed), target: under 1 s;
-#   - across drives (every file copied and deleted), against cp plus rm of the same files;
-# and in a terminal (a pty) on the same listing: the time from an arrow key to the end of
-# its redraw and the bytes sent for the change of row 6.
-# Best of three runs each; figures only, never a pass or fail.
+# SORTDESK: the whole process on listings of 1,000 and 10,000 entries, keys piped in,
+# each entry assigned DIR 1 and target 1 (20 KB files), medians of several runs:
+#   - on one drive (every file renamed), against one `mv -t` into the target plus one
+#     append of the descriptions to the DIRxx file;
+#   - across drives (every file copied and deleted), against `cp -p`, `sync` of the
+#     copies and `rm` of the same files. Drive D is a file system of its own: a tmpfs
+#     mounted for the run when running as root (removed afterwards); otherwise both
+#     drives share one file system, and the output says so;
+# and in a terminal (a pty) on the 1,000-entry listing: the time from an arrow key to the
+# end of its redraw and the bytes sent for the change of row 6. Figures only.
 set -u
 bin=${1:-build/bin}
 sortdesk="$bin/SORTDESK"
 [ -x "$sortdesk" ] || { echo "sortdesk_move.sh: $sortdesk not built"; exit 0; }
 sortdesk=$(cd "$(dirname "$sortdesk")" && pwd)/SORTDESK
+source "$(dirname "$0")/bench_lib.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-sortdesk-move-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-entries=1000
+trap 'bench_second_drive_end; rm -rf "$scratch"' EXIT
+bench_second_drive "$scratch/d" 1200m
+echo "sortdesk_move.sh: $bench_drives_note"
 
 # The master BBS: node C:\BBS\NODE, uploads in C:\BBS\UP\, targets C:\FILES\ and D:\FILES\.
-make_master() {
+make_master() {   # $1 entries
     local m=$scratch/master
-    mkdir -p "$m/c/BBS/NODE" "$m/c/BBS/UP" "$m/c/FILES" "$m/d/FILES"
-    printf 'Bench BBS\r\nNode 1\r\nC:\\BBS\r\n' > "$m/c/BBS/NODE/srconfig"
-    printf '2\r\n"SAME.CTL","x"\r\n"CROSS.CTL","y"\r\n' > "$m/c/BBS/NODE/dirmast"
-    printf '1\r\n"Files",1,"C:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/c/BBS/NODE/SAME.CTL"
-    printf '1\r\n"Files",1,"D:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/c/BBS/NODE/CROSS.CTL"
+    rm -rf "$m"
+    mkdir -p "$m/BBS/NODE" "$m/BBS/UP" "$m/FILES"
+    printf 'Bench BBS\r\nNode 1\r\nC:\\BBS\r\n' > "$m/BBS/NODE/srconfig"
+    printf '2\r\n"SAME.CTL","x"\r\n"CROSS.CTL","y"\r\n' > "$m/BBS/NODE/dirmast"
+    # Two download areas, so that the arrow keys change row 6.
+    printf '2\r\n"Files",1,"C:\\FILES\\",0\r\n"More files",2,"C:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/BBS/NODE/SAME.CTL"
+    printf '1\r\n"Files",1,"D:\\FILES\\",0\r\n0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n' > "$m/BBS/NODE/CROSS.CTL"
     head -c 20000 /dev/urandom > "$scratch/upload.bin"
-    awk -v n="$entries" 'BEGIN {
+    awk -v n="$1" 'BEGIN {
         for (i = 1; i <= n; i++) {
             name = sprintf("F%07d.ZIP", i)
             printf "%-12s%9d  12-21-26  Bench upload number %d\r\n", name, 20000, i
             printf "%31s| second line of upload %d\r\n", "", i
         }
-    }' > "$m/c/BBS/UPLOADS"
-    for i in $(seq 1 "$entries"); do cp "$scratch/upload.bin" "$m/c/BBS/UP/$(printf 'F%07d.ZIP' "$i")"; done
+    }' > "$m/BBS/UPLOADS"
+    for i in $(seq 1 "$1"); do cp "$scratch/upload.bin" "$m/BBS/UP/$(printf 'F%07d.ZIP' "$i")"; done
+    {
+        printf '\r\r'
+        for i in $(seq 1 "$1"); do printf '\033\033[D1\r\r'; done
+        printf '\r\r'
+    } > "$scratch/keys"
+    {
+        printf '\r\r\033[C'   # the second control directory: the target on drive D
+        for i in $(seq 1 "$1"); do printf '\033\033[D1\r\r'; done
+        printf '\r\r'
+    } > "$scratch/cross_keys"
 }
-make_master
 
-keys=$scratch/keys
-{
-    printf '\r\r'
-    for i in $(seq 1 "$entries"); do printf '\033\033[D1\r\r'; done
-    printf '\r\r'
-} > "$keys"
-cross_keys=$scratch/cross_keys
-{
-    printf '\r\r\033[C'   # the second control directory: the target on drive D
-    for i in $(seq 1 "$entries"); do printf '\033\033[D1\r\r'; done
-    printf '\r\r'
-} > "$cross_keys"
+fresh_work() {
+    rm -rf "$scratch/c" && cp -r "$scratch/master" "$scratch/c"
+    rm -rf "$scratch/d/FILES" && mkdir -p "$scratch/d/FILES"
+}
 
-now() { date +%s.%N; }
-shorter() { awk -v a="$1" -v b="$2" -v best="$3" 'BEGIN { d = b - a; print (d < best) ? d : best }'; }
-
-run_sortdesk() {   # $1 key file; $2 directory that must hold every file afterwards
-    rm -rf "$scratch/work" && cp -r "$scratch/master" "$scratch/work"
-    local t0 t1 moved
-    t0=$(now)
-    (cd "$scratch/work/c" && DOS_DRIVES="C=$scratch/work/c;D=$scratch/work/d" "$sortdesk" 'C:\BBS\NODE' \
+run_sortdesk() {   # $1 key file
+    (cd "$scratch/c" && DOS_DRIVES="C=$scratch/c;D=$scratch/d" "$sortdesk" 'C:\BBS\NODE' \
         < "$1" > /dev/null 2>&1)
-    t1=$(now)
-    moved=$(ls "$scratch/work/$2" | wc -l)
-    [ "$moved" -eq "$entries" ] || echo "sortdesk_move.sh: only $moved of $entries files in $2" >&2
-    echo "$t0 $t1"
 }
 
-best_same=999999 best_cross=999999 best_cp=999999
-for round in 1 2 3; do
-    read -r t0 t1 < <(run_sortdesk "$keys" c/FILES)
-    best_same=$(shorter "$t0" "$t1" "$best_same")
-    read -r t0 t1 < <(run_sortdesk "$cross_keys" d/FILES)
-    best_cross=$(shorter "$t0" "$t1" "$best_cross")
-    rm -rf "$scratch/work" && cp -r "$scratch/master" "$scratch/work"
-    t0=$(now)
-    cp -p "$scratch/work/c/BBS/UP/"* "$scratch/work/d/FILES/" && rm -f "$scratch/work/c/BBS/UP/"*
-    t1=$(now)
-    best_cp=$(shorter "$t0" "$t1" "$best_cp")
-done
-awk -v s="$best_same" -v x="$best_cross" -v c="$best_cp" -v n="$entries" 'BEGIN {
-    printf "SORTDESK, %d entries on one drive (renames), whole process: %.3f s (target under 1 s)\n", n, s
-    printf "SORTDESK, %d entries across drives (20 KB copies), whole process: %.3f s; cp -p plus rm: %.3f s; ratio %.2f (target 1.3)\n", n, x, c, x / c
-}'
+moved_check() {   # $1 folder, $2 entries
+    local moved
+    moved=$(ls "$1" | wc -l)
+    [ "$moved" -eq "$2" ] || echo "sortdesk_move.sh: only $moved of $2 files in $1" >&2
+}
 
+for entries in 1000 10000; do
+    make_master "$entries"
+    rounds=$([ "$entries" -gt 1000 ] && echo 3 || echo 5)
+    same=() mv_ref=() cross=() cp_ref=()
+    for round in $(seq 1 "$rounds"); do
+        fresh_work
+        bench_time same run_sortdesk "$scratch/keys"
+        moved_check "$scratch/c/FILES" "$entries"
+        fresh_work
+        bench_time mv_ref sh -c "mv -t '$scratch/c/FILES' '$scratch/c/BBS/UP/'* && cat '$scratch/c/BBS/UPLOADS' >> '$scratch/c/BBS/DIR1'"
+        fresh_work
+        bench_time cross run_sortdesk "$scratch/cross_keys"
+        moved_check "$scratch/d/FILES" "$entries"
+        fresh_work
+        bench_time cp_ref sh -c "cp -p '$scratch/c/BBS/UP/'* '$scratch/d/FILES/' && sync '$scratch/d/FILES/'* && rm -f '$scratch/c/BBS/UP/'*"
+    done
+    bench_row "SORTDESK, $entries entries on one drive (renames), whole process (median of $rounds)" \
+        "$(bench_median "${same[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.5"
+    bench_row "SORTDESK, $entries entries across drives (20 KB copies), whole process (median of $rounds)" \
+        "$(bench_median "${cross[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
+done
+
+make_master 1000
+rm -rf "$scratch/work" && mkdir -p "$scratch/work" && cp -r "$scratch/master" "$scratch/work/c" && mkdir -p "$scratch/work/d/FILES"
 # The redraw figures need a pty: python3's pty module drives SORTDESK like a terminal.
 command -v python3 >/dev/null || { echo "sortdesk_move.sh: python3 missing, no redraw figures"; exit 0; }
-rm -rf "$scratch/work" && cp -r "$scratch/master" "$scratch/work"
 SORTDESK="$sortdesk" WORK="$scratch/work" python3 - <<'EOF'
 import os, pty, select, time, statistics
 work = os.environ["WORK"]

@@ -4,9 +4,7 @@
 #include <cstdint>
 
 #include "cell_screen.h"
-#include "cp437.h"
-#include "renderer.h"
-#include "terminal.h"
+#include "pc_colours.h"
 
 namespace {
 
@@ -31,12 +29,10 @@ struct Interpreter {
     int sequenceLength = 0;
     Graphics graphics;
     int savedRow = 1, savedColumn = 1;
-    int flowAttribute = 0x07;     // colours the flow text last selected; -1 unknown
 };
 
 Interpreter in;
-
-constexpr int pcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI colour number -> PC
+const AnsiSink* sink = nullptr;  // of the write in progress
 
 int attributeOf(const Graphics& g) {
     int fore = g.reverse ? g.background : g.foreground;
@@ -45,12 +41,15 @@ int attributeOf(const Graphics& g) {
     return fore | (g.bold ? 8 : 0) | (back << 4) | (g.blink ? 0x80 : 0);
 }
 
-bool flowing(const FlowText* flow) { return flow != nullptr && !flow->full_screen; }
+bool atMargin() { return screen_cursor().column > screen_columns; }
 
-void flowColours(FlowText* flow, int attribute) {
-    if (!flowing(flow) || in.flowAttribute == attribute) return;
-    flow->bytes += flow_sgr(attribute);
-    in.flowAttribute = attribute;
+void report(FlowStep::Kind kind, int value = 0, int attribute = 0x07) {
+    if (sink != nullptr && sink->flow != nullptr)
+        sink->flow(FlowStep{kind, value, attribute, atMargin()});
+}
+
+void takeOver() {
+    if (sink != nullptr && sink->take_over != nullptr) sink->take_over();
 }
 
 void scrollUp(int attribute) {
@@ -67,22 +66,18 @@ void lineFeed() {
     else scrollUp(attributeOf(in.graphics));
 }
 
-void putGlyph(std::uint8_t character, FlowText* flow) {
+void putGlyph(std::uint8_t character) {
     CursorState& cursor = screen_cursor();
     int attribute = attributeOf(in.graphics);
+    report(FlowStep::glyph, character, attribute);
     if (cursor.column > screen_columns) {
         cursor.column = 1;
         lineFeed();
-        if (flowing(flow)) flow->bytes += "\r\n";
     }
     Cell& cell = screen_cell(cursor.row, cursor.column);
     cell.character = character;
     cell.attribute = static_cast<std::uint8_t>(attribute);
     ++cursor.column;
-    if (flowing(flow)) {
-        flowColours(flow, attribute);
-        append_cp437_utf8(flow->bytes, character);
-    }
 }
 
 void eraseCells(int row, int fromColumn, int toColumn) {
@@ -98,11 +93,6 @@ int parameter(int index, int fallback) {
 
 // A count parameter: omitted or 0 means 1.
 int count(int index) { return std::max(1, parameter(index, 1)); }
-
-void flowMove(FlowText* flow, int moved, char final) {
-    if (!flowing(flow) || moved <= 0) return;
-    flow->bytes += "\x1b[" + std::to_string(moved) + final;
-}
 
 void selectGraphics() {
     Graphics& g = in.graphics;
@@ -121,14 +111,14 @@ void selectGraphics() {
         else if (p == 25) g.blink = false;
         else if (p == 27) g.reverse = false;
         else if (p == 28) g.conceal = false;
-        else if (p >= 30 && p <= 37) g.foreground = pcColour[p - 30];
+        else if (p >= 30 && p <= 37) g.foreground = pc_colour_of_ansi(p - 30);
         else if (p == 39) g.foreground = 7;
-        else if (p >= 40 && p <= 47) g.background = pcColour[p - 40];
+        else if (p >= 40 && p <= 47) g.background = pc_colour_of_ansi(p - 40);
         else if (p == 49) g.background = 0;
     }
 }
 
-void endSequence(char final, FlowText* flow) {
+void endSequence(char final) {
     CursorState& cursor = screen_cursor();
     if (in.privateMarker) return;
     int column = std::min(cursor.column, screen_columns);
@@ -137,31 +127,29 @@ void endSequence(char final, FlowText* flow) {
     case 'f':
         cursor.row = std::clamp(parameter(0, 1), 1, screen_rows);
         cursor.column = std::clamp(parameter(1, 1), 1, screen_columns);
-        if (flow) flow->full_screen = true;
+        takeOver();
         break;
     case 'A': {
         int target = std::max(1, cursor.row - count(0));
-        flowMove(flow, cursor.row - target, 'A');
+        report(FlowStep::up, cursor.row - target);
         cursor.row = target;
         break;
     }
     case 'B': {
         int target = std::min(screen_rows, cursor.row + count(0));
-        flowMove(flow, target - cursor.row, 'B');
+        report(FlowStep::down, target - cursor.row);
         cursor.row = target;
         break;
     }
     case 'C': {
         int target = std::min(screen_columns, column + count(0));
-        if (flowing(flow) && cursor.column > screen_columns) flow->bytes += "\b";
-        flowMove(flow, target - column, 'C');
+        report(FlowStep::right, target - column);
         cursor.column = target;
         break;
     }
     case 'D': {
         int target = std::max(1, column - count(0));
-        if (flowing(flow) && cursor.column > screen_columns) flow->bytes += "\b";
-        flowMove(flow, column - target, 'D');
+        report(FlowStep::left, column - target);
         cursor.column = target;
         break;
     }
@@ -177,19 +165,14 @@ void endSequence(char final, FlowText* flow) {
             eraseCells(cursor.row, 1, column);
         }
         if (mode == 2) cursor.row = 1, cursor.column = 1;
-        if (flow && mode <= 2) flow->full_screen = true;
+        if (mode <= 2) takeOver();
         break;
     }
     case 'K': {
         int mode = parameter(0, 0);
         if (mode > 2) break;
         eraseCells(cursor.row, mode == 0 ? column : 1, mode == 1 ? column : screen_columns);
-        if (flowing(flow)) {
-            flowColours(flow, attributeOf(in.graphics));
-            if (cursor.column > screen_columns) flow->bytes += "\b";
-            flow->bytes += mode == 0 ? "\x1b[K" : mode == 1 ? "\x1b[1K" : "\x1b[2K";
-            if (cursor.column > screen_columns) flow->bytes += "\x1b[C";
-        }
+        report(FlowStep::erase_line, mode, attributeOf(in.graphics));
         break;
     }
     case 'm':
@@ -198,15 +181,12 @@ void endSequence(char final, FlowText* flow) {
     case 's':
         in.savedRow = cursor.row;
         in.savedColumn = column;
-        if (flowing(flow)) flow->bytes += "\x1b" "7";
+        report(FlowStep::save_cursor);
         break;
     case 'u':
+        report(FlowStep::restore_cursor);
         cursor.row = in.savedRow;
         cursor.column = in.savedColumn;
-        if (flowing(flow)) {
-            flow->bytes += "\x1b" "8";
-            in.flowAttribute = -1;
-        }
         break;
     default:
         break;  // unknown, key reassignment ('p'), reports ('n'), modes ('h', 'l')
@@ -221,51 +201,47 @@ void startSequence() {
     in.sequenceLength = 0;
 }
 
-void controlOrGlyph(std::uint8_t byte, FlowText* flow) {
+void controlOrGlyph(std::uint8_t byte) {
     CursorState& cursor = screen_cursor();
     switch (byte) {
     case '\r':
+        report(FlowStep::carriage_return);
         cursor.column = 1;
-        if (flowing(flow)) flow->bytes += "\r";
         break;
     case '\n':
+        report(FlowStep::line_feed);
         lineFeed();
-        if (flowing(flow)) flow->bytes += "\n";
         break;
     case '\b':
         if (cursor.column > 1) {
-            if (flowing(flow) && cursor.column > screen_columns) flow->bytes += "\b";
+            report(FlowStep::backspace);
             cursor.column = std::min(cursor.column, screen_columns) - 1;
             if (cursor.column < 1) cursor.column = 1;
-            if (flowing(flow)) flow->bytes += "\b";
         }
         break;
     case '\t': {
-        if (cursor.column > screen_columns) {
-            putGlyph(' ', flow);
-        }
+        if (cursor.column > screen_columns) putGlyph(' ');
         int stop = std::min(screen_columns + 1, ((cursor.column - 1) / 8 + 1) * 8 + 1);
-        while (cursor.column < stop) putGlyph(' ', flow);
+        while (cursor.column < stop) putGlyph(' ');
         break;
     }
     case 0x07:
-        if (flowing(flow)) flow->bytes += "\a";
-        else terminal_bell();
+        if (sink != nullptr && sink->bell != nullptr) sink->bell();
         break;
     case 0x1b:
         in.state = State::escape;
         in.sequenceLength = 0;
         break;
     default:
-        putGlyph(byte, flow);
+        putGlyph(byte);
         break;
     }
 }
 
-void interpret(std::uint8_t byte, FlowText* flow) {
+void interpret(std::uint8_t byte) {
     switch (in.state) {
     case State::text:
-        controlOrGlyph(byte, flow);
+        controlOrGlyph(byte);
         return;
     case State::escape:
         if (byte == '[') {
@@ -277,12 +253,12 @@ void interpret(std::uint8_t byte, FlowText* flow) {
         if (byte >= 0x20 && byte <= 0x2F && ++in.sequenceLength <= maxSequenceLength) return;
         in.state = State::text;
         if (byte >= 0x30 && byte <= 0x7E) return;
-        controlOrGlyph(byte, flow);
+        controlOrGlyph(byte);
         return;
     case State::quoted:
         if (++in.sequenceLength > maxSequenceLength) {
             in.state = State::text;
-            controlOrGlyph(byte, flow);
+            controlOrGlyph(byte);
         } else if (byte == '"') {
             in.state = State::csi;
         }
@@ -293,7 +269,7 @@ void interpret(std::uint8_t byte, FlowText* flow) {
     if (++in.sequenceLength > maxSequenceLength || byte < 0x20 || byte >= 0x80) {
         // Cut off or malformed: the sequence is dropped and the byte taken as text.
         in.state = State::text;
-        controlOrGlyph(byte, flow);
+        controlOrGlyph(byte);
         return;
     }
     if (byte >= '0' && byte <= '9') {
@@ -318,14 +294,16 @@ void interpret(std::uint8_t byte, FlowText* flow) {
         if (in.parameterStarted == false && in.parameterCount > 0 &&
             in.parameterCount < maxParameters)
             in.parameters[in.parameterCount++] = 0;
-        endSequence(static_cast<char>(byte), flow);
+        endSequence(static_cast<char>(byte));
     }
 }
 
 }  // namespace
 
-void ansi_write(std::string_view bytes, FlowText* flow) {
-    for (char c : bytes) interpret(static_cast<std::uint8_t>(c), flow);
+void ansi_write(std::string_view bytes, const AnsiSink* receiver) {
+    sink = receiver;
+    for (char c : bytes) interpret(static_cast<std::uint8_t>(c));
+    sink = nullptr;
 }
 
 int ansi_attribute() { return attributeOf(in.graphics); }

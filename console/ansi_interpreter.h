@@ -9,19 +9,35 @@
 // wraps after column 80 and scrolls at row 25. The colour state lasts between calls.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
-// The same text composed for a terminal's ordinary flow (line-wise output that is not
-// a full-screen takeover): glyphs as UTF-8, colours as SGR, moves kept relative. A
-// sequence that places the cursor absolutely or erases the display sets full_screen;
-// from there on nothing more is composed.
-struct FlowText {
-    std::string bytes;
-    bool full_screen = false;
+// What printed text does besides changing the cells, reported step by step so that the
+// terminal can repeat it in its ordinary flow (line-wise output, before any full-screen
+// takeover): a glyph, a control, a relative move, a line erase, a cursor save.
+struct FlowStep {
+    enum Kind : std::uint8_t {
+        glyph, carriage_return, line_feed, backspace, up, down, right, left, erase_line,
+        save_cursor, restore_cursor,
+    };
+    Kind kind = glyph;
+    int value = 0;           // glyph: its character; a move: cells moved; erase_line: mode
+    int attribute = 0x07;    // glyph, erase_line: the colours
+    bool at_margin = false;  // the cursor stood just past the last column (a glyph wraps)
 };
 
-void ansi_write(std::string_view bytes, FlowText* flow = nullptr);
+// The receiver of those reports; the terminal fills one in. Members may be null.
+struct AnsiSink {
+    void (*flow)(const FlowStep& step) = nullptr;
+    void (*bell)() = nullptr;
+    // A sequence placed the cursor absolutely or erased the display: the text takes the
+    // screen over.
+    void (*take_over)() = nullptr;
+};
+
+// Changes only the cells and the cursor; everything else the bytes do (a bell, the text
+// for the ordinary flow, a takeover) goes to the sink.
+void ansi_write(std::string_view bytes, const AnsiSink* sink = nullptr);
 
 // The attribute that printed text takes now (from the colour sequences).
 int ansi_attribute();

@@ -17,6 +17,7 @@
 #include "error_state.h"
 #include "interpreter_exit.h"
 #include "process_state.h"
+#include "read_ahead.h"
 #include "screen.h"
 #include "terminal.h"
 
@@ -519,6 +520,7 @@ int run_interactive_interpreter() {
 void run_command(std::string_view command_line) {
     begin_file_operation();
     if (command_line.size() > command_line_limit) return fail_file_operation(87);
+    give_back_all_read_ahead();   // the command may change files open here
     if (command_line.empty()) {
         int error = run_interactive_interpreter();
         if (error != 0) fail_file_operation(error);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,14 +26,25 @@ bool cloned(int from, int to, off_t size) {
     return true;
 }
 
-// copy_file_range for the bytes the source holds now; stops quietly where the kernel
-// refuses (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EFBIG and the rest): whatever it could
+// copy_file_range (else sendfile) for the bytes the source holds now; stops quietly
+// where the kernel refuses (EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EFBIG and the rest): whatever it could
 // not do is done by the buffer loop, which also gives a real failure its true cause.
 void kernelCopy(int from, int to, off_t size) {
     constexpr off_t chunk = off_t{1} << 30;
     off_t left = size;
     while (left > 0) {
         ssize_t done = copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(std::min(left, chunk)), 0);
+        if (done > 0) {
+            left -= done;
+            continue;
+        }
+        if (done < 0 && errno == EINTR) continue;
+        break;
+    }
+    // Between file systems copy_file_range gives EXDEV: sendfile still copies in the
+    // kernel, without the round trip through a buffer of ours.
+    while (left > 0) {
+        ssize_t done = sendfile(to, from, nullptr, static_cast<std::size_t>(std::min(left, chunk)));
         if (done > 0) {
             left -= done;
             continue;

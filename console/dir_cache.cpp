@@ -29,16 +29,27 @@ struct CachedDirectory {
     DirectoryListing listing;
 };
 
-// The changes that alter a listing. Nothing about the files inside is asked for (no
-// IN_ATTRIB): that would make the kernel report every write to them, slowing writes down.
+// The changes that alter a listing.
+// IN_ATTRIB tells when the directory's own permissions change (its listing is then read
+// again); for the names inside it comes only with a change of their attributes (chmod,
+// times set), never with a write.
 constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_ONLYDIR;
+                                          IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
 
 int notifier = -1;            // the inotify instance; -1 before the first use
 bool notifierFailed = false;  // none could be made: nothing is kept
 std::vector<CachedDirectory> cache;
 std::uint64_t useClock = 0;
 DirectoryListing uncached;    // a directory read for one lookup only
+// Set while keep_listing reads: a directory is kept then only when it fits beside the
+// others, so that keeping it never drops another.
+bool onlyWithoutDropping = false;
+
+std::size_t keptNames() {
+    std::size_t names = 0;
+    for (const CachedDirectory& entry : cache) names += entry.listing.count;
+    return names;
+}
 
 // File systems on which every change to a directory goes through this machine's kernel,
 // so the kernel reports it. Network and user-space file systems are read every time.
@@ -55,7 +66,8 @@ bool changesAreReported(int fd) {
     }
 }
 
-void addName(DirectoryListing& listing, std::string_view name) {
+void addName(DirectoryListing& listing, std::string_view name, NameKind kind = {}) {
+    listing.kinds[std::string(name)] = kind;
     std::vector<std::string>& hosts = listing.names[dos_upper(name)];
     if (std::find(hosts.begin(), hosts.end(), name) != hosts.end()) return;
     hosts.emplace_back(name);
@@ -68,6 +80,7 @@ void removeName(DirectoryListing& listing, std::string_view name) {
     auto host = std::find(key->second.begin(), key->second.end(), name);
     if (host == key->second.end()) return;
     key->second.erase(host);
+    listing.kinds.erase(std::string(name));
     --listing.count;
     if (key->second.empty()) listing.names.erase(key);
 }
@@ -88,7 +101,7 @@ bool readNames(int fd, DirectoryListing& listing) {
         dirent* entry = readdir(dir);
         if (entry == nullptr) break;
         std::string_view name = entry->d_name;
-        if (name != "." && name != "..") addName(listing, name);
+        if (name != "." && name != "..") addName(listing, name, {entry->d_ino, entry->d_type});
     }
     int error = errno;
     closedir(dir);
@@ -154,10 +167,11 @@ void applyReportedChanges() {
             if (entry == cache.end()) continue;
             if (event.len == 0) {
                 // The directory itself: removed or unmounted.
-                if ((event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0)
+                if ((event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT | IN_ATTRIB)) != 0)
                     forget(static_cast<std::size_t>(entry - cache.begin()));
                 continue;
             }
+            if ((event.mask & IN_ATTRIB) != 0) continue;
             std::string_view host(name, strnlen(name, event.len));
             if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) addName(entry->listing, host);
             else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) removeName(entry->listing, host);
@@ -246,20 +260,72 @@ const DirectoryListing* directory_listing(const std::string& directory) {
     fresh.group = info.st_gid;
     fresh.watch = watch;
     fresh.lastUse = ++useClock;
+    bool searchable = faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
     if (!readNames(fd, fresh.listing)) {
         int error = errno;
         inotify_rm_watch(notifier, watch);
         errno = error;
         return nullptr;
     }
-    if (fresh.listing.count > cached_name_limit) {
+    if (fresh.listing.count > cached_name_limit ||
+        (onlyWithoutDropping && (cache.size() >= cached_directory_limit ||
+                                 keptNames() + fresh.listing.count > cached_name_limit))) {
         inotify_rm_watch(notifier, watch);
         uncached = std::move(fresh.listing);
         return &uncached;
     }
+    fresh.listing.device = info.st_dev;
+    fresh.listing.inode = info.st_ino;
+    fresh.listing.searchable = searchable;
     cache.push_back(std::move(fresh));
     applyReportedChanges();
     keepWithinBounds();
     if (CachedDirectory* entry = cachedFor(info)) return &entry->listing;
     return readUncached(directory);   // dropped at once (removed, grown too large)
+}
+
+namespace {
+
+// Identities that keep_listing could not keep (too large, changes not reported).
+std::vector<std::pair<dev_t, ino_t>> refused;
+constexpr std::size_t refused_limit = 64;
+
+bool roomForAnother() {
+    return cache.size() < cached_directory_limit && keptNames() < cached_name_limit;
+}
+
+}  // namespace
+
+void refresh_directory_listings() {
+    if (notifier >= 0) applyReportedChanges();
+}
+
+const DirectoryListing* kept_listing(dev_t device, ino_t inode) {
+    for (CachedDirectory& entry : cache)
+        if (entry.device == device && entry.inode == inode) {
+            entry.lastUse = ++useClock;
+            return &entry.listing;
+        }
+    return nullptr;
+}
+
+const DirectoryListing* keep_listing(const std::string& directory, dev_t device, ino_t inode) {
+    if (notifierFailed || !roomForAnother()) return nullptr;
+    const std::pair<dev_t, ino_t> identity{device, inode};
+    if (std::find(refused.begin(), refused.end(), identity) != refused.end()) return nullptr;
+    onlyWithoutDropping = true;
+    const DirectoryListing* listing = directory_listing(directory);
+    onlyWithoutDropping = false;
+    if (listing != nullptr && listing != &uncached && listing->device == device && listing->inode == inode)
+        return listing;
+    if (listing != nullptr && refused.size() < refused_limit) refused.push_back(identity);
+    return nullptr;
+}
+
+void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind) {
+    for (CachedDirectory& entry : cache)
+        if (&entry.listing == &listing) {
+            auto found = entry.listing.kinds.find(host);
+            if (found != entry.listing.kinds.end()) found->second = kind;
+        }
 }

@@ -11,21 +11,46 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
+
+// What a directory says about one of its names: its inode and DT_ type as the directory
+// read gave them, or as found later by lstat; type 0 (DT_UNKNOWN) while not known.
+struct NameKind {
+    ino_t inode = 0;
+    unsigned char type = 0;
+};
 
 // The names of one directory ("." and ".." left out), keyed by their upper-case form (a-z
 // folded); names that differ only in case share a key, in the order they were seen.
 struct DirectoryListing {
     std::unordered_map<std::string, std::vector<std::string>> names;
+    std::unordered_map<std::string, NameKind> kinds;   // by host name
     std::size_t count = 0;
+    dev_t device = 0;          // the directory itself
+    ino_t inode = 0;
+    bool searchable = false;   // this process may look up names in it (kept listings)
 };
 
 // The names in a host directory as they are now. Null, with errno set, when the directory
 // cannot be read. The listing stays valid until the next call.
 const DirectoryListing* directory_listing(const std::string& directory);
 
+// Walking a name part by part from a directory whose identity is known, through kept
+// listings only, so that no part needs a stat of its own. refresh_directory_listings
+// applies every change reported so far, once at the start of the walk; kept_listing finds
+// a kept directory by its identity as of that refresh (null when it is not kept); and
+// keep_listing reads a directory met on the walk and keeps it, when there is room and it
+// can be kept (null otherwise, and never again for that identity). A kind found by lstat
+// is remembered with remember_kind: every later change to the name is reported.
+// The pointers stay valid until the next call of any of these.
+void refresh_directory_listings();
+const DirectoryListing* kept_listing(dev_t device, ino_t inode);
+const DirectoryListing* keep_listing(const std::string& directory, dev_t device, ino_t inode);
+void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind);
+
 // At most this many directories, and this many names in all of them, are kept; a larger
 // directory is read again each time.
-inline constexpr std::size_t cached_directory_limit = 8;
+inline constexpr std::size_t cached_directory_limit = 32;
 inline constexpr std::size_t cached_name_limit = 50000;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -38,6 +39,16 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     struct stat existing {};
     if (lstat(to.c_str(), &existing) == 0) return EEXIST;
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// How often byte occurs in [from, end).
+std::size_t countOf(char byte, const char* from, const char* end) {
+    std::size_t count = 0;
+    while ((from = static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)))) != nullptr) {
+        ++count;
+        ++from;
+    }
+    return count;
 }
 
 // Resolves a name of one existing file for a tool operation; false with the tool error
@@ -216,12 +227,14 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         }
         if (got == 0) break;
         anyByte = true;
-        for (long k = 0; k < got; ++k) {
-            char c = buffer[static_cast<std::size_t>(k)];
-            if (c == '\r') ++lines;
-            if (c != '\n') {
-                lastNotLf = c;
+        const char* const block = buffer.data();
+        const char* const end = block + got;
+        lines += countOf('\r', block, end);
+        for (const char* last = end; last != block; --last) {
+            if (last[-1] != '\n') {
+                lastNotLf = last[-1];
                 sawNotLf = true;
+                break;
             }
         }
     }
@@ -235,10 +248,11 @@ int enter_directory(std::string_view path) {
     int dosError = resolve_name(path, resolved);
     if (dosError == 2) dosError = 3;
     struct stat info {};
-    if (dosError == 0 && (!resolved.exists || stat(resolved.path.c_str(), &info) != 0 ||
-                          !S_ISDIR(info.st_mode)))
+    const bool known = resolved.exists && resolved.known_searchable_directory;
+    if (dosError == 0 && !known && (!resolved.exists || stat(resolved.path.c_str(), &info) != 0 ||
+                                    !S_ISDIR(info.st_mode)))
         dosError = 3;
-    if (dosError == 0 && access(resolved.path.c_str(), X_OK) != 0)
+    if (dosError == 0 && !known && access(resolved.path.c_str(), X_OK) != 0)
         dosError = dos_error_from_errno(errno);
     if (dosError != 0) return dosError;
     set_drive_parts(resolved.drive, resolved.parts);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,6 +87,24 @@ bool pathBelow(const std::string& root, const std::string& path,
     return true;
 }
 
+// The drive whose root holds the host path most closely (the longest root), and the
+// path's parts below it; 0 when it lies on no drive.
+int driveHolding(const std::string& path, std::vector<std::string>& parts) {
+    std::size_t best = 0;
+    int bestLetter = 0;
+    for (int index = 0; index < 26; ++index) {
+        Drive& drive = drives[static_cast<std::size_t>(index)];
+        std::vector<std::string> below;
+        if (!drive.mapped || !pathBelow(drive.root, path, below)) continue;
+        if (bestLetter == 0 || drive.root.size() > best) {
+            best = drive.root.size();
+            bestLetter = 'A' + index;
+            parts = below;
+        }
+    }
+    return bestLetter;
+}
+
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -107,6 +126,48 @@ std::string findPart(const std::string& directory, const std::string& part, bool
     if (found == listing->names.end()) return {};
     std::string host = found->second.front();
     isDirectoryPart = isDirectory(joinHost(directory, {host}));
+    return host;
+}
+
+// Directories met on a walk are read and kept only once a program has resolved this
+// many names: a short run's few lookups cost less by lstat than by reading and watching
+// every directory on their way.
+constexpr unsigned walks_before_keeping = 32;
+unsigned walks = 0;
+
+// One part looked up in a kept listing of directory, which is exact, so a name it does
+// not hold does not exist. A kind not yet known is found by lstat and remembered. Sets
+// next to the kept listing of the part when it is a directory (null when there is none).
+std::string findKeptPart(const DirectoryListing& listing, const std::string& directory,
+                         const std::string& part, bool& isDirectoryPart,
+                         const DirectoryListing*& next) {
+    next = nullptr;
+    std::string host = part;
+    if (listing.kinds.find(part) == listing.kinds.end()) {
+        auto found = listing.names.find(dos_upper(part));
+        if (found == listing.names.end()) return {};
+        host = found->second.front();
+    }
+    NameKind kind = listing.kinds.at(host);
+    std::string path = joinHost(directory, {host});
+    if (kind.type == DT_UNKNOWN) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
+        kind = {info.st_ino, static_cast<unsigned char>(S_ISDIR(info.st_mode)   ? DT_DIR
+                                                        : S_ISLNK(info.st_mode) ? DT_LNK
+                                                        : S_ISREG(info.st_mode) ? DT_REG
+                                                                                : DT_UNKNOWN)};
+        if (kind.type != DT_UNKNOWN) remember_kind(listing, host, kind);
+        else kind.type = DT_CHR;   // some other kind of file: never a directory
+    }
+    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(path));
+    if (kind.type == DT_DIR) {
+        const dev_t device = listing.device;
+        next = kept_listing(device, kind.inode);
+        if (next == nullptr && walks > walks_before_keeping)
+            next = keep_listing(path, device, kind.inode);
+        if (next != nullptr && !next->searchable) next = nullptr;
+    }
     return host;
 }
 
@@ -196,25 +257,42 @@ bool start_drives(const char* dos_drives, const std::string& working_directory,
     std::string cwd = working_directory;
     char real[PATH_MAX];
     if (realpath(cwd.c_str(), real) != nullptr) cwd = real;
-    std::size_t best = 0;
-    int bestLetter = 0;
-    for (int index = 0; index < 26; ++index) {
-        Drive& drive = drives[static_cast<std::size_t>(index)];
-        std::vector<std::string> parts;
-        if (!drive.mapped || !pathBelow(drive.root, cwd, parts)) continue;
-        if (bestLetter == 0 || drive.root.size() > best) {
-            best = drive.root.size();
-            bestLetter = 'A' + index;
-        }
-    }
-    if (bestLetter == 0) {
+    std::vector<std::string> parts;
+    int letter = driveHolding(cwd, parts);
+    if (letter == 0) {
         problem = "the working directory " + cwd +
                   " lies on no DOS drive (see DOS_DRIVES)";
         return false;
     }
-    currentDrive = bestLetter;
-    pathBelow(drive_root(bestLetter), cwd, drives[static_cast<std::size_t>(bestLetter - 'A')].parts);
+    currentDrive = letter;
+    drives[static_cast<std::size_t>(letter - 'A')].parts = parts;
     return true;
+}
+
+int map_spare_drive(const std::string& host_directory) {
+    ensureStarted();
+    std::string root;
+    if (!normaliseRoot(host_directory, root)) return 0;
+    for (int index = 25; index >= 0; --index) {
+        Drive& drive = drives[static_cast<std::size_t>(index)];
+        if (drive.mapped) continue;
+        drive.mapped = true;
+        drive.root = root;
+        drive.parts.clear();
+        return 'A' + index;
+    }
+    return 0;
+}
+
+std::string dos_name_of_host_path(const std::string& host_path) {
+    ensureStarted();
+    std::vector<std::string> parts;
+    int letter = driveHolding(host_path, parts);
+    if (letter == 0) return {};
+    std::string name(1, static_cast<char>(letter));
+    name += ":";
+    for (const std::string& part : parts) name += "\\" + part;
+    return parts.empty() ? name + "\\" : name;
 }
 
 bool drive_mapped(int letter) {
@@ -291,15 +369,29 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         part.clear();
     }
 
-    // Walk the host directories; a part that does not exist is kept as written.
+    // Walk the host directories; a part that does not exist is kept as written. While
+    // the walk is in kept listings (from the drive's root on), no part needs a stat.
     std::string path = drive_root(letter);
-    bool found = isDirectory(path);
+    struct stat rootInfo {};
+    bool found = stat(path.c_str(), &rootInfo) == 0 && S_ISDIR(rootInfo.st_mode);
     out.parent_exists = found;
+    const DirectoryListing* kept = nullptr;
+    if (found) {
+        refresh_directory_listings();
+        kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
+        if (kept == nullptr && ++walks > walks_before_keeping)
+            kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
+        if (kept != nullptr && !kept->searchable) kept = nullptr;
+    }
     for (std::size_t k = 0; k < parts.size(); ++k) {
         bool last = k + 1 == parts.size();
         bool isDirectoryPart = false;
         if (found) {
-            std::string host = findPart(path, parts[k], isDirectoryPart);
+            const DirectoryListing* next = nullptr;
+            std::string host = kept != nullptr
+                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next)
+                                   : findPart(path, parts[k], isDirectoryPart);
+            kept = next;
             if (!host.empty()) parts[k] = host;
             else found = false;
         }
@@ -308,6 +400,11 @@ int resolve_name(std::string_view name, ResolvedName& out) {
             found = false;
             out.parent_exists = false;
         }
+    }
+    out.known_searchable_directory = found && kept != nullptr;
+    if (out.known_searchable_directory) {
+        out.device = kept->device;
+        out.inode = kept->inode;
     }
     out.parts = std::move(parts);
     out.path = path;
@@ -328,16 +425,28 @@ int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     int error = resolve_name(directoryName, out.directory);
     if (error == 2) error = 3;
     if (error != 0) return error;
-    if (!out.directory.exists || !isDirectory(out.directory.path)) return 3;
+    if (!out.directory.exists ||
+        !(out.directory.known_searchable_directory || isDirectory(out.directory.path)))
+        return 3;
     return 0;
 }
 
 int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
     names.clear();
     if (where.pattern.empty() || where.pattern == "." || where.pattern == "..") return 0;
-    const DirectoryListing* listing = directory_listing(where.directory.path);
+    const DirectoryListing* listing = nullptr;
+    if (where.directory.known_searchable_directory) {
+        refresh_directory_listings();
+        listing = kept_listing(where.directory.device, where.directory.inode);
+    }
+    if (listing == nullptr) listing = directory_listing(where.directory.path);
     if (listing == nullptr) return dos_error_from_errno(errno, true);
     for (std::string& name : matchingNames(*listing, where.pattern)) {
+        auto kind = listing->kinds.find(name);
+        if (kind != listing->kinds.end() && kind->second.type == DT_REG) {
+            names.push_back(std::move(name));   // a regular file, not a link
+            continue;
+        }
         struct stat info {};
         std::string path = joinHost(where.directory.path, {name});
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host_files.h"  // is_read_only
+
 // ---- drives ------------------------------------------------------------------------
 
 // Reads the drive table from dos_drives (may be null) and takes the current drive and
@@ -32,6 +34,12 @@ void set_drive_parts(int letter, std::vector<std::string> parts);
 std::string drive_host_directory(int letter);
 // "\" followed by the drive's current directory, in upper case, as DOS shows it.
 std::string drive_dos_directory(int letter);
+// The DOS name ("C:\USR\BIN" in host spelling) of an absolute host path, on the drive
+// whose root holds it most closely; "" when it lies on no drive.
+std::string dos_name_of_host_path(const std::string& host_path);
+// Maps the last free drive letter (from Z down) to a host directory, for this process
+// only; returns the letter, or 0 when every letter is taken.
+int map_spare_drive(const std::string& host_directory);
 
 // ---- names -------------------------------------------------------------------------
 
@@ -46,6 +54,12 @@ struct ResolvedName {
     // that name is a file like any other, and copy_file never copies into the device,
     // so no file is ever copied into nothing and then deleted.
     bool is_device_nul = false;
+    // The whole name is known to be a directory (not through a link) that this process
+    // may search, from the directory listings kept exact (dir_cache.h); false when not
+    // known either way.
+    bool known_searchable_directory = false;
+    dev_t device = 0;   // that directory's identity, when known
+    ino_t inode = 0;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid
@@ -74,11 +88,6 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Longest name the directory and tool operations accept.
 inline constexpr std::size_t dos_name_limit = 64;
-
-// ---- files -------------------------------------------------------------------------
-
-// A file is read-only when the user may not write it (or it carries no write bit).
-bool is_read_only(const std::string& host_path, const struct stat& info);
 
 // ---- error numbers -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "error_state.h"
 
 #include "dosfiles.h"
+#include "terminal.h"
 
 namespace {
 int fileErrorCode = 0;
@@ -8,7 +9,10 @@ int toolErrorNumber = 0;
 bool failedThisOperation = false;
 }  // namespace
 
+// Every file and tool operation starts here: during long work it is where the screen
+// catches up with its changes.
 void begin_file_operation() {
+    terminal_working();
     fileErrorCode = 0;
     failedThisOperation = false;
 }
@@ -24,7 +28,10 @@ void note_file_error(int code) {
     if (fileErrorCode == 0) fileErrorCode = code;
 }
 
-void begin_tool_operation() { toolErrorNumber = 0; }
+void begin_tool_operation() {
+    terminal_working();
+    toolErrorNumber = 0;
+}
 
 void fail_tool_operation(int number) {
     if (toolErrorNumber == 0) toolErrorNumber = number;

@@ -6,9 +6,6 @@
 // first failure is kept.
 void begin_file_operation();
 void fail_file_operation(int code);
-// Sets the file error code unless it already holds an earlier error (used outside a
-// file operation, e.g. by the description line store of a program).
-void note_file_error(int code);
 
 void begin_tool_operation();
 void fail_tool_operation(int number);

@@ -8,6 +8,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "read_ahead.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ int positioned(int file_number, off_t& position) {
         fail_file_operation(6);
         return -1;
     }
-    // The line and field readers leave the host position right after what they consumed,
-    // so it is the file's position.
+    // The host position stands ahead of the file's by the bytes read ahead.
     position = lseek(fd, 0, SEEK_CUR);
     if (position < 0) {
         fail_file_operation(dos_error_from_errno(errno));
         return -1;
     }
+    position -= static_cast<off_t>(read_ahead(file_number).count);
     return fd;
 }
 
@@ -42,7 +43,10 @@ void truncate_file(int file_number) {
     begin_file_operation();
     off_t position = 0;
     int fd = positioned(file_number, position);
-    if (fd >= 0 && ftruncate(fd, position) != 0) fail_file_operation(dos_error_from_errno(errno));
+    if (fd < 0) return;
+    give_back_read_ahead(file_number);
+    give_back_same_file(file_number);
+    if (ftruncate(fd, position) != 0) fail_file_operation(dos_error_from_errno(errno));
 }
 
 void commit_file(int file_number) {

@@ -1,5 +1,6 @@
 #include "key_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cp437.h"
@@ -40,6 +41,10 @@ int letterKey(char final, int modifier) {
     case 'B': return key_down;
     case 'C': return key_right;
     case 'D': return key_left;
+    case 'a': return key_up;  // rxvt: Shift (ESC [) and Ctrl (ESC O) with the arrows
+    case 'b': return key_down;
+    case 'c': return key_right;
+    case 'd': return key_left;
     case 'H': return key_home;
     case 'F': return key_end;
     case 'E': return key_none;  // keypad 5
@@ -128,24 +133,43 @@ DecodedKey csi(std::string_view bytes, bool complete) {
     return {0, complete ? bytes.size() : 0};
 }
 
-// ESC O x: SS3 keys (cursor keys in application mode, F1-F4, the keypad).
-int ss3Key(char final) {
-    if (final == 'M') return key_enter;
-    if (final >= 'j' && final <= 'y') return "*+,-./0123456789"[final - 'j'];
-    if (final == 'X') return '=';
-    return letterKey(final, 0);
+// ESC O x: SS3 keys (cursor keys in application mode, F1-F4, the keypad). Older VTE
+// and Konsole put a modifier before the final byte: ESC O 5 A, ESC O 1;2 P.
+DecodedKey ss3(std::string_view bytes, bool complete) {
+    std::size_t i = 2;
+    int modifier = 0;
+    for (; i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';'); ++i) {
+        if (bytes[i] == ';') modifier = 0;
+        else modifier = std::min(99, modifier * 10 + (bytes[i] - '0'));
+    }
+    if (i == bytes.size()) return {0, complete || i >= maxSequence ? bytes.size() : 0};
+    char final = bytes[i];
+    if (i >= maxSequence) return {0, i + 1};  // far too long for a key: dropped whole
+    if (final == 'M') return {key_enter, i + 1};
+    if (final >= 'j' && final <= 'y') return {"*+,-./0123456789"[final - 'j'], i + 1};
+    if (final == 'X') return {'=', i + 1};
+    if (static_cast<std::uint8_t>(final) < 0x40 || static_cast<std::uint8_t>(final) > 0x7E) return {0, i};
+    return {letterKey(final, modifierOf(modifier)), i + 1};
 }
 
-DecodedKey escape(std::string_view bytes, bool complete) {
+DecodedKey escape(std::string_view bytes, bool complete, bool terminal) {
     if (bytes.size() < 2) return {complete ? key_esc : key_none, complete ? std::size_t{1} : 0};
     auto next = static_cast<std::uint8_t>(bytes[1]);
+    if (next == 0x1b && terminal) {
+        // Alt and a cursor key (PuTTY, rxvt): the key.
+        if (bytes.size() < 3) return {complete ? key_esc : key_none, complete ? std::size_t{1} : 0};
+        if (bytes[2] != '[' && bytes[2] != 'O') return {key_esc, 1};
+        DecodedKey inner = escape(bytes.substr(1), complete, false);
+        if (inner.used <= 1) return {inner.used == 0 ? key_none : key_esc, inner.used};
+        return {inner.key, inner.used + 1};
+    }
     if (next == '[') {
         if (bytes.size() == 2 && complete) return {key_esc, 1};  // Esc, then '['
         return csi(bytes, complete);
     }
     if (next == 'O') {
         if (bytes.size() == 2) return complete ? DecodedKey{key_alt_o, 2} : DecodedKey{0, 0};
-        return {ss3Key(bytes[2]), 3};
+        return ss3(bytes, complete);
     }
     if (next >= 'a' && next <= 'z') return {-altLetter[next - 'a'], 2};
     if (next >= 'A' && next <= 'Z') return {-altLetter[next - 'A'], 2};
@@ -171,10 +195,10 @@ DecodedKey utf8(std::string_view bytes, bool complete) {
 
 }  // namespace
 
-DecodedKey decode_key(std::string_view bytes, bool complete) {
+DecodedKey decode_key(std::string_view bytes, bool complete, bool terminal) {
     if (bytes.empty()) return {0, 0};
     auto first = static_cast<std::uint8_t>(bytes[0]);
-    if (first == 0x1b) return escape(bytes, complete);
+    if (first == 0x1b) return escape(bytes, complete, terminal);
     if (first < 0x20 || first == 127) return {controlKey(first), 1};
     if (first < 0x80) return {first, 1};
     return utf8(bytes, complete);

@@ -1,7 +1,8 @@
 // Terminal input bytes to PC key numbers, a pure function of the bytes.
 //
 // The xterm and VT sequences of the cursor keys, Home, End, Ins, Del, PgUp, PgDn and
-// F1-F12 (with Shift, Ctrl or Alt for the F keys) give minus their PC scan codes; ESC
+// F1-F12 (with Shift, Ctrl or Alt for the F keys; in the ESC [ and ESC O forms, and
+// rxvt's ESC [ a and ESC O a arrows) give minus their PC scan codes; ESC
 // and a letter or digit is Alt with that key; ESC alone is Esc; CR and LF are Enter,
 // 127 and 8 Backspace; a UTF-8 character gives its code page 437 code. Sequences that
 // mean no PC key, and bytes that are no character, are dropped.
@@ -18,4 +19,6 @@ struct DecodedKey {
 // Decodes the key at the start of bytes (not empty). With complete set, no more bytes
 // will follow at once (the short wait after an ESC has passed, or the input has ended),
 // so a lone ESC is Esc and a cut-off sequence is dropped; then used is never 0.
-DecodedKey decode_key(std::string_view bytes, bool complete);
+// With terminal set the bytes come from a terminal, where ESC ESC [ A is Alt and a
+// cursor key; from a pipe it stays Esc and then the key.
+DecodedKey decode_key(std::string_view bytes, bool complete, bool terminal = false);

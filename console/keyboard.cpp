@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "keyboard.h"
 #include "screen.h"
 #include "terminal.h"
+#include "terminal_style.h"
 
 namespace {
 
@@ -37,9 +39,18 @@ struct Keyboard {
 
 Keyboard kb;
 
+DecodedKey decodeNext(bool complete) {
+    static const bool fromTerminal = isatty(STDIN_FILENO) == 1;
+    auto first = static_cast<std::uint8_t>(kb.pending[0]);
+    // A terminal set to code page 437 types its characters as their bytes.
+    if (first >= 0x80 && fromTerminal && terminal_style().charset == Charset::cp437)
+        return {first, 1};
+    return decode_key(kb.pending, complete, fromTerminal);
+}
+
 void decodePending(bool complete) {
     while (!kb.pending.empty()) {
-        DecodedKey decoded = decode_key(kb.pending, complete);
+        DecodedKey decoded = decodeNext(complete);
         if (decoded.used == 0) return;
         kb.pending.erase(0, decoded.used);
         if (decoded.key != 0) kb.keys.push_back(decoded.key);

@@ -1,79 +1,89 @@
-// Lines and comma-separated fields read from the selected numbered file. Reading is
-// buffered, and after each item the file position is moved back over the bytes read but
-// not consumed, so the next operation continues right after the item. A 1Ah byte ends
-// the data as the end of the file does.
+// Lines and comma-separated fields read from the selected numbered file. Reading goes
+// through the file's read-ahead (read_ahead.h), so an item consumes exactly its bytes
+// and the next operation continues right after it. A 1Ah byte ends the data as the end
+// of the file does.
 //
 // Lines are not limited by the file, but memory is: a line or field keeps at most its
 // first item_keep_limit bytes (1 MiB) and the rest of it is read and skipped, so a
 // caller that keeps the first 80 or 255 characters gets exactly those.
+#include <algorithm>
 #include <cerrno>
-#include <unistd.h>
-#include <vector>
+#include <string_view>
 
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "read_ahead.h"
 #include "screen.h"
 
 namespace {
 
 constexpr std::size_t item_keep_limit = std::size_t{1} << 20;
-constexpr std::size_t first_block = 256;
-constexpr std::size_t later_block = 65536;
 constexpr int end_of_data = -1;
 
 int inputFile = 0;
 
+// One item's walk over the file's read-ahead; finish() consumes what it took.
 class Reader {
 public:
-    explicit Reader(int descriptor) : fd(descriptor) {}
+    explicit Reader(int file_number) : file(file_number), held(read_ahead(file_number)) {}
 
     // The next byte without consuming it, or end_of_data.
     int peek() {
-        if (pos == len && !refill()) return end_of_data;
-        unsigned char c = static_cast<unsigned char>(buffer[pos]);
-        if (c == 0x1A) {
-            ended = true;
-            return end_of_data;
-        }
-        return c;
+        if (pos == held.count && !refill()) return end_of_data;
+        unsigned char c = static_cast<unsigned char>(held.bytes[pos]);
+        return c == 0x1A ? end_of_data : c;
     }
     void take() { ++pos; }
     int hostError() const { return error; }
 
-    // Puts the file position right after what was consumed.
+    // Consumes and returns the bytes held from the position up to the first stop byte or
+    // 1Ah (not included), reading the next block when nothing is held.
+    std::string_view takeUntil(char stop) {
+        if (pos == held.count && !refill()) return {};
+        const char* from = held.bytes + pos;
+        const std::size_t available = held.count - pos;
+        std::size_t n = 0;
+        while (n < available && from[n] != stop && from[n] != '\x1a') ++n;
+        pos += n;
+        return {from, n};
+    }
+
     void finish() {
-        if (len > pos) lseek(fd, -static_cast<off_t>(len - pos), SEEK_CUR);
-        len = pos = 0;
+        consume_read_ahead(file, pos);
+        pos = 0;
+        held = read_ahead(file);
     }
 
 private:
     bool refill() {
         if (ended) return false;
-        std::size_t size = blocks++ == 0 ? first_block : later_block;
-        if (buffer.size() < size) buffer.resize(size);
-        long got = read_some(fd, buffer.data(), size);
-        pos = len = 0;
+        consume_read_ahead(file, pos);
+        pos = 0;
+        long got = fill_read_ahead(file);
+        held = read_ahead(file);
         if (got <= 0) {
             if (got < 0) error = errno;
             ended = true;
             return false;
         }
-        len = static_cast<std::size_t>(got);
         return true;
     }
 
-    int fd;
-    std::vector<char> buffer;
-    std::size_t len = 0, pos = 0;
-    int blocks = 0;
+    int file;
+    ReadAhead held;
+    std::size_t pos = 0;
     bool ended = false;
     int error = 0;
 };
 
 void keep(std::string& text, int c) {
     if (text.size() < item_keep_limit) text += static_cast<char>(c);
+}
+
+void keep(std::string& text, std::string_view run) {
+    text.append(run.substr(0, item_keep_limit - std::min(text.size(), item_keep_limit)));
 }
 
 // Ends the item: the read error, or 62 when the data ended before anything.
@@ -88,9 +98,8 @@ void endItem(Reader& reader, bool gotAnything) {
 void readFieldText(std::string& text, bool number) {
     begin_file_operation();
     text.clear();
-    int fd = numbered_descriptor(inputFile);
-    if (fd < 0) return fail_file_operation(6);
-    Reader reader(fd);
+    if (numbered_descriptor(inputFile) < 0) return fail_file_operation(6);
+    Reader reader(inputFile);
     while (reader.peek() == ' ') reader.take();
     int c = reader.peek();
     bool gotAnything = c != end_of_data;
@@ -132,19 +141,20 @@ void end_input() { inputFile = 0; }
 void read_line(std::string& text) {
     begin_file_operation();
     text.clear();
-    int fd = numbered_descriptor(inputFile);
+    const int file = inputFile;
     inputFile = 0;
-    if (fd < 0) return fail_file_operation(6);
-    Reader reader(fd);
+    if (numbered_descriptor(file) < 0) return fail_file_operation(6);
+    Reader reader(file);
     bool gotAnything = reader.peek() != end_of_data;
-    int c;
-    while ((c = reader.peek()) != end_of_data) {
-        reader.take();
-        if (c == '\r') {
-            if (reader.peek() == '\n') reader.take();
-            break;
+    for (;;) {
+        keep(text, reader.takeUntil('\r'));
+        if (reader.peek() != '\r') {
+            if (reader.peek() == end_of_data) break;
+            continue;   // the block ended inside the line
         }
-        keep(text, c);
+        reader.take();
+        if (reader.peek() == '\n') reader.take();
+        break;
     }
     endItem(reader, gotAnything);
 }

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include "error_state.h"
 #include "numbered_files.h"
 #include "output_route.h"
+#include "read_ahead.h"
 
 namespace {
 
@@ -119,6 +122,7 @@ void open_file(std::string_view name, int file_number, int /*record_length*/, in
     int fd = openResolved(resolved, mode, dosError);
     if (fd < 0) return fail_file_operation(dosError);
     slots[static_cast<std::size_t>(file_number)] = fd;
+    read_ahead_opened(file_number);
 }
 
 void close_files(std::initializer_list<int> file_numbers) {
@@ -130,6 +134,7 @@ void close_files(std::initializer_list<int> file_numbers) {
             return false;
         }
         slots[static_cast<std::size_t>(number)] = -1;
+        forget_read_ahead(number);
         if (current_output_file() == number) set_current_output_file(0);
         end_append(fd);
         if (close(fd) != 0 && errno != EINTR) {
@@ -153,7 +158,11 @@ void read_bytes(int file_number, std::string& text, int count) {
     if (fd < 0) return fail_file_operation(6);
     std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : text.size();
     if (wanted > text.size()) text.resize(wanted, ' ');
-    std::size_t done = 0;
+    std::size_t done = std::min(wanted, read_ahead(file_number).count);
+    if (done > 0) {
+        std::memcpy(text.data(), read_ahead(file_number).bytes, done);
+        consume_read_ahead(file_number, done);
+    }
     while (done < wanted) {
         long got = read_some(fd, text.data() + done, wanted - done);
         if (got < 0) return fail_file_operation(dos_error_from_errno(errno));
@@ -180,6 +189,8 @@ bool write_numbered_file(int file_number, std::string_view bytes) {
         fail_file_operation(61);
         return false;
     }
+    give_back_read_ahead(file_number);
+    give_back_same_file(file_number);
     int hostErrno = 0;
     std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
     if (done == bytes.size()) return true;
@@ -194,7 +205,8 @@ void seek_file(int file_number, std::uint32_t position) {
     if (fd < 0) return fail_file_operation(6);
     if (position == 0) return fail_file_operation(1);
     if (lseek(fd, static_cast<off_t>(position) - 1, SEEK_SET) < 0)
-        fail_file_operation(dos_error_from_errno(errno));
+        return fail_file_operation(dos_error_from_errno(errno));
+    forget_read_ahead(file_number);
 }
 
 std::int32_t file_length(int file_number) {
@@ -219,16 +231,16 @@ int at_end_of_file(int file_number) {
         fail_file_operation(6);
         return -1;
     }
-    char byte = 0;
-    long got = read_some(fd, &byte, 1);
-    if (got < 0) {
-        fail_file_operation(dos_error_from_errno(errno));
-        return -1;
+    if (read_ahead(file_number).count == 0) {
+        long got = fill_read_ahead(file_number);
+        if (got < 0) {
+            fail_file_operation(dos_error_from_errno(errno));
+            return -1;
+        }
+        if (got == 0) return -1;
     }
-    if (got == 0) return -1;
     // A Ctrl-Z stays where it is, so it goes on ending the data for every later read.
-    lseek(fd, -1, SEEK_CUR);
-    return byte == 0x1A ? -1 : 0;
+    return read_ahead(file_number).bytes[0] == 0x1A ? -1 : 0;
 }
 
 void select_output(int file_number) {

@@ -74,8 +74,7 @@ void report_at_end(std::string_view text) { endReports.emplace_back(text); }
 
 void end_program() {
     close_files();
-    terminal_draw();
-    terminal_restore();
+    terminal_end();
     std::fflush(stdout);
     for (const std::string& report : endReports) std::fprintf(stderr, "%s\n", report.c_str());
     std::exit(exitCode);

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "cell_screen.h"
-#include "cp437.h"
+#include "terminal_style.h"
 
 namespace {
-
-constexpr int ansiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour -> ANSI, and back
 
 struct Shown {
     Cell cell;
@@ -18,8 +16,8 @@ struct Renderer {
     int terminalRows = screen_rows;
     int terminalColumns = screen_columns;
     bool invalid = true;
+    bool noticeShown = false;         // the terminal shows the too-small notice
     Shown shown[screen_rows][screen_columns];
-    int top = 0, left = 0;            // view origin in the screen (0-based)
     int row = 0, column = 0;          // terminal cursor, 1-based; 0 = unknown
     int colours = -1;                 // attribute the terminal draws in; -1 unknown
     int cursorVisible = -1;           // -1 unknown
@@ -28,52 +26,153 @@ struct Renderer {
 
 Renderer r;
 
-int viewRows() { return std::min(screen_rows, r.terminalRows); }
-int viewColumns() { return std::min(screen_columns, r.terminalColumns); }
+bool tooSmall() { return r.terminalRows < screen_rows || r.terminalColumns < screen_columns; }
 
-std::string foregroundCode(int attribute) {
-    int f = attribute & 0x0F;
-    return std::to_string(f < 8 ? 30 + ansiColour[f] : 90 + ansiColour[f - 8]);
+// Blanks show nothing but their background.
+bool blank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
+int background(int attribute) { return attribute & 0x70; }
+
+bool looksSame(const Shown& shown, const Cell& cell) {
+    if (!shown.known) return false;
+    if (blank(shown.cell) && blank(cell))
+        return background(shown.cell.attribute) == background(cell.attribute);
+    return shown.cell.character == cell.character && shown.cell.attribute == cell.attribute;
 }
-std::string backgroundCode(int attribute) {
-    return std::to_string(40 + ansiColour[(attribute >> 4) & 7]);
+
+// The colours to draw a cell in: for a blank only the background counts, so the
+// terminal's foreground and blink stay as they are.
+int drawingColours(const Cell& cell) {
+    if (!blank(cell) || r.colours < 0) return cell.attribute;
+    return (r.colours & 0x8F) | background(cell.attribute);
+}
+
+std::string moveSequence(int row, int column) {
+    if (r.row == row && r.column == column) return {};
+    if (r.row == row && r.column > 0 && column > r.column) {
+        int n = column - r.column;
+        return n == 1 ? "\x1b[C" : "\x1b[" + std::to_string(n) + "C";
+    }
+    if (r.row == row && column == 1 && r.column > 0) return "\r";
+    if (r.row > 0 && r.row + 1 == row && column == 1) return "\r\n";
+    if (row == 1 && column == 1) return "\x1b[H";
+    if (column == 1) return "\x1b[" + std::to_string(row) + "H";
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// A gap of a cell or two that the terminal shows as it should: its characters again, when
+// that is no longer than the move over them.
+bool resendGap(std::string& out, int row, int column, std::size_t moveLength) {
+    if (r.row != row || r.column <= 0 || column <= r.column || column - r.column > 2) return false;
+    std::string glyphs;
+    for (int c = r.column; c < column; ++c) {
+        const Cell& cell = screen_cell(row, c);
+        if (!looksSame(r.shown[row - 1][c - 1], cell) || drawingColours(cell) != r.colours)
+            return false;
+        append_glyph(glyphs, cell.character);
+    }
+    if (glyphs.size() > moveLength) return false;
+    out += glyphs;
+    return true;
 }
 
 void moveTo(std::string& out, int row, int column) {
-    if (r.row == row && r.column == column) return;
-    if (r.row == row && r.column > 0 && column > r.column) {
-        int n = column - r.column;
-        out += n == 1 ? "\x1b[C" : "\x1b[" + std::to_string(n) + "C";
-    } else if (r.row == row && column == 1 && r.column > 0) {
-        out += '\r';
-    } else if (r.row > 0 && r.row + 1 == row && column == 1) {
-        out += "\r\n";
-    } else if (row == 1 && column == 1) {
-        out += "\x1b[H";
-    } else if (column == 1) {
-        out += "\x1b[" + std::to_string(row) + "H";
-    } else {
-        out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    }
+    std::string move = moveSequence(row, column);
+    if (move.empty()) return;
+    if (!resendGap(out, row, column, move.size())) out += move;
     r.row = row;
     r.column = column;
 }
 
-// Moves the view so that the cursor lies inside it; true when it moved.
-bool followCursor() {
-    const CursorState& cursor = screen_cursor();
-    int cursorColumn = std::min(cursor.column, screen_columns);
-    int top = r.top, left = r.left;
-    if (cursor.row - 1 < top) top = cursor.row - 1;
-    if (cursor.row > top + viewRows()) top = cursor.row - viewRows();
-    if (cursorColumn - 1 < left) left = cursorColumn - 1;
-    if (cursorColumn > left + viewColumns()) left = cursorColumn - viewColumns();
-    top = std::clamp(top, 0, screen_rows - viewRows());
-    left = std::clamp(left, 0, screen_columns - viewColumns());
-    bool moved = top != r.top || left != r.left;
-    r.top = top;
-    r.left = left;
-    return moved;
+void setColours(std::string& out, int attribute) {
+    append_sgr(out, r.colours, attribute);
+    r.colours = attribute;
+}
+
+void drawCell(std::string& out, int row, int column) {
+    const Cell& cell = screen_cell(row, column);
+    moveTo(out, row, column);
+    setColours(out, drawingColours(cell));
+    append_glyph(out, cell.character);
+    r.shown[row - 1][column - 1] = Shown{cell, true};
+    // After the last column the terminal's cursor waits to wrap: place it anew.
+    if (++r.column > r.terminalColumns) r.row = r.column = 0;
+}
+
+// A run of blanks of one background from column on, drawn by one erase (ECH) when that
+// is shorter than drawing its cells. The last cell of a row is always drawn as a cell:
+// a multiplexer keeps erased cells at a row's end as nothing, and its copies of the
+// screen (capture, scrollback) would lose their colour. Returns the first column after
+// the run, or 0 when the cells are drawn one by one.
+int eraseRun(std::string& out, int row, int column) {
+    const Cell& first = screen_cell(row, column);
+    if (!terminal_style().erases_in_colour || !blank(first)) return 0;
+    int end = column - 1, changed = 0;
+    for (int c = column; c < screen_columns; ++c) {
+        const Cell& cell = screen_cell(row, c);
+        if (!blank(cell) || background(cell.attribute) != background(first.attribute)) break;
+        end = c;
+        if (!looksSame(r.shown[row - 1][c - 1], cell)) ++changed;
+    }
+    int count = end - column + 1;
+    std::string erase = "\x1b[" + std::to_string(count) + "X";
+    // Drawn cell by cell the run costs a byte per changed cell at least; the erase leaves
+    // the cursor where it is, so a move over the run follows.
+    if (changed <= static_cast<int>(erase.size()) + 5) return 0;
+    moveTo(out, row, column);
+    setColours(out, drawingColours(first));
+    out += erase;
+    for (int c = column; c <= end; ++c) r.shown[row - 1][c - 1] = Shown{screen_cell(row, c), true};
+    return end + 1;
+}
+
+// The colours most of the screen's blanks have: the whole screen is erased in them.
+int commonBlankColours() {
+    int count[8] = {};
+    int example[8] = {};
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column) {
+            const Cell& cell = screen_cell(row, column);
+            if (!blank(cell)) continue;
+            int b = background(cell.attribute) >> 4;
+            if (count[b]++ == 0) example[b] = cell.attribute;
+        }
+    int best = static_cast<int>(std::max_element(count, count + 8) - count);
+    return count[best] > 0 ? example[best] : 0x07;
+}
+
+void repaint(std::string& out) {
+    for (auto& row : r.shown)
+        for (auto& shown : row) shown.known = false;
+    r.colours = -1;  // the terminal's own default colours need not be 07h
+    if (terminal_style().erases_in_colour) {
+        int attribute = commonBlankColours();
+        append_sgr(out, -1, attribute);  // from the terminal's defaults (SGR 0) on
+        r.colours = attribute;
+        for (auto& row : r.shown)
+            for (auto& shown : row) shown = Shown{Cell{' ', static_cast<std::uint8_t>(attribute)}, true};
+        for (auto& row : r.shown) row[screen_columns - 1].known = false;  // see eraseRun
+    } else {
+        out += "\x1b[0m";
+    }
+    out += "\x1b[H\x1b[2J";
+    r.row = 1;
+    r.column = 1;
+    r.cursorVisible = -1;
+    r.cursorBlock = -1;
+    r.invalid = false;
+}
+
+void showNotice(std::string& out) {
+    std::string notice = "needs " + std::to_string(screen_columns) + "x" +
+                         std::to_string(screen_rows) + "; this terminal is " +
+                         std::to_string(r.terminalColumns) + "x" + std::to_string(r.terminalRows);
+    notice.resize(std::min(notice.size(), static_cast<std::size_t>(r.terminalColumns)));
+    out += "\x1b[0m\x1b[H\x1b[2J" + notice + "\x1b[?25l";
+    r.noticeShown = true;
+    r.invalid = false;
+    r.row = r.column = 0;
+    r.colours = -1;
+    r.cursorVisible = 0;
 }
 
 }  // namespace
@@ -88,12 +187,15 @@ void append_sgr(std::string& out, int from, int to) {
     if (from < 0) {
         add("0");
         if (to & 0x80) add("5");
-        add(foregroundCode(to));
-        add(backgroundCode(to));
+        add(foreground_parameters(to));
+        add(background_parameters(to));
     } else {
         if ((from ^ to) & 0x80) add(to & 0x80 ? "5" : "25");
-        if ((from ^ to) & 0x0F) add(foregroundCode(to));
-        if ((from ^ to) & 0x70) add(backgroundCode(to));
+        // Terminals that show a bright colour as bold keep it bold until told otherwise.
+        if ((from & 0x08) && !(to & 0x08) && terminal_style().colours == ColourKind::ansi16)
+            add("22");
+        if ((from ^ to) & 0x0F) add(foreground_parameters(to));
+        if ((from ^ to) & 0x70) add(background_parameters(to));
     }
     out += "\x1b[" + parts + "m";
 }
@@ -101,8 +203,8 @@ void append_sgr(std::string& out, int from, int to) {
 std::string flow_sgr(int attribute) {
     std::string out = "\x1b[0";
     if (attribute & 0x80) out += ";5";
-    if ((attribute & 0x0F) != 7) out += ";" + foregroundCode(attribute);
-    if ((attribute & 0x70) != 0) out += ";" + backgroundCode(attribute);
+    if ((attribute & 0x0F) != 7) out += ";" + foreground_parameters(attribute);
+    if ((attribute & 0x70) != 0) out += ";" + background_parameters(attribute);
     return out + "m";
 }
 
@@ -117,41 +219,40 @@ void renderer_resize(int rows, int columns) {
 
 void renderer_invalidate() { r.invalid = true; }
 
-int renderer_terminal_row(int row) { return std::clamp(row - r.top, 1, viewRows()); }
+int renderer_terminal_row(int row) {
+    if (tooSmall()) return std::min(2, r.terminalRows);  // below the notice
+    return row;
+}
 
 void renderer_compose(std::string& out) {
-    if (followCursor()) r.invalid = true;
-    if (r.invalid) {
-        out += "\x1b[0m\x1b[H\x1b[2J";
-        for (auto& row : r.shown)
-            for (auto& shown : row) shown.known = false;
-        r.row = 1;
-        r.column = 1;
-        r.colours = -1;  // the terminal's own default colours need not be 07h
-        r.cursorVisible = -1;
-        r.cursorBlock = -1;
-        r.invalid = false;
+    if (tooSmall()) {
+        if (r.invalid || !r.noticeShown) showNotice(out);
+        return;
     }
-    for (int row = 1; row <= viewRows(); ++row) {
-        for (int column = 1; column <= viewColumns(); ++column) {
-            const Cell& cell = screen_cell(row + r.top, column + r.left);
+    if (r.noticeShown) r.invalid = true;  // large enough again: the screen is drawn anew
+    r.noticeShown = false;
+    if (r.invalid) repaint(out);
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column = 1; column <= screen_columns;) {
             Shown& shown = r.shown[row - 1][column - 1];
-            if (shown.known && shown.cell.character == cell.character &&
-                shown.cell.attribute == cell.attribute)
+            const Cell& cell = screen_cell(row, column);
+            if (looksSame(shown, cell)) {
+                shown.cell = cell;
+                ++column;
                 continue;
-            moveTo(out, row, column);
-            append_sgr(out, r.colours, cell.attribute);
-            r.colours = cell.attribute;
-            append_cp437_utf8(out, cell.character);
-            shown.cell = cell;
-            shown.known = true;
-            // After the last column the terminal's cursor waits to wrap: place it anew.
-            if (++r.column > r.terminalColumns) r.row = r.column = 0;
+            }
+            int next = eraseRun(out, row, column);
+            if (next > 0) {
+                column = next;
+                continue;
+            }
+            drawCell(out, row, column);
+            ++column;
         }
     }
     const CursorState& cursor = screen_cursor();
     if (cursor.visible) {
-        moveTo(out, cursor.row - r.top, std::min(cursor.column, screen_columns) - r.left);
+        moveTo(out, cursor.row, std::min(cursor.column, screen_columns));
         int block = cursor_is_block() ? 1 : 0;
         if (r.cursorBlock != block) out += block ? "\x1b[2 q" : "\x1b[4 q";
         r.cursorBlock = block;

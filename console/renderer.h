@@ -1,11 +1,12 @@
-// Draws the screen cells onto a terminal by differences: only the cells that changed
-// since the last draw, glyphs as UTF-8, attributes as 16-colour SGR (PC colours in ANSI
-// order, bright foregrounds as 90-97, backgrounds 40-47, blink as 5), then the cursor:
-// shown or hidden, underline for overwrite and block for insert.
+// Draws the screen cells onto a terminal by differences: only the cells that look
+// different since the last draw, in as few bytes as it can (erases for runs of blanks,
+// a short gap re-sent rather than skipped), glyphs and colours as the terminal style
+// says (16 ANSI colours with bright foregrounds as 90-97, or the VGA palette in 24-bit
+// colour; blink as 5), then the cursor: shown or hidden, underline for overwrite and
+// block for insert.
 //
-// A terminal smaller than 80 x 25 shows the part of the screen that fits, from the top
-// left; when the cursor lies outside that part, the view moves just far enough to show
-// it (and the whole view is redrawn).
+// A terminal smaller than 80 x 25 shows one line instead, "needs 80x25; this terminal
+// is 60x20", until it is large enough again.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ void append_sgr(std::string& out, int from, int to);
 std::string flow_sgr(int attribute);
 
 void renderer_resize(int rows, int columns);
-// The next compose repaints the whole view (after a resize, a child process, a stop).
+// The next compose repaints the whole screen (after a resize, a child process, a stop).
 void renderer_invalidate();
 // The bytes that bring the terminal from what it shows to the cells and cursor.
 void renderer_compose(std::string& out);

@@ -37,15 +37,8 @@ void printToScreen(std::string_view bytes) {
         if (!write_standard_output(bytes)) fail_file_operation(61);
         return;
     }
-    if (terminal_is_full_screen()) {
-        ansi_write(bytes);
-    } else {
-        FlowText flow;
-        ansi_write(bytes, &flow);
-        terminal_flow_write(flow.bytes);
-        if (flow.full_screen) terminal_full_screen();
-    }
-    terminal_draw();
+    ansi_write(bytes, terminal_print_sink());
+    terminal_printed();
 }
 
 void print(std::string_view bytes) {

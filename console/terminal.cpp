@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 
+#include "ansi_interpreter.h"
 #include "cell_screen.h"
+#include "flow_text.h"
 #include "renderer.h"
 #include "screen.h"
 
@@ -30,10 +32,13 @@ struct Terminal {
     bool wantAlternate = false;
     bool released = false;       // handed to a child process
     bool restored = false;
-    std::chrono::steady_clock::time_point lastDraw{};
+    bool altKeys = false;        // the terminal was asked to send Alt as ESC and the key
+    bool changePending = false;  // cells changed since the last draw
+    std::chrono::steady_clock::time_point firstChange{};
 };
 
 Terminal t;
+FlowText flowText;  // printed text for the ordinary flow, written out at the next draw
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t needRedraw = 0;
@@ -68,18 +73,22 @@ bool writeRaw(const char* data, std::size_t size) {
 }
 
 // Writes everything, with SIGPIPE held off so that a closed pipe is a failed write, not
-// the end of the program.
+// the end of the program. The signal is held from the first write on for the rest of
+// the run (one mask change, not two a write); commands started later begin with no
+// signal held (command_runner.cpp), and a SIGPIPE left pending is taken away here.
 bool writeAll(std::string_view bytes) {
-    sigset_t pipeSignal, old;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    static const sigset_t pipeSignal = [] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        return set;
+    }();
     bool ok = writeRaw(bytes.data(), bytes.size());
     if (!ok && errno == EPIPE) {
         timespec zero{0, 0};
         sigtimedwait(&pipeSignal, nullptr, &zero);
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
 }
 
@@ -88,9 +97,9 @@ void terminalWrite(std::string_view bytes) {
     writeAll(bytes);
 }
 
-void enterRaw() {
-    if (!t.rawWanted || t.raw) return;
-    termios raw = t.saved;
+// Raw mode on top of the given settings: bytes as typed, eight bits, no echo, no
+// signals from keys, no output processing. Only calls a signal handler may make.
+bool setRaw(termios raw) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -98,7 +107,12 @@ void enterRaw() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) t.raw = true;
+    return tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+}
+
+void enterRaw() {
+    if (!t.rawWanted || t.raw) return;
+    if (setRaw(t.saved)) t.raw = true;
 }
 
 void leaveRaw() {
@@ -107,10 +121,17 @@ void leaveRaw() {
     t.raw = false;
 }
 
-// Sequences that give the terminal back: colours, cursor shape and visibility, wrap,
-// the alternate screen, and the cursor left below the program's cursor.
+// xterm sends Alt and a key as an 8-bit character unless asked for ESC and the key
+// (metaSendsEscape, private mode 1036): asked while the program runs, the terminal's
+// own setting saved before and put back at every end.
+constexpr const char* altKeysOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* altKeysBack = "\x1b[?1036r";
+
+// Sequences that give the terminal back: Alt keys, colours, cursor shape and
+// visibility, wrap, the alternate screen, and the cursor left below the program's cursor.
 std::string exitSequence() {
-    std::string out = "\x1b[0m";
+    std::string out = t.altKeys ? altKeysBack : "";
+    out += "\x1b[0m";
     if (!t.fullScreen) return out;
     out += "\x1b[0 q\x1b[?7h\x1b[?25h";
     if (t.wantAlternate) return out + "\x1b[?1049l";
@@ -133,7 +154,8 @@ void prepareSignalBytes() {
     std::memcpy(exitBytes[next], bytes.data(), n);
     exitLength[next] = static_cast<sig_atomic_t>(n);
     exitIndex = next;
-    std::string enter = t.fullScreen ? enterSequence() : std::string();
+    std::string enter = t.altKeys ? altKeysOn : "";
+    if (t.fullScreen) enter += enterSequence();
     std::memcpy(enterBytes, enter.data(), enter.size());
     enterLength = static_cast<sig_atomic_t>(enter.size());
 }
@@ -208,18 +230,8 @@ void onStop(int) {
 void onContinue(int) {
     int savedErrno = errno;
     if (!t.restored && !t.released) {
-        if (t.raw) {
-            termios raw{};
-            if (tcgetattr(STDIN_FILENO, &raw) == 0) {
-                raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                      IGNCR | ICRNL | IXON);
-                raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-                raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-                raw.c_cc[VMIN] = 1;
-                raw.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            }
-        }
+        termios now{};
+        if (t.raw && tcgetattr(STDIN_FILENO, &now) == 0) setRaw(now);
         writeRaw(enterBytes, static_cast<std::size_t>(enterLength));
         needRedraw = 1;
         resized = 1;
@@ -243,10 +255,7 @@ void handle(int number, void (*handler)(int)) {
 
 void installStop() { handle(SIGTSTP, onStop); }
 
-void atExit() {
-    terminal_draw();
-    terminal_restore();
-}
+void atExit() { terminal_end(); }
 
 void readSize() {
     winsize size{};
@@ -266,11 +275,34 @@ void drawNow() {
     std::string out;
     renderer_compose(out);
     terminalWrite(out);
-    t.lastDraw = std::chrono::steady_clock::now();
+    t.changePending = false;
     prepareSignalBytes();
 }
 
 bool drawing() { return t.attached && t.fullScreen && !t.released && !t.restored && !hungUp; }
+
+void writeFlow() {
+    if (t.attached && !t.restored) terminalWrite(flowText.bytes);
+    flowText.bytes.clear();
+}
+
+// What printed text does besides the cells: repeated in the flow until the screen is
+// taken over.
+void printedStep(const FlowStep& step) {
+    if (!t.fullScreen) flow_compose(flowText, step);
+}
+
+void printedBell() {
+    if (t.fullScreen) terminal_bell();
+    else flowText.bytes += '\a';
+}
+
+void printedTakeOver() {
+    writeFlow();
+    terminal_full_screen();
+}
+
+const AnsiSink printedSink{printedStep, printedBell, printedTakeOver};
 
 }  // namespace
 
@@ -287,6 +319,10 @@ void terminal_engage() {
         }
     }
     enterRaw();
+    if (t.attached && t.raw) {
+        t.altKeys = true;
+        terminalWrite(altKeysOn);
+    }
     readSize();
     prepareSignalBytes();
     for (int number : {SIGINT, SIGTERM, SIGQUIT}) handle(number, onFatalSignal);
@@ -323,20 +359,32 @@ void terminal_full_screen() {
     prepareSignalBytes();
 }
 
-bool terminal_is_full_screen() { return t.fullScreen; }
-
-void terminal_flow_write(std::string_view bytes) {
-    if (t.attached && !t.restored) terminalWrite(bytes);
-}
+const AnsiSink* terminal_print_sink() { return &printedSink; }
 
 void terminal_draw() {
     terminal_engage();
+    if (!flowText.bytes.empty()) writeFlow();
     if (drawing()) drawNow();
 }
 
 void terminal_changed() {
     if (!drawing()) return;
-    if (std::chrono::steady_clock::now() - t.lastDraw >= changeDrawInterval) drawNow();
+    if (!t.changePending) {
+        t.changePending = true;
+        t.firstChange = std::chrono::steady_clock::now();
+    }
+    terminal_working();
+}
+
+void terminal_working() {
+    if (t.changePending && drawing() &&
+        std::chrono::steady_clock::now() - t.firstChange >= changeDrawInterval)
+        drawNow();
+}
+
+void terminal_printed() {
+    if (!flowText.bytes.empty()) writeFlow();
+    terminal_changed();
 }
 
 void terminal_bell() {
@@ -365,7 +413,8 @@ void terminal_release() {
     if (t.released || t.restored) return;
     terminal_draw();
     if (t.attached && !hungUp) {
-        std::string out = "\x1b[0m";
+        std::string out = t.altKeys ? altKeysBack : "";
+        out += "\x1b[0m";
         if (t.fullScreen) {
             // The child starts at the program's cursor, on the program's screen.
             const CursorState& cursor = screen_cursor();
@@ -383,12 +432,19 @@ void terminal_reclaim() {
     if (!t.released) return;
     t.released = false;
     enterRaw();
+    if (t.altKeys) terminalWrite(altKeysOn);
     if (t.attached && t.fullScreen) {
         terminalWrite(enterSequence());
         resized = 1;
         renderer_invalidate();
         terminal_draw();
     }
+}
+
+void terminal_end() {
+    // The alternate screen goes away at once: what is left to draw there is not sent.
+    if (!(t.wantAlternate && t.fullScreen)) terminal_draw();
+    terminal_restore();
 }
 
 void terminal_restore() {

@@ -16,6 +16,9 @@ void terminal_release();
 // After the child: raw mode again and a full redraw.
 void terminal_reclaim();
 
+// The program ends: the last changes are drawn (not in the alternate screen, which goes
+// away at once), then the terminal is restored.
+void terminal_end();
 // Restores the terminal for good (used by program end and the signal handlers).
 void terminal_restore();
 
@@ -29,12 +32,19 @@ void terminal_engage();
 // (in the alternate screen when the program asked for it). Until then printed text
 // goes out line-wise, in the terminal's ordinary flow.
 void terminal_full_screen();
-bool terminal_is_full_screen();
-// Printed text composed for the ordinary flow.
-void terminal_flow_write(std::string_view bytes);
-// The cells changed: draws when the last draw is long enough ago, so that long work
-// without waits still shows its progress.
+// Where the ANSI interpreter reports what printed text does besides the cells (the
+// bell, the text in the ordinary flow).
+struct AnsiSink;
+const AnsiSink* terminal_print_sink();
+// The cells changed. They are drawn when the program waits (for a key, a tone, a child)
+// or ends; during long work without waits also once the first change not yet drawn is
+// 40 ms old, so that the work still shows its progress.
 void terminal_changed();
+// Long work goes on (a file or tool operation starts): the changes are drawn once the
+// first of them is 40 ms old.
+void terminal_working();
+// After printed text: its flow text goes out now, and the cells count as changed.
+void terminal_printed();
 // Rings the terminal's bell (nothing when not attached).
 void terminal_bell();
 // The exact printed bytes to standard output when it is not a terminal; false after a

@@ -1,7 +1,11 @@
 // The BIOS tick counter (1 193 180 / 65 536 ticks a second, from a monotonic clock),
 // the waits on it, and the speaker's tones as the terminal bell.
+//
+// MARSHLIGHT_CLOCK_SPEED=N (1 to 1000) makes the ticks come N times as fast, so that
+// tests need not sit through tunes and pauses; nothing but the waits changes.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "keyboard.h"
@@ -12,7 +16,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double ticksPerSecond = 1193180.0 / 65536.0;
+constexpr double biosTicksPerSecond = 1193180.0 / 65536.0;
+
+double clockSpeed() {
+    const char* text = std::getenv("MARSHLIGHT_CLOCK_SPEED");
+    if (text == nullptr) return 1.0;
+    char* end = nullptr;
+    long speed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || speed < 1 || speed > 1000) return 1.0;
+    return static_cast<double>(speed);
+}
+
+const double ticksPerSecond = biosTicksPerSecond * clockSpeed();
 
 Clock::time_point origin() {
     static const Clock::time_point start = Clock::now();

@@ -3,7 +3,8 @@
 // A target written with a leading backslash (a directory of the current drive) is
 // reached by a rename; every other move copies the file, keeping its date and time, and
 // deletes the source once the copy is complete. An existing target is replaced only
-// after the question is answered Y, or at once with /B. The exit code is always 0.
+// after the question is answered Y, or at once with /B; the copy replaces it in one step
+// once the new file is complete. Directories are never moved. The exit code is always 0.
 #include <string>
 
 #include "dosfiles.h"
@@ -13,9 +14,18 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"move", "usage: move [/B] source [target]",
+    "Moves one file to another directory, drive or name. A target with a leading\n"
+    "backslash is reached by a rename, any other by a copy (date and time kept) and a\n"
+    "delete of the source. /B replaces an existing target without asking.\n"
+    "See man move.\n",
+    true};
+
 std::string arguments;           // the command tail, upper case
 bool bypass = false;             // /B: no question before replacing a target
 bool single = false;             // only a source: the target is the current directory
+bool replaceHere = false;        // the file of that name here is replaced without a question
 std::string source;              // as typed
 std::string target;              // completed step by step into the full target name
 std::string name;                // the source's file name, without directory or drive
@@ -30,6 +40,8 @@ void readArguments() {
         bypass = true;
         arguments = arguments.size() > 3 ? arguments.substr(3) : std::string();
     }
+    // Blanks after the last name are no part of it, as DOS reads a command line.
+    while (!arguments.empty() && arguments.back() == ' ') arguments.pop_back();
 }
 
 // Returns where the source ends: at the first blank, or after a lone existing source.
@@ -68,18 +80,22 @@ void refuseWildcards() {
     if (containsWildcard(source) || containsWildcard(target)) refuse("wildcards are not accepted");
 }
 
-// Deletes the file of the source's name in the current directory, unless it is the
-// source itself, however the source is written (another drive can lead here too). Then
-// the file stays, and the next step ends the run.
-void removeFileHere() {
-    if (same_file(source, name) != 0) return;
-    delete_file(name);
-    if (error_pending() != 0) refuse(failureReason(tool_error_number(), false));
+// A directory is never moved, in any form. The test enters it and goes back to the
+// current directory of its drive.
+void refuseDirectorySource() {
+    std::string drive = hasDrive(source) ? source.substr(0, 1) : startDrive;
+    std::string before = drive + ":" + current_directory(drive);
+    change_directory(source);
+    if (error_pending() != 0) return;
+    change_directory(before);
+    refuse("the source is a directory");
 }
 
 // Without a target the file is to come into the current directory: a file of that name
-// there goes first, without a question. The source itself, typed as a name in the
-// current directory, cannot be moved onto itself.
+// there is replaced without a question, by the copy once it is complete (so a failed
+// copy keeps it). Unless it is the source itself, however the source is written (another
+// drive can lead here too): then the next step ends the run. The source typed as a name
+// in the current directory cannot be moved onto itself.
 void clearCurrentDirectory() {
     if (!target.empty() || file_exists(name) == 0) return;
     if (source == name) {
@@ -90,11 +106,11 @@ void clearCurrentDirectory() {
         showPermissionDenied();
         end_program();
     }
-    removeFileHere();
+    replaceHere = same_file(source, name) == 0;
 }
 
 void endWhenAlreadyHere() {
-    if (single && file_exists(source) != 0 && file_exists(joinName(startDirectory, name)) != 0)
+    if (single && !replaceHere && file_exists(source) != 0 && file_exists(joinName(startDirectory, name)) != 0)
         end_program();
 }
 
@@ -133,7 +149,7 @@ void refuseSameFile() {
 [[noreturn]] void copyToTarget() {
     refuseSameFile();
     answer = 'Y';
-    if (file_exists(target) != 0 && !bypass) answer = askOverwrite(target);
+    if (file_exists(target) != 0 && !bypass && !replaceHere) answer = askOverwrite(target);
     if (answer != 'Y') end_program();
     int stage = 0;
     copy_file(source, target, copyBuffer, stage);
@@ -146,7 +162,7 @@ void refuseSameFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     showStartLines();
     readArguments();
     std::size_t split = checkArguments();
@@ -157,6 +173,7 @@ int main(int argc, char** argv) {
         end_program();
     }
     refuseWildcards();
+    refuseDirectorySource();
     clearCurrentDirectory();
     endWhenAlreadyHere();
     completeBareTarget();

@@ -13,6 +13,7 @@
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
 #include "cp437.h"
+#include "flow_text.h"
 #include "fuzz_support.h"
 #include "renderer.h"
 
@@ -79,6 +80,14 @@ struct ModelTerminal {
         for (auto& r : attribute) std::fill(std::begin(r), std::end(r), -1);
     }
 
+    // Erases fill with blanks in the current colours.
+    void erase(int r, int from, int to) {
+        for (int c = from; c <= std::min(to, screen_columns); ++c) {
+            glyph[r - 1][c - 1] = ' ';
+            attribute[r - 1][c - 1] = colours;
+        }
+    }
+
     void sgr(const int* p, int n) {
         if (n == 0) colours = 0x07;
         for (int k = 0; k < n; ++k) {
@@ -87,6 +96,7 @@ struct ModelTerminal {
             if (v == 0) colours = 0x07;
             else if (v == 5) colours |= 0x80;
             else if (v == 25) colours &= ~0x80;
+            else if (v == 22) continue;  // bold off: the bright colours are set as 90-97
             else if (v >= 30 && v <= 37) colours = (colours & ~0x0F) | pc[v - 30];
             else if (v >= 90 && v <= 97) colours = (colours & ~0x0F) | pc[v - 90] | 8;
             else if (v >= 40 && v <= 47) colours = (colours & ~0x70) | (pc[v - 40] << 4);
@@ -137,7 +147,9 @@ struct ModelTerminal {
                     column += n >= 1 && p[0] > 0 ? p[0] : 1;
                 } else if (final == 'J') {
                     if (p[0] != 2) fuzz_fail("renderer: a partial erase");
-                    clear();
+                    for (int r = 1; r <= screen_rows; ++r) erase(r, 1, screen_columns);
+                } else if (final == 'X') {
+                    erase(row, column, column + (n >= 1 && p[0] > 0 ? p[0] : 1) - 1);
                 } else if (final == 'm') {
                     sgr(p, n);
                 } else {
@@ -180,14 +192,17 @@ void checkDrawing() {
     const CursorState& cursor = screen_cursor();
     std::string out;
     renderer_compose(out);
-    checkComposed(out, "CHJmqhl", "\r\n", false, true, "renderer: a byte outside its own sequences");
+    checkComposed(out, "CHJXmqhl", "\r\n", false, true, "renderer: a byte outside its own sequences");
     terminal.play(out);
     for (int r = 1; r <= screen_rows; ++r)
         for (int c = 1; c <= screen_columns; ++c) {
             const Cell& cell = screen_cell(r, c);
             if (terminal.glyph[r - 1][c - 1] != static_cast<long>(cp437_to_unicode(cell.character)))
                 fuzz_fail("renderer: a cell shows another glyph");
-            if (terminal.attribute[r - 1][c - 1] != cell.attribute)
+            // A blank shows only its background.
+            int mask = cp437_to_unicode(cell.character) == ' ' ? 0x70 : 0xFF;
+            if (terminal.attribute[r - 1][c - 1] < 0 ||
+                (terminal.attribute[r - 1][c - 1] & mask) != (cell.attribute & mask))
                 fuzz_fail("renderer: a cell shows other colours");
         }
     if (cursor.visible) {
@@ -199,6 +214,19 @@ void checkDrawing() {
         fuzz_fail("renderer: a hidden cursor is shown");
     }
 }
+
+// The flow text as the terminal composes it, until the screen is taken over.
+FlowText flow;
+bool tookOver = false;
+
+void flowStep(const FlowStep& step) {
+    if (!tookOver) flow_compose(flow, step);
+}
+void flowBell() {
+    if (!tookOver) flow.bytes += '\a';
+}
+void flowTakeOver() { tookOver = true; }
+const AnsiSink flowSink{flowStep, flowBell, flowTakeOver};
 
 }  // namespace
 
@@ -219,14 +247,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     // The drawing is checked at about 8 points of the run (each check draws and
     // compares every cell), the cursor and the flow text after every piece.
-    FlowText flow;
+    flow = FlowText{};
+    tookOver = false;
     const std::size_t pieces = (data.size() + piece - 1) / piece;
     const std::size_t stride = std::max<std::size_t>(1, pieces / 8);
     std::size_t index = 0;
     for (std::size_t at = 0; at < data.size(); at += piece, ++index) {
         const std::string_view part = data.substr(at, piece);
         const std::size_t before = flow.bytes.size();
-        ansi_write(part, withFlow ? &flow : nullptr);
+        ansi_write(part, withFlow ? &flowSink : nullptr);
         if (withFlow)
             checkComposed(std::string_view(flow.bytes).substr(before), "ABCDKm", "\r\n\b\a", true, false,
                           "flow text: a byte outside its own sequences");

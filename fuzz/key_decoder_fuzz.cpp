@@ -18,7 +18,7 @@ namespace {
 // The keys of data as the keyboard reads them when the bytes arrive in pieces of the
 // given lengths (cycled): a key that needs more bytes waits for the next piece, and
 // after the last piece the input counts as complete.
-std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size_t>& pieces) {
+std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size_t>& pieces, bool terminal) {
     std::vector<int> keys;
     std::string pending;
     std::size_t at = 0, piece = 0;
@@ -30,7 +30,7 @@ std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size
         }
         const bool complete = at >= data.size();
         while (!pending.empty()) {
-            const DecodedKey key = decode_key(pending, complete);
+            const DecodedKey key = decode_key(pending, complete, terminal);
             if (key.used == 0) break;
             if (key.key != 0) keys.push_back(key.key);
             pending.erase(0, key.used);
@@ -39,10 +39,12 @@ std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size
     return keys;
 }
 
-// Whether an ESC [ sequence runs past the decoder's 64 bytes: such a sequence is no key
-// and is dropped, but once it has arrived in pieces its tail reads as typed characters.
+// Whether an ESC [ or ESC O sequence runs past the decoder's 64 bytes: such a sequence
+// is no key and is dropped, but once it has arrived in pieces its tail reads as typed
+// characters.
 bool hasOverlongSequence(std::string_view data) {
-    for (std::size_t at = data.find("\x1b["); at != std::string_view::npos; at = data.find("\x1b[", at + 1)) {
+    for (std::size_t at = data.find('\x1b'); at != std::string_view::npos; at = data.find('\x1b', at + 1)) {
+        if (at + 1 >= data.size() || (data[at + 1] != '[' && data[at + 1] != 'O')) continue;
         std::size_t end = at + 2;
         while (end < data.size() && static_cast<unsigned char>(data[end]) >= 0x20 &&
                static_cast<unsigned char>(data[end]) < 0x40)
@@ -60,23 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size > 0 && !hasOverlongSequence(data.substr(1))) {
         std::vector<std::size_t> pieces;
         for (int k = 0; k < 4; ++k) pieces.push_back(1 + ((bytes[0] >> (2 * k)) & 3u));
-        if (keysInPieces(data.substr(1), pieces) != keysInPieces(data.substr(1), {data.size()}))
-            fuzz_fail("the keys depend on how the bytes were split");
+        for (bool terminal : {false, true})
+            if (keysInPieces(data.substr(1), pieces, terminal) != keysInPieces(data.substr(1), {data.size()}, terminal))
+                fuzz_fail("the keys depend on how the bytes were split");
     }
+    // From a pipe, or from a terminal (by the first byte's low bit).
+    const bool terminal = size > 0 && (bytes[0] & 1);
     std::size_t pos = 0;
     while (pos < data.size()) {
         const std::string_view rest = data.substr(pos);
-        DecodedKey key = decode_key(rest, false);
+        DecodedKey key = decode_key(rest, false, terminal);
         if (key.used > rest.size()) fuzz_fail("a key took more bytes than there are");
         if (key.used == 0) {
-            key = decode_key(rest, true);
+            key = decode_key(rest, true, terminal);
             if (key.used == 0) fuzz_fail("a complete read took no byte");
             if (key.used > rest.size()) fuzz_fail("a complete key took more bytes than there are");
         } else if (key.key != 0) {
             // A key decided without waiting: the bytes taken alone, complete, give the
             // same key. (Bytes dropped early, such as "ESC [" cut off by the next ESC,
             // may read as Esc and "[" once nothing follows.)
-            const DecodedKey alone = decode_key(rest.substr(0, key.used), true);
+            const DecodedKey alone = decode_key(rest.substr(0, key.used), true, terminal);
             if (alone.key != key.key || alone.used != key.used)
                 fuzz_fail("a key depends on the bytes after it");
         }

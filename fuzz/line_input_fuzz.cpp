@@ -1,13 +1,15 @@
 // read_line, read_field (text and number), read_bytes and at_end_of_file over arbitrary
 // bytes in a numbered file, each compared with a plain model of the line and field rules
 // (CR or CR LF ends a line, a lone LF belongs to it, 1Ah ends the data for an item,
-// each item leaves the position right after what it consumed); count_lines beside them.
+// each item leaves the position right after what it consumed), with seeks and length
+// tests in between (the file's read buffer must never show); count_lines beside them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "dosfiles.h"
+#include "../console/tests/line_rules_model.h"
 #include "fuzz_support.h"
 #include "screen.h"
 
@@ -19,48 +21,9 @@ struct Model {
     std::string_view data;
     std::size_t pos = 0;
 
-    std::size_t itemEnd() const {
-        std::size_t end = data.find('\x1a', pos);
-        return end == std::string_view::npos ? data.size() : end;
-    }
-    bool atEnd() const { return pos >= data.size() || data[pos] == '\x1a'; }
-
-    std::string line() {
-        const std::size_t end = itemEnd();
-        std::string text;
-        while (pos < end) {
-            char c = data[pos++];
-            if (c == '\r') {
-                if (pos < end && data[pos] == '\n') ++pos;
-                break;
-            }
-            text += c;
-        }
-        return text;
-    }
-
-    std::string field(bool number) {
-        const std::size_t end = itemEnd();
-        std::string text;
-        while (pos < end && data[pos] == ' ') ++pos;
-        if (pos < end && data[pos] == '"') {
-            ++pos;
-            while (pos < end && data[pos] != '"') text += data[pos++];
-            if (pos < end) ++pos;
-        } else {
-            while (pos < end && data[pos] != ',' && data[pos] != '\r' && data[pos] != '\n' &&
-                   !(number && data[pos] == ' '))
-                text += data[pos++];
-        }
-        while (pos < end && data[pos] == ' ') ++pos;
-        if (pos < end && (data[pos] == ',' || data[pos] == '\n')) {
-            ++pos;
-        } else if (pos < end && data[pos] == '\r') {
-            ++pos;
-            if (pos < end && data[pos] == '\n') ++pos;
-        }
-        return text;
-    }
+    bool atEnd() const { return model_at_end(data, pos); }
+    std::string line() { return model_line(data, pos); }
+    std::string field(bool number) { return model_field(data, pos, number); }
 
     std::string bytes(std::string text) {
         const std::size_t n = std::min(text.size(), data.size() - pos);
@@ -85,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (size == 0) return 0;
     // The first byte picks the order of the reads, the rest is the file.
     const unsigned script = bytes[0];
+    const unsigned seeks = size > 1 ? bytes[1] : 0;   // also part of the file
     const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
     fuzz_write_file("input.txt", data);
 
@@ -100,7 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const bool end = at_end_of_file(fileNumber) != 0;
         if (end != model.atEnd()) fuzz_fail("at_end_of_file differs from the data");
         if (end) break;
-        if (++steps > data.size() + 1) fuzz_fail("an item consumed nothing");
+        if (++steps > 2 * data.size() + 1) fuzz_fail("an item consumed nothing");   // seeks end at data.size()
+        if (seeks != 0 && steps % (1 + seeks % 13) == 0 && steps < data.size()) {
+            // Back or forward to a place the items have or have not reached yet.
+            const std::size_t target = (seeks * steps) % (data.size() + 1);
+            seek_file(fileNumber, static_cast<std::uint32_t>(target + 1));
+            model.pos = target;
+            if (file_length(fileNumber) != static_cast<std::int32_t>(data.size()))
+                fuzz_fail("file_length differs from the data");
+            if ((at_end_of_file(fileNumber) != 0) != model.atEnd()) fuzz_fail("at_end_of_file after a seek differs");
+        }
         switch ((script >> ((steps % 4) * 2)) & 3u) {
         case 0: {
             std::string text = "stale";

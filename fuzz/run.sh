@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (ASan and UBSan on) into BUILD and runs each for
 # SECONDS on its committed seed corpus fuzz/corpus/<target>. New inputs go to
 # BUILD/fuzz/work/<target>, crashes to BUILD/fuzz/artifacts; the committed corpus is only
-# read. Without clang or its fuzzer runtime it says so and skips.
+# read. Without clang or its fuzzer runtime it says so and skips. A crash input copied into
+# fuzz/crashes/<target>/ is replayed by the test suite from then on, with the corpus.
 #   fuzz/run.sh [BUILD] [SECONDS] [TARGET...]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -11,23 +12,24 @@ seconds=${2:-15}
 shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(line_input_fuzz listing_fuzz config_fuzz ansi_fuzz key_decoder_fuzz dos_names_fuzz
-                                   dos_names_changes_fuzz)
+                                   dos_names_changes_fuzz zip_end_record_fuzz zip_contents_fuzz)
 
 cxx=${FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
 if [ -z "$cxx" ]; then
-  echo "fuzz: clang++ not found, fuzzing skipped (scripts/install-deps.sh installs clang and libclang-rt-14-dev)"
+  echo "fuzz: clang++ not found, fuzzing skipped (scripts/install-deps.sh installs clang and its runtime)"
   exit 0
 fi
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' > "$probe/p.cpp"
 if ! "$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
-  echo "fuzz: $cxx cannot link libFuzzer with ASan and UBSan (libclang-rt-14-dev missing?), fuzzing skipped"
+  echo "fuzz: $cxx cannot link libFuzzer with ASan and UBSan (clang's runtime libclang-rt-dev missing?), fuzzing skipped"
   exit 0
 fi
 
-cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DMARSHLIGHT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
-cmake --build "$build" --target "${targets[@]}" -j "$(nproc 2>/dev/null || echo 2)" >"$build/fuzz-build.log" 2>&1 || {
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="$cxx" -DMARSHLIGHT_FUZZ=ON -DBUILD_TESTING=OFF \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+cmake --build "$build" --target "${targets[@]}" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" >"$build/fuzz-build.log" 2>&1 || {
   grep -E -A3 "error" "$build/fuzz-build.log" | head -40
   echo "fuzz: the clang build of the fuzz targets failed (log: $build/fuzz-build.log)"; exit 1; }
 
@@ -50,7 +52,7 @@ for t in "${targets[@]}"; do
   if [ $rc -eq 0 ]; then
     echo "fuzz: $t: ok, ${seconds}s, $runs runs, ${cover:-cov: ?}"
   else
-    echo "fuzz: $t: FAILED (exit $rc); log $log, input in $artifacts/"
+    echo "fuzz: $t: FAILED (exit $rc); log $log, input in $artifacts/ (copy it into fuzz/crashes/$t/ to replay it in make test)"
     grep -E 'ERROR|invariant|SUMMARY|runtime error' "$log" | head -20
     failed+=("$t")
   fi

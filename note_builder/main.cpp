@@ -9,9 +9,17 @@
 
 #include "dosfiles.h"
 #include "note_file.h"
+#include "record_batch.h"
 #include "screen.h"
 
 namespace {
+
+// What --help and --version say.
+const ProgramHelp help{"RECFORGE", "usage: RECFORGE",
+    "Builds the note file 'notefile' of the current directory from its text source\n"
+    "'rawnote', one 80-byte record per line. The old notefile is replaced only once the\n"
+    "new one is complete. See man RECFORGE.\n",
+    false};
 
 constexpr int rawnoteFile = 1;
 constexpr int notefileFile = 2;
@@ -21,7 +29,7 @@ constexpr std::string_view newNotefileName = "notefile.@@@";
 
 std::string line;
 std::string record;
-std::int16_t count = 0;
+long count = 0;   // the true count: the screen shows past 32,767 lines too
 bool allWritten = true;
 
 [[noreturn]] void endUnchanged(std::string_view why) {
@@ -38,6 +46,18 @@ bool notefileWritable() {
     return true;
 }
 
+// The count stops at the record whose write failed, as if each record had been
+// written on its own: the digits of the later records shown meanwhile are blanked.
+void showFailedRecord() {
+    std::string shown = number_text(count);
+    count = failedRecordNumber(notefileFile);
+    std::string failed = number_text(count);
+    write_screen(failed, 12, 40, 0x3E);
+    if (shown.size() > failed.size())
+        write_screen(std::string(shown.size() - failed.size(), ' '), 12,
+                     40 + static_cast<int>(failed.size()), 0x07);
+}
+
 // An old notefile.@@@ goes first: should it be a link to notefile, cutting it to length
 // 0 would empty the note file itself.
 void openNewNotefile() {
@@ -51,7 +71,7 @@ void openNewNotefile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
 
     if (file_exists("rawnote") == 0) {
         clear_screen(-1);
@@ -84,9 +104,10 @@ int main(int argc, char** argv) {
         ++count;
         record = noteRecordFromLine(line);
         write_screen(number_text(count), 12, 40, 0x3E);
-        write_bytes(notefileFile, record);
-        if (file_error_code() != 0) allWritten = false;
+        if (!batchRecord(notefileFile, record)) allWritten = false;
     } while (allWritten && at_end_of_file(rawnoteFile) == 0);
+    if (allWritten && !writeBatch(notefileFile)) allWritten = false;
+    if (!allWritten) showFailedRecord();
 
     close_files({notefileFile});
     if (file_error_code() != 0) allWritten = false;

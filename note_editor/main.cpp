@@ -12,6 +12,13 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"QUILLPAD", "usage: QUILLPAD",
+    "Edits the note file 'notefile' of the current directory (the main BBS directory)\n"
+    "in place, one 80-character record at a time. Up/Down/Enter, PgUp/PgDn move, Ins\n"
+    "toggles insert, Alt-C clears, Alt-R restores, ESC ends. See man QUILLPAD.\n",
+    false};
+
 constexpr int notefileFile = 2;
 constexpr int fieldRow = 10, fieldColumn = 1, fieldWidth = 79;
 constexpr int leaveAttribute = 0x1B, editAttribute = 0x1F, statusAttribute = 0x4B;
@@ -91,7 +98,7 @@ std::string creditLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
 
     if (file_exists("notefile") == 0)
         endWithMessage(

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -327,7 +328,7 @@ struct Archives {
     }
     harness::RunResult arcnotes(long limit = 0) const {
         return harness::run({harness::bin("ARCNOTES")}, dir.path(),
-                            {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh",
+                            {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh", harness::fast_clock,
                              "PATH=" + std::string(MARSHLIGHT_BIN_DIR) + ":/usr/bin:/bin"},
                             "",
                             limit);
@@ -505,12 +506,15 @@ TEST(FaultsReadOnly, ArcnotesReportsTheOneArchiveItCouldNotChange) {
 // Each program started in a working folder that has been removed: a clear message and an
 // end, no file made anywhere.
 TEST(FaultsMissing, EveryProgramInARemovedWorkingFolderEndsWithAMessage) {
-    for (const char* program : {"XFERTRIM", "RECFORGE", "QUILLPAD", "ARCNOTES", "move", "SORTDESK"}) {
+    // move and SORTDESK get an argument; the others take none.
+    const std::vector<std::pair<std::string, std::string>> runs = {
+        {"XFERTRIM", ""}, {"RECFORGE", ""}, {"QUILLPAD", ""}, {"ARCNOTES", ""}, {"move", " X"}, {"SORTDESK", " X"}};
+    for (const auto& [program, argument] : runs) {
         SCOPED_TRACE(program);
         harness::ScratchDir dir;
         dir.make_dir("gone");
         const std::string script = "cd '" + dir.file("gone") + "' && rmdir '" + dir.file("gone") + "' && exec '" +
-                                   harness::bin(program) + "' X";
+                                   harness::bin(program) + "'" + argument;
         auto result = harness::run({"/bin/sh", "-c", script}, dir.path(), {"ARCNOTES=COMMENT.TXT"}, "", 0, 10);
         EXPECT_EQ(result.exit_code, 1) << result.out << result.err;
         EXPECT_FALSE(result.err.empty());

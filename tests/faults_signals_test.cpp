@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -469,7 +470,12 @@ void signalSortdeskMovePhase(int signal_number, unsigned seed) {
         PaneModes modes(tmux);
         ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
         tmux.type(move.keys.substr(0, move.keys.size() - closingPrompts.size()));
-        ASSERT_TRUE(tmux.wait_for("Processing:", 20000));
+        // The move phase has begun once the first upload has left the upload folder (the
+        // screen may show it only 40 ms into the phase).
+        const std::string first = move.bbs.path(move.uploads[0].source);
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (std::filesystem::exists(first) && Clock::now() < deadline) sleepMicroseconds(200);
+        ASSERT_FALSE(std::filesystem::exists(first)) << "the move phase never began";
         sleepMicroseconds(delay);
         tmux.signal(signal_number);
         // After SIGHUP the connection counts as lost, and SIGTERM in the move phase acts

@@ -10,6 +10,13 @@
 
 namespace {
 
+// What --help and --version say.
+const ProgramHelp help{"XFERTRIM", "usage: XFERTRIM",
+    "Packs the private transfer data file priv.dat of the current directory, dropping\n"
+    "the 95-byte records marked deleted ('*' at position 85). priv.dat is replaced only\n"
+    "once the packed copy is complete. See man XFERTRIM.\n",
+    false};
+
 const std::string esc = "\x1b";
 const std::string dataName = "priv.dat";
 const std::string packedName = "priv.@@@";
@@ -120,7 +127,7 @@ void replaceDataFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console_start(argc, argv);
+    console_start(argc, argv, help);
     showTitle();
     holdPrivDat();
     openFiles();

@@ -41,6 +41,7 @@ void showHelpScreen() {
     clear_area(2, 1, 25, 80, attrText);
     for (int i = 0; i < 7; ++i) write_screen(helpRows[i], 10 + i, 1, attrValue);
     measureDriveSpace();
+    readBoard();
     pressEnterPrompt();
     print_text("\x1b[3H");
     locate(omit, omit, 0);
@@ -68,6 +69,18 @@ void showEntryScreen(const UploadEntry& entry) {
     sortdesk.currentDownload = 1;
     print_line(std::string("\x1b[7H\x1b[K\x1b[8H\x1b[K\x1b[5H       ") + ansiHeading +
                "Current Control Directory\x1b[5;47H" + ansiHeading + "Directories Available\x1b[44m\x1b[K");
+}
+
+// "Already on board: " and the directory on row 9, which the browser leaves free,
+// cut to fit the row.
+void showBoardHint(const UploadEntry& entry) {
+    const BoardMatch match = boardMatch(entry);
+    if (match.directory.empty()) return;
+    const std::string label = "Already on board: ", sameSize = match.sameSize ? " (same size)" : "";
+    const std::string directory = upperCase(match.directory).substr(0, 80 - label.size() - sameSize.size());
+    write_screen(label, 9, 1, attrText);
+    write_screen(directory, 9, 1 + static_cast<int>(label.size()), attrValue);
+    write_screen(sameSize, 9, 1 + static_cast<int>(label.size() + directory.size()), attrText);
 }
 
 void showDirectoriesRow() {
@@ -164,6 +177,8 @@ EntryChoice browseEntry(const UploadEntry& entry) {
         case folded_left: switchControl(-1); break;
         case folded_down: stepDownload(-1); break;
         case folded_up: stepDownload(1); break;
+        case 'V':
+        case 'v': viewUpload(entry); break;
         default: break;
         }
     }
@@ -183,6 +198,7 @@ void browseEntries() {
     while (current <= sortdesk.listing.entryCount) {
         const UploadEntry entry = uploadEntry(current);
         showEntryScreen(entry);
+        showBoardHint(entry);
         current += browseEntry(entry) == EntryChoice::accepted ? 1 : -1;
     }
     moveUploads();

@@ -1,32 +1,36 @@
 // The description line store (see line_store.h).
 //
-// The block table grows with the listing; only a failing allocation ends storing (file
-// error 7). Besides the records the store keeps, per handle, where its record lies, so
-// fetching a line does not walk all the records before it.
+// The block table grows with the listing; only a failing allocation, or a table of
+// storeBlockLimit blocks, ends storing (file error 7). Besides the records the store
+// keeps, per handle, where its record lies (4 bytes: block number and offset in one),
+// so fetching a line does not walk all the records before it. Those places are kept in
+// chunks of a fixed size, so the table grows without ever being copied.
 #include "line_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
-#include "error_state.h"
+#include "dosfiles.h"
 
 namespace {
 
-struct RecordPlace {
-    std::uint32_t block;
-    std::uint16_t offset;
-};
+// Where a record lies: block number * storeBlockSize + offset in the block.
+using RecordPlace = std::uint32_t;
+constexpr std::size_t placesPerChunk = 16384;
+using PlaceChunk = std::unique_ptr<RecordPlace[]>;
+constexpr RecordPlace noPlace = std::numeric_limits<RecordPlace>::max();
 
 std::vector<StoreBlock> blocks;
-std::vector<RecordPlace> places;   // by handle; element 0 unused
+std::vector<PlaceChunk> placeChunks;   // place of handle h: chunk h / placesPerChunk
 LineHandle lastHandle = 0;
 
 constexpr int recordHeader = 3;
-constexpr std::uint32_t noBlock = std::numeric_limits<std::uint32_t>::max();
 constexpr int outOfMemory = 7;
 
 // Where the search for room of each record size starts: a block's free space only
@@ -40,8 +44,10 @@ long firstFit(int need) {
     return b < blocks.size() ? static_cast<long>(b) : -1;
 }
 
-// Appends a fresh block to the table; false when the system has no memory for it.
+// Appends a fresh block to the table; false when the table is full or the system has
+// no memory for it.
 bool obtainBlock() {
+    if (blocks.size() >= static_cast<std::size_t>(storeBlockLimit)) return false;
     auto* address = static_cast<std::uint8_t*>(std::malloc(storeBlockSize));
     if (address == nullptr) return false;
     try {
@@ -53,12 +59,29 @@ bool obtainBlock() {
     return true;
 }
 
+// The slot for the place of handle, its chunk obtained when it is the first; nullptr
+// when the system has no memory for that.
+RecordPlace* placeSlot(LineHandle handle) {
+    const std::size_t chunk = handle / placesPerChunk;
+    try {
+        if (placeChunks.size() <= chunk) placeChunks.resize(chunk + 1);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    PlaceChunk& places = placeChunks[chunk];
+    if (!places) {
+        places.reset(new (std::nothrow) RecordPlace[placesPerChunk]);
+        if (!places) return nullptr;
+        std::fill_n(places.get(), placesPerChunk, noPlace);
+    }
+    return &places[handle % placesPerChunk];
+}
+
 }  // namespace
 
 void storeReset() {
     storeRelease();
     lastHandle = 0;
-    places.assign(1, RecordPlace{noBlock, 0});
 }
 
 void storeLine(LineHandle& handle, std::string_view text) {
@@ -70,24 +93,17 @@ void storeLine(LineHandle& handle, std::string_view text) {
         note_file_error(outOfMemory);
         return;
     }
-    long b = firstFit(need);
-    if (b < 0) {
-        if (!obtainBlock()) {
-            note_file_error(outOfMemory);
-            return;
-        }
-        b = static_cast<long>(blocks.size()) - 1;
-    }
     const LineHandle newHandle = lastHandle + 1;
-    StoreBlock& block = blocks[static_cast<std::size_t>(b)];
-    const int offset = storeBlockSize - block.freeBytes;
-    try {
-        if (places.size() < newHandle) places.resize(newHandle, RecordPlace{noBlock, 0});
-        places.push_back(RecordPlace{static_cast<std::uint32_t>(b), static_cast<std::uint16_t>(offset)});
-    } catch (const std::bad_alloc&) {
+    RecordPlace* place = placeSlot(newHandle);
+    long b = firstFit(need);
+    if (b < 0 && place != nullptr && obtainBlock()) b = static_cast<long>(blocks.size()) - 1;
+    if (place == nullptr || b < 0) {
         note_file_error(outOfMemory);
         return;
     }
+    StoreBlock& block = blocks[static_cast<std::size_t>(b)];
+    const int offset = storeBlockSize - block.freeBytes;
+    *place = static_cast<RecordPlace>(b) * storeBlockSize + static_cast<RecordPlace>(offset);
     std::uint8_t* record = block.address + offset;
     record[0] = static_cast<std::uint8_t>(newHandle & 0xFF);
     record[1] = static_cast<std::uint8_t>((newHandle >> 8) & 0xFF);
@@ -99,10 +115,14 @@ void storeLine(LineHandle& handle, std::string_view text) {
 }
 
 std::string fetchLine(LineHandle handle) {
-    if (blocks.empty() || handle == 0 || handle > lastHandle || handle >= places.size()) return {};
-    const RecordPlace place = places[handle];
-    if (place.block >= blocks.size()) return {};
-    const std::uint8_t* record = blocks[place.block].address + place.offset;
+    if (blocks.empty() || handle == 0 || handle > lastHandle) return {};
+    const std::size_t chunk = handle / placesPerChunk;
+    if (chunk >= placeChunks.size() || !placeChunks[chunk]) return {};
+    const RecordPlace place = placeChunks[chunk][handle % placesPerChunk];
+    if (place == noPlace) return {};
+    const std::size_t b = place / storeBlockSize;
+    if (b >= blocks.size()) return {};
+    const std::uint8_t* record = blocks[b].address + place % storeBlockSize;
     return std::string(reinterpret_cast<const char*>(record + recordHeader), record[2]);
 }
 
@@ -111,8 +131,8 @@ void storeRelease() {
     blocks.clear();
     blocks.shrink_to_fit();
     searchFrom.fill(0);
-    places.clear();
-    places.shrink_to_fit();
+    placeChunks.clear();
+    placeChunks.shrink_to_fit();
 }
 
 int storeBlockCount() { return static_cast<int>(blocks.size()); }

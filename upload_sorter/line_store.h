@@ -12,6 +12,8 @@
 
 inline constexpr int storeBlockSize = 16384;
 inline constexpr int storeLineLimit = 255;
+// The most blocks the store obtains (4 GB of records).
+inline constexpr int storeBlockLimit = 262144;
 
 // Names one stored line; 0 names none. Handles count 1, 2, 3 ... in storing order.
 using LineHandle = std::uint32_t;

@@ -1,5 +1,7 @@
 // The listing load: the uploads listing read into stored lines and entries.
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@ namespace {
 
 constexpr int listingFile = 1;
 
-// The tables are sized by the counted lines; a listing that grew since it was counted
+// The tables grow as they are filled, into room set aside for the counted lines (which
+// takes memory only where it is written); a listing that grew since it was counted
 // still fits.
 template <typename T>
 T& slot(std::vector<T>& table, std::int32_t index) {
@@ -21,14 +24,52 @@ T& slot(std::vector<T>& table, std::int32_t index) {
     return table[i];
 }
 
-void storeListingLine(const std::string& line, std::int32_t& stored) {
+template <typename T>
+void setAside(std::vector<T>& table, std::size_t room) {
+    try {
+        table.reserve(room);
+    } catch (const std::exception&) {
+        // too large to set aside at once: the table grows as it is filled
+    }
+}
+
+template <typename T>
+void startTable(std::vector<T>& table, std::size_t room) {
+    std::vector<T>().swap(table);
+    setAside(table, room);
+    table.resize(1);
+}
+
+// The entry tables could not grow (the line store itself drops what it cannot hold):
+// nothing has been changed yet, so the run ends here.
+[[noreturn]] void listingBeyondMemory() {
+    close_files({listingFile});
+    locate(12, 23);
+    print_line("Not enough memory to hold the listing!");
+    pressEnterPrompt();
+    closingScreen();
+}
+
+void storeListingLine(const std::string& line) {
     LineHandle handle = 0;
     storeLine(handle, line);
-    ++stored;
-    slot(sortdesk.listing.lineHandles, stored) = handle;
+    sortdesk.listing.lineHandles.append(handle);
 }
 
 }  // namespace
+
+std::string fileNameOf(const std::string& line) {
+    std::string name = line.substr(0, 12);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
+    return true;
+}
 
 LineKind classifyLine(std::string_view line) {
     if ((line.size() >= 32 && line[31] == '|') || (line.size() >= 33 && line[32] == '|'))
@@ -42,40 +83,50 @@ void loadListing() {
     const std::string listingName = sortdesk.config.bbsDir + "\\Uploads";
     std::string buffer(4096, ' ');
     listing.lineCount = count_lines(listingName, buffer);
-    const std::size_t size = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
-    listing.lineHandles.assign(size, 0);
-    listing.entryFirstLine.assign(size, 0);
-    listing.entryContinuations.assign(size, 0);
+    const std::size_t room = listing.lineCount < 0 ? 0 : static_cast<std::size_t>(listing.lineCount) + 1;
+    try {
+        listing.lineHandles.clear();
+        startTable(listing.entryFirstLine, room);
+        startTable(listing.entryContinuations, room);
+        setAside(listing.assignments, room);
+    } catch (const std::bad_alloc&) {
+        listingBeyondMemory();
+    }
 
     open_file(listingName, listingFile, 0, mode_input);
     print_line("\x1b[10;28H\x1b[1;37m\x1b[44mReading Directory Entries");
     storeReset();
 
-    std::int32_t i = 1;        // one above the entries seen so far
-    std::int32_t stored = 0;
+    std::int32_t i = 1;   // one above the entries seen so far
     std::string line;
-    while (at_end_of_file(listingFile) == 0) {
-        select_input(listingFile);
-        read_line(line);
-        listing.loadedDigest = lineDigest(listing.loadedDigest, line);
-        ++listing.loadedLines;
-        switch (classifyLine(line)) {
-        case LineKind::continuation:
-            --i;
-            ++slot(listing.entryContinuations, i);
-            storeListingLine(line, stored);
-            break;
-        case LineKind::entry:
-            slot(listing.entryFirstLine, i) = stored + 1;
-            slot(listing.entryContinuations, i) = 0;
-            storeListingLine(line, stored);
-            break;
-        case LineKind::ignored:
-            --i;
-            break;
+    try {
+        while (at_end_of_file(listingFile) == 0) {
+            select_input(listingFile);
+            read_line(line);
+            listing.loadedDigest = lineDigest(listing.loadedDigest, line);
+            ++listing.loadedLines;
+            switch (classifyLine(line)) {
+            case LineKind::continuation:
+                --i;
+                ++slot(listing.entryContinuations, i);
+                storeListingLine(line);
+                break;
+            case LineKind::entry:
+                slot(listing.entryFirstLine, i) = listing.lineHandles.count() + 1;
+                slot(listing.entryContinuations, i) = 0;
+                storeListingLine(line);
+                break;
+            case LineKind::ignored:
+                --i;
+                break;
+            }
+            listing.entryCount = i;
+            ++i;
         }
-        listing.entryCount = i;
-        ++i;
+        // Every entry has its assignment, however long the listing.
+        slot(listing.assignments, listing.entryCount);
+    } catch (const std::bad_alloc&) {
+        listingBeyondMemory();
     }
     // What the move phase keeps of the listing is what follows these bytes at its end.
     listing.loadedBytes = listing.lineCount < 0 ? 0 : file_position(listingFile) - 1;
@@ -92,8 +143,6 @@ void loadListing() {
         pressEnterPrompt();
         closingScreen();
     }
-    // Every entry has its assignment, however long the listing.
-    slot(listing.assignments, listing.entryCount);
 }
 
 namespace {
@@ -109,7 +158,7 @@ std::size_t storedLineOf(int entry, int k) {
 
 std::string storedLine(std::size_t n) {
     const Listing& listing = sortdesk.listing;
-    return n >= 1 && n < listing.lineHandles.size() ? fetchLine(listing.lineHandles[n]) : std::string();
+    return fetchLine(listing.lineHandles[n]);
 }
 
 }  // namespace

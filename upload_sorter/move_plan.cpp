@@ -30,7 +30,8 @@ public:
         if (slot >= read.size()) read.resize(slot + 1);
         if (!read[slot]) {
             read[slot].emplace();
-            readControlDirectory(index, *read[slot]);
+            const std::vector<std::string>& files = sortdesk.config.controlFiles;
+            readControlFile(index >= 0 && slot < files.size() ? files[slot] : std::string(), *read[slot]);
         }
         return *read[slot];
     }
@@ -103,19 +104,6 @@ void planOutputs(MovePlan& plan, const MovePlan& stopped) {
 }  // namespace
 
 std::string uploadsTmpPath() { return sortdesk.config.bbsDir + "\\Uploads.tmp"; }
-
-std::string fileNameOf(const std::string& line) {
-    std::string name = line.substr(0, 12);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
-bool isPlainName(const std::string& name) {
-    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
-    for (unsigned char c : name)
-        if (c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') return false;
-    return true;
-}
 
 MovePlan planMoves() {
     MovePlan plan;

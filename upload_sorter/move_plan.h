@@ -44,11 +44,6 @@ struct MovePlan {
 // still begins with the entries it planned.
 MovePlan planMoves();
 
-// The first 12 characters of an entry line, without trailing blanks.
-std::string fileNameOf(const std::string& line);
-// The listing is outside input: only a plain name is ever handed to the file operations.
-bool isPlainName(const std::string& name);
-
 // The files of the move phase beside the listing, in the BBS directory.
 std::string uploadsTmpPath();
 std::string journalPath();

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "line_handles.h"
 #include "line_store.h"
 
 // ---- colours -------------------------------------------------------------------------
@@ -59,7 +60,7 @@ struct Assignment {
 // continuation lines before the first entry.
 struct Listing {
     std::int32_t lineCount = 0;
-    std::vector<LineHandle> lineHandles;            // by stored line number, from 1
+    LineHandleTable lineHandles;                    // by stored line number, from 1
     std::vector<std::int32_t> entryFirstLine;       // by entry number
     std::vector<std::int32_t> entryContinuations;   // by entry number
     std::vector<Assignment> assignments;            // by entry number
@@ -88,9 +89,8 @@ void runStartUp();              // start-up steps up to the hand-over to the lis
 void readSrconfig();            // bbsDir from line 3; nodeHomeDir emptied when there is none
 void readDirmast();             // controlCount and controlFiles
 void loadControlDirectory();
-// The control directory file of the index read into control (loadControlDirectory reads
-// the one of currentControl into sortdesk.control).
-void readControlDirectory(int index, ControlDirectory& control);
+// Reads the control directory file of that name (in the node home directory) into control.
+void readControlFile(const std::string& name, ControlDirectory& control);
 void enterBbsDir();
 // Holds the BBS for this run (its listing); a second SORTDESK on it meanwhile says so and
 // ends.
@@ -115,6 +115,11 @@ struct UploadEntry {
     bool held = false;                       // "/" in column 23: kept for later
 };
 
+// The uploaded file's name: the entry line's first 12 characters, without trailing blanks.
+std::string fileNameOf(const std::string& line);
+// The listing is outside input: only a plain name is ever handed to the file operations.
+bool isPlainName(const std::string& name);
+
 void loadListing();             // the listing load; ends the program when there is no entry
 // The digest of the listing's lines so far, taking in one more line.
 std::uint64_t lineDigest(std::uint64_t digest, std::string_view line);
@@ -134,6 +139,20 @@ void assignEntry(int entry, const Assignment& assignment);
 
 void browseEntries();           // help screen, drive space, the entry browser; never returns
 void measureDriveSpace();
+// The upload view of V: the entry's file looked into, full screen, until ESC or Enter;
+// the screen shown before is put back.
+void viewUpload(const UploadEntry& entry);
+// The names in every download directory of every control directory, read before the
+// first entry for boardMatch.
+void readBoard();
+// The first download directory (of any control directory, as the file names it) that
+// holds a file of the entry's name, without regard to case, other than the upload
+// itself; directory "" when none does.
+struct BoardMatch {
+    std::string directory;
+    bool sameSize = false;
+};
+BoardMatch boardMatch(const UploadEntry& entry);
 // The target directory picker, after the DIRxx number was given: the entry's assignment.
 Assignment pickTargetDirectory(int dirNumber);
 std::string groupThousands(const std::string& digits);

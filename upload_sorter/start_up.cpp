@@ -101,17 +101,24 @@ void readDirmast() {
     close_files({configFile});
 }
 
-void readControlDirectory(int index, ControlDirectory& control) {
+void loadControlDirectory() {
     const Configuration& config = sortdesk.config;
+    ControlDirectory& control = sortdesk.control;
     // The names of the previous load are emptied; its paths stay until overwritten.
     auto& names = control.downloadNames;
     for (std::size_t i = 1; i < names.size() && i <= static_cast<std::size_t>(countOf(control.downloadCount)); ++i)
         names[i].clear();
 
+    const std::size_t slot = static_cast<std::size_t>(sortdesk.currentControl);
+    const std::string name =
+        sortdesk.currentControl >= 0 && slot < config.controlFiles.size() ? config.controlFiles[slot] : std::string();
+    readControlFile(name, control);
+    sortdesk.currentDownload = 1;
+}
+
+void readControlFile(const std::string& name, ControlDirectory& control) {
     close_files({configFile});
-    const std::size_t slot = static_cast<std::size_t>(index);
-    const std::string name = index >= 0 && slot < config.controlFiles.size() ? config.controlFiles[slot] : std::string();
-    open_file(config.nodeHomeDir + "\\" + name, configFile, 0, mode_input);
+    open_file(sortdesk.config.nodeHomeDir + "\\" + name, configFile, 0, mode_input);
 
     control.downloadCount = countOf(nextNumber());
     makeRoom(control.downloadNames, downloadSlots, control.downloadCount);
@@ -134,11 +141,6 @@ void readControlDirectory(int index, ControlDirectory& control) {
     end_input();
 
     close_files({configFile});
-}
-
-void loadControlDirectory() {
-    readControlDirectory(sortdesk.currentControl, sortdesk.control);
-    sortdesk.currentDownload = 1;
 }
 
 std::string targetPathOf(int t) { return targetPathOf(sortdesk.control, t); }

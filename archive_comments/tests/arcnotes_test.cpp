@@ -1,5 +1,6 @@
 // ARCNOTES as the sysop meets it: a real process in a scratch directory of ZIP archives
-// made by Info-ZIP's zip, with our pkzip (or a stand-in that records its calls) on PATH.
+// made by Info-ZIP's zip, with our pkzip beside ARCNOTES (or a stand-in that records its
+// calls beside a copy of ARCNOTES).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -35,8 +36,10 @@ struct Bbs {
         ASSERT_EQ(harness::run({zipProgram, "-q", name, "one.txt", "two.txt"}, dir.path()).exit_code, 0);
         ASSERT_TRUE(zip_test::setTime(dir, name, oldTime));
     }
-    // A pkzip that copies zcmt.bat and records its arguments and standard input.
+    // A pkzip that copies zcmt.bat and records its arguments and standard input, beside a
+    // copy of ARCNOTES, which takes the pkzip beside itself.
     void useStandIn() {
+        std::filesystem::copy_file(harness::bin("ARCNOTES"), tools.file("ARCNOTES"));
         tools.write("pkzip", "#!/bin/sh\ncp [Zz][Cc][Mm][Tt].[Bb][Aa][Tt] '" + tools.file("captured.bat") +
                                  "'\nprintf '%s|' \"$@\" >> '" + tools.file("calls") +
                                  "'\ncat >> '" + tools.file("calls") + "'\necho >> '" +
@@ -45,10 +48,11 @@ struct Bbs {
     }
     harness::RunResult arcnotes(const std::vector<std::string>& env = {"ARCNOTES=ZIPCMT.TXT"}) {
         std::vector<std::string> environment = {
-            "COMSPEC=/bin/sh",
+            "COMSPEC=/bin/sh", harness::fast_clock,
             "PATH=" + (tools.exists("pkzip") ? tools.path() : std::string(MARSHLIGHT_BIN_DIR)) + ":/usr/bin:/bin"};
         environment.insert(environment.end(), env.begin(), env.end());
-        return harness::run({harness::bin("ARCNOTES")}, dir.path(), environment);
+        return harness::run({tools.exists("ARCNOTES") ? tools.file("ARCNOTES") : harness::bin("ARCNOTES")},
+                            dir.path(), environment);
     }
     std::string unzip(const std::vector<std::string>& options) { return zip_test::unzip(dir, options); }
     std::string entries(const std::string& name) { return zip_test::entries(dir, name); }
@@ -67,6 +71,12 @@ struct Bbs {
         return names;
     }
 };
+
+// The DOS name of a host path on drive C, which is the host's root.
+std::string dosName(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "C:" + path;
+}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -119,7 +129,7 @@ TEST(Arcnotes, WritesTheBatchFileOverAnOldOneAndReportsArchivesLeftUnchanged) {
                            "[52C\r\n";
     std::string calls;
     for (const auto& name : order) {
-        expected += "pkzip -z -k " + name + std::string(12 - name.size(), ' ') + " < ZIPCMT.TXT > nul\r\n";
+        expected += dosName(bbs.tools.file("pkzip")) + " -z -k " + name + std::string(12 - name.size(), ' ') + " < ZIPCMT.TXT > nul\r\n";
         calls += "-z|-k|" + name + "|" + comment + "\x1A" + "after the Ctrl-Z\n";
     }
     EXPECT_EQ(bbs.tools.read("captured.bat"), expected);
@@ -163,6 +173,8 @@ TEST(Arcnotes, RefusesACommentFileItCannotUse) {
         {"ARCNOTES=my notes.txt", "``SET ARCNOTES=my notes.txt'' " + esc + "[1;5;31mNOT USABLE "},
         {"ARCNOTES=x.txt>y.zip", "``SET ARCNOTES=x.txt>y.zip'' " + esc + "[1;5;31mNOT USABLE "},
         {"ARCNOTES=huge.txt", "``huge.txt'' " + esc + "[1;5;31mTOO LONG "},
+        {"ARCNOTES=signed.txt", "``signed.txt'' " + esc + "[1;5;31mNOT USABLE "},
+        {"ARCNOTES=" + std::string(65, 'n'), "``" + std::string(24, 'n') + "...'' " + esc + "[1;5;31mTOO LONG "},
     };
     Bbs bbs;
     bbs.makeArchive("a.zip");
@@ -170,6 +182,8 @@ TEST(Arcnotes, RefusesACommentFileItCannotUse) {
     bbs.dir.write("my notes.txt", "a comment");
     bbs.dir.write("x.txt", "a comment");
     bbs.dir.write("huge.txt", std::string(65536, 'h'));
+    bbs.dir.write("signed.txt", std::string("holds PK\x05\x06, the end record's signature"));
+    bbs.dir.write(std::string(65, 'n'), "a comment");
     const std::string archive = bbs.dir.read("a.zip");
     const auto filesBefore = bbs.files();
     for (const Case& c : cases) {
@@ -248,6 +262,70 @@ TEST(Arcnotes, WithoutComspecTheBatchStillRuns) {
     EXPECT_EQ(result.exit_code, 0) << result.out;
     EXPECT_TRUE(contains(result.out, doneText)) << result.out;
     EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
+}
+
+
+// Callers' uploads lie in the archive directory: neither a PKZIP.BAT nor a pkzip program
+// there runs, even with that directory on PATH. ARCNOTES takes the pkzip beside itself.
+TEST(Arcnotes, NoFileOfTheArchiveDirectoryRunsInPlaceOfPkzip) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    bbs.makeArchive("nul.zip");   // a file like any other
+    bbs.dir.write("PKZIP.BAT", "echo owned > OWNED1.TXT\r\n");
+    bbs.dir.write("pkzip", "#!/bin/sh\necho owned > OWNED2.TXT\n");
+    chmod(bbs.dir.file("pkzip").c_str(), 0755);
+    const auto filesBefore = bbs.files();
+
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "PATH=" + bbs.dir.path() + ":/usr/bin:/bin"});
+
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, doneText)) << result.out;
+    for (const std::string name : {"a.zip", "nul.zip"})
+        EXPECT_TRUE(contains(bbs.unzip({"-z", name}), "Marshlight BBS")) << name;
+    EXPECT_EQ(bbs.files(), filesBefore);
+}
+
+// a.zip and A.ZIP are one DOS name: neither is stamped through it, both are listed.
+TEST(Arcnotes, ArchivesWhoseNamesDifferOnlyInCaseAreListedNotStamped) {
+    Bbs bbs;
+    for (const std::string name : {"a.zip", "A.ZIP", "b.zip"}) bbs.makeArchive(name);
+    const std::string lower = bbs.dir.read("a.zip"), upper = bbs.dir.read("A.ZIP");
+
+    auto result = bbs.arcnotes();
+
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_FALSE(contains(result.out, doneText));
+    EXPECT_TRUE(contains(result.out, "A.ZIP  left out: 2 archives of this name")) << result.out;
+    EXPECT_EQ(bbs.dir.read("a.zip"), lower);
+    EXPECT_EQ(bbs.dir.read("A.ZIP"), upper);
+    EXPECT_TRUE(contains(bbs.unzip({"-z", "b.zip"}), "Marshlight BBS"));
+}
+
+
+// With drive C mapped to the archive directory, the pkzip beside ARCNOTES lies on no
+// drive: it gets a drive letter of its own for the run.
+TEST(Arcnotes, APkzipOnNoDosDriveStillStamps) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "DOS_DRIVES=C=" + bbs.dir.path()});
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_TRUE(contains(result.out, doneText)) << result.out;
+    EXPECT_TRUE(contains(bbs.unzip({"-z", "a.zip"}), "Marshlight BBS"));
+}
+
+// No pkzip beside ARCNOTES, in the package's folder or on the PATH: nothing is written
+// or run.
+TEST(Arcnotes, WithoutAPkzipItRefuses) {
+    Bbs bbs;
+    bbs.makeArchive("a.zip");
+    std::filesystem::copy_file(harness::bin("ARCNOTES"), bbs.tools.file("ARCNOTES"));
+    const std::string archive = bbs.dir.read("a.zip");
+    const auto filesBefore = bbs.files();
+    auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(contains(result.out, "``pkzip'' " + esc + "[1;5;31mNOT FOUND ")) << result.out;
+    EXPECT_EQ(bbs.files(), filesBefore);
+    EXPECT_EQ(bbs.dir.read("a.zip"), archive);
 }
 
 }  // namespace

@@ -144,6 +144,8 @@ TEST(Pkzip, AnArchiveItCannotChangeIsLeftAsItWas) {
         {"empty.zip", "holds no files"},
         {"locked.zip", "read-only"},
         {"folder.zip", "not a file"},
+        {"damaged.zip", "not a ZIP archive (its central directory is damaged)"},
+        {"moved.zip", "not a ZIP archive (an entry's local header is missing)"},
     };
     Scratch s;
     s.dir.write("text.zip", "this is not an archive\r\n");
@@ -153,6 +155,17 @@ TEST(Pkzip, AnArchiveItCannotChangeIsLeftAsItWas) {
     s.makeArchive("locked.zip");
     chmod(s.dir.file("locked.zip").c_str(), 0444);
     s.dir.make_dir("folder.zip");
+    // An archive whose central directory entry lost its signature, and one whose entry
+    // points past its local header.
+    s.makeArchive("damaged.zip");
+    std::string damaged = s.dir.read("damaged.zip");
+    std::string moved = damaged;
+    const std::size_t entry = damaged.find("PK\x01\x02");
+    ASSERT_NE(entry, std::string::npos);
+    damaged[entry + 2] = 'X';
+    s.dir.write("damaged.zip", damaged);
+    moved[entry + 42] = static_cast<char>(moved[entry + 42] + 1);
+    s.dir.write("moved.zip", moved);
     const std::vector<std::string> filesBefore = s.files();
     for (const Case& c : cases) {
         const std::string before = s.dir.read(c.name);
@@ -162,6 +175,38 @@ TEST(Pkzip, AnArchiveItCannotChangeIsLeftAsItWas) {
         EXPECT_EQ(s.dir.read(c.name), before) << c.name;
     }
     EXPECT_EQ(s.files(), filesBefore);
+}
+
+// Archives other than the plain ones zip writes: Zip64 end records, bytes after the old
+// comment (dropped with it), a file named like the null device.
+TEST(Pkzip, StampsZip64ArchivesTrailingBytesAndAFileNamedNul) {
+    Scratch s;
+    s.dir.write("one.txt", "first file\n");
+    ASSERT_EQ(harness::run({zipProgram, "-q", "-fz", "wide.zip", "one.txt"}, s.dir.path()).exit_code, 0);
+    s.makeArchive("nul.zip");
+    s.makeArchive("tail.zip");
+    s.dir.write("tail.zip", s.dir.read("tail.zip") + "garbage after the end");
+    for (const std::string name : {"wide.zip", "NUL.ZIP", "tail.zip"}) {
+        auto result = s.pkzip({"-z", name}, "new comment");
+        EXPECT_EQ(result.exit_code, 0) << name << result.err;
+    }
+    for (const std::string name : {"wide.zip", "nul.zip", "tail.zip"}) {
+        std::string archive = s.dir.read(name);
+        EXPECT_EQ(archive.substr(archive.size() - 13), std::string("\x0B\x00", 2) + "new comment") << name;
+        EXPECT_EQ(harness::run({unzipProgram, "-tq", name}, s.dir.path()).exit_code, 0) << name;
+    }
+}
+
+// Some readers (Python's zipfile) would take the signature in the comment for the end
+// record and reject the archive.
+TEST(Pkzip, RefusesACommentHoldingTheEndSignature) {
+    Scratch s;
+    s.makeArchive("a.zip");
+    const std::string archive = s.dir.read("a.zip");
+    auto result = s.pkzip({"-z", "a.zip"}, std::string("before PK\x05\x06 after"));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("end-of-archive signature"), std::string::npos) << result.err;
+    EXPECT_EQ(s.dir.read("a.zip"), archive);
 }
 
 TEST(Pkzip, AFullDiskLeavesTheArchiveAndNoNewFile) {

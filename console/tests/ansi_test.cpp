@@ -7,6 +7,7 @@
 
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
+#include "flow_text.h"
 
 namespace {
 
@@ -139,12 +140,29 @@ TEST(AnsiInterpreter, GarbageKeepsTheModelInside) {
     }
 }
 
+// A receiver as the terminal has one: flow text until the screen is taken over.
+struct TestSink {
+    static inline FlowText flow;
+    static inline bool tookOver = false;
+    static inline int bells = 0;
+    static void step(const FlowStep& s) {
+        if (!tookOver) flow_compose(flow, s);
+    }
+    static void bell() { ++bells; }
+    static void takeOver() { tookOver = true; }
+    static constexpr AnsiSink sink{step, bell, takeOver};
+};
+
 TEST(AnsiInterpreter, FlowTextIsDecodedAndColouredUntilTheCursorIsPlaced) {
     fresh();
-    FlowText flow;
-    ansi_write("\xb3" + E + "[1;32mgo" + E + "[0m\r\nx\x1b[10;1Hlater", &flow);
+    TestSink::flow = FlowText{};
+    TestSink::tookOver = false;
+    TestSink::bells = 0;
+    ansi_write("\xb3" + E + "[1;32mgo" + E + "[0m\r\nx\a\x1b[10;1Hlater\a", &TestSink::sink);
     // Colours go out with the next glyph.
+    const FlowText& flow = TestSink::flow;
     EXPECT_EQ(flow.bytes, "\xe2\x94\x82\x1b[0;92mgo\r\n\x1b[0mx");
-    EXPECT_TRUE(flow.full_screen);
+    EXPECT_TRUE(TestSink::tookOver);
+    EXPECT_EQ(TestSink::bells, 2);
     EXPECT_EQ(textAt(10, 1, 5), "later");
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -116,6 +117,57 @@ TEST(NameCache, ADirectoryReplacedAtTheSamePathIsReadAfresh) {
     hostShell(scratch, "rm -r c/files && mkdir c/files && echo > c/files/Third.Txt");
     EXPECT_EQ(found(scratch, "files\\SECOND.TXT"), "");
     EXPECT_EQ(found(scratch, "files\\THIRD.TXT"), "c/files/Third.Txt");
+}
+
+// Walks through kept listings take no stat per part: every change another process makes
+// to a directory on the way (renamed, replaced by a file, a link or another directory,
+// its case changed) is seen by the next lookup, and so is each directory's kind.
+TEST(NameCache, WalksThroughKeptDirectoriesSeeEveryChangeOnTheWay) {
+    struct Case {
+        const char* change;
+        std::vector<std::pair<const char*, const char*>> expected;   // name, host path or ""
+    };
+    const Case cases[] = {
+        {"mv c/a c/x", {{"a\\b\\f.txt", ""}, {"x\\b\\F.TXT", "c/x/b/f.txt"}}},
+        {"rm -r c/a/b && echo > c/a/b", {{"a\\b\\f.txt", ""}, {"a\\B", "c/a/b"}}},
+        {"rm -r c/a/b && mkdir c/o && echo > c/o/f.txt && ln -s ../o c/a/b",
+         {{"a\\b\\F.TXT", "c/a/b/f.txt"}}},
+        {"mkdir c/n && echo > c/n/g.txt && rm -r c/a/b && mv c/n c/a/b",
+         {{"a\\b\\f.txt", ""}, {"a\\b\\G.TXT", "c/a/b/g.txt"}}},
+        {"mv c/a/b c/a/B", {{"a\\b\\f.txt", "c/a/B/f.txt"}}},
+        {"mv c/a/b/f.txt c/a/f.txt && mkdir c/a/b/f.txt", {{"a\\F.TXT", "c/a/f.txt"}, {"a\\b\\f.txt\\x", ""}}},
+    };
+    for (const Case& c : cases) {
+        harness::ScratchDir scratch;
+        scratch.write("c/a/b/f.txt", "x");
+        start_console_in(scratch, "c");
+        // Enough lookups that the directories on the way are kept.
+        for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
+        hostShell(scratch, c.change);
+        for (const auto& [name, host] : c.expected) EXPECT_EQ(found(scratch, name), host) << c.change;
+        // A directory change goes where the names lead now.
+        struct stat info {};
+        const std::string host = found(scratch, "a\\b");
+        const bool isDirectory =
+            !host.empty() && stat(scratch.file(host).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        change_directory("a\\b");
+        EXPECT_EQ(error_pending() == 0, isDirectory) << c.change;
+    }
+}
+
+// A directory made unsearchable is not walked through as if it still could be.
+TEST(NameCache, ADirectoryThatCannotBeSearchedIsNotWalked) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    harness::ScratchDir scratch;
+    scratch.write("c/a/b/f.txt", "x");
+    start_console_in(scratch, "c");
+    for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
+    hostShell(scratch, "chmod 600 c/a");
+    EXPECT_EQ(found(scratch, "A\\B\\F.TXT"), "");
+    change_directory("a\\b");
+    EXPECT_EQ(error_pending(), -1);
+    hostShell(scratch, "chmod 700 c/a");
+    EXPECT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
 }
 
 TEST(NameCache, MoreDirectoriesThanAreKeptStayRight) {

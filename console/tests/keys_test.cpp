@@ -10,11 +10,11 @@
 namespace {
 
 // Every key in the bytes, as the keyboard takes them once no more bytes follow.
-std::vector<int> keysOf(const std::string& bytes) {
+std::vector<int> keysOf(const std::string& bytes, bool terminal = false) {
     std::vector<int> keys;
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        DecodedKey d = decode_key(rest, true);
+        DecodedKey d = decode_key(rest, true, terminal);
         if (d.used == 0 || d.used > rest.size()) {
             ADD_FAILURE() << "no progress";
             break;
@@ -53,12 +53,32 @@ TEST(KeyDecoder, TableOfByteStrings) {
         {E + "[99X", {}}, {E + "[?1;2c", {}}, {E + "OM", {13}}, {E + "Oq", {'1'}},
         {"ab" + E + "[Ac", {'a', 'b', -72, 'c'}}, {E + "[12\r", {13}},
         {E + "[" + std::string(200, '1') + "~x", {'x'}},
+        // ESC O with a modifier (older VTE, Konsole), rxvt's shifted and ctrl arrows.
+        {E + "O5A", {-72}}, {E + "O1;5B", {-80}}, {E + "O1;2P", {-84}}, {E + "O2Q", {-85}},
+        {E + "O5Dx", {-75, 'x'}}, {E + "[a", {-72}}, {E + "[b", {-80}}, {E + "[c", {-77}},
+        {E + "[d", {-75}}, {E + "Oa", {-72}}, {E + "Ob", {-80}}, {E + "Oc", {-77}}, {E + "Od", {-75}},
+        {E + "O" + std::string(100, '5') + "Ax", {'x'}}, {E + "O5\r", {13}},
+        // From a pipe ESC ESC [ A stays Esc and then Up.
+        {E + E + "[A", {27, -72}}, {E + E + "OB", {27, -80}},
     };
     for (const Case& c : cases) EXPECT_EQ(keysOf(c.bytes), c.keys) << "bytes: " << testing::PrintToString(c.bytes);
 }
 
+TEST(KeyDecoder, FromATerminalEscEscAndACursorKeyIsTheKey) {
+    const std::string E = "\x1b";
+    struct Case { std::string bytes; std::vector<int> keys; };
+    const Case cases[] = {
+        {E + E + "[A", {-72}}, {E + E + "OB", {-80}}, {E + E + "[5~", {-73}}, {E + E, {27, 27}},
+        {E + E + "x", {27, -45}}, {E + E + "[", {27, 27, '['}}, {E + "[A", {-72}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keysOf(c.bytes, true), c.keys) << "bytes: " << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decode_key(E + E, false, true).used, 0u);   // the rest may follow
+    EXPECT_EQ(decode_key(E + E + "[", false, true).used, 0u);
+}
+
 TEST(KeyDecoder, WaitsForTheRestOfASequenceOnlyWhileMoreMayCome) {
-    for (std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\xe2\x94"}) {
+    for (std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1bO1;", "\xc3", "\xe2\x94"}) {
         EXPECT_EQ(decode_key(bytes, false).used, 0u) << testing::PrintToString(bytes);
         EXPECT_GT(decode_key(bytes, true).used, 0u) << testing::PrintToString(bytes);
     }
@@ -75,7 +95,7 @@ TEST(KeyDecoder, GarbageAlwaysMakesProgress) {
         }
         std::string_view rest = bytes;
         while (!rest.empty()) {
-            DecodedKey d = decode_key(rest, true);
+            DecodedKey d = decode_key(rest, true, round % 2 == 0);
             ASSERT_GT(d.used, 0u);
             ASSERT_LE(d.used, rest.size());
             ASSERT_GE(d.key, -255);

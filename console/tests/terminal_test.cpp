@@ -167,15 +167,15 @@ TEST(TerminalTmux, BothOutputPathsOnOneScreenThenTheTerminalIsRestored) {
     EXPECT_EQ(tmux.row(9).substr(0, 9), "\xe2\x86\x91\xe2\x94\x82\xe2\x86\x92");  // ↑│→
     EXPECT_EQ(tmux.attribute(3, 5), 0x4E);
     EXPECT_EQ(tmux.attribute(3, 15), 0x4E);
-    EXPECT_EQ(tmux.attribute(3, 16), 0x1F);
+    EXPECT_TRUE(tmux.shows(3, 16, 0x1F));
     EXPECT_EQ(tmux.attribute(3, 20), 0x4E);
     EXPECT_EQ(tmux.attribute(5, 10), 0x0A);  // printed: the colours its sequences give
     EXPECT_EQ(tmux.attribute(5, 22), 0x0A);
-    EXPECT_EQ(tmux.attribute(5, 23), 0x1F);
+    EXPECT_TRUE(tmux.shows(5, 23, 0x1F));
     EXPECT_EQ(tmux.attribute(7, 1), 0x13);
     EXPECT_EQ(tmux.attribute(9, 1), 0x07);
-    EXPECT_EQ(tmux.attribute(1, 1), 0x1F);
-    EXPECT_EQ(tmux.attribute(25, 80), 0x1F);
+    EXPECT_TRUE(tmux.shows(1, 1, 0x1F));
+    EXPECT_TRUE(tmux.shows(25, 80, 0x1F));
     EXPECT_TRUE(tmux.cursor_visible());
     EXPECT_EQ(tmux.cursor_row(), 11);
     EXPECT_EQ(tmux.cursor_column(), 1);
@@ -252,17 +252,23 @@ TEST(TerminalTmux, HangUpEndsTheInputAndTheTerminalIsGivenBack) {
     EXPECT_TRUE(tmux.cursor_visible());
 }
 
-TEST(TerminalTmux, SmallTerminalShowsThePartAroundTheCursor) {
+TEST(TerminalTmux, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
     harness::ScratchDir dir;
-    harness::Tmux tmux({self, "--mixed"}, dir.path(), {}, 40, 10);
+    harness::Tmux tmux({self, "--mixed"}, dir.path(), {}, 60, 20);
+    ASSERT_TRUE(tmux.wait_for("needs 80x25; this terminal is 60x20"));
+    EXPECT_EQ(tmux.row(1), "needs 80x25; this terminal is 60x20" + std::string(25, ' '));
+    for (int row = 2; row <= 20; ++row) EXPECT_EQ(tmux.row(row), std::string(60, ' ')) << row;
+    EXPECT_FALSE(tmux.cursor_visible());
+    tmux.resize(70, 30);
+    ASSERT_TRUE(tmux.wait_for("this terminal is 70x30"));
+    tmux.resize(80, 25);
     ASSERT_TRUE(tmux.wait_for("Printed green"));
-    EXPECT_EQ(tmux.row(2).substr(0, 15), "    Direct text");  // screen row 3; the cursor is on 11
-    EXPECT_EQ(tmux.row(4).substr(9, 13), "Printed green");
-    EXPECT_EQ(tmux.cursor_row(), 10);
+    EXPECT_EQ(tmux.row(3).substr(4, 11), "Direct text");
+    EXPECT_EQ(tmux.cursor_row(), 11);
+    EXPECT_TRUE(tmux.cursor_visible());
     tmux.key("Down");
     ASSERT_TRUE(tmux.wait_exit());
-    EXPECT_EQ(tmux.row(9).substr(0, 7), "key -80");  // screen row 12, the cursor on 13
-    EXPECT_TRUE(tmux.cursor_visible());
+    EXPECT_EQ(tmux.row(12).substr(0, 7), "key -80");
 }
 
 TEST(TerminalTmux, ChildGetsTheTerminalAndTheScreenComesBack) {
@@ -278,7 +284,7 @@ TEST(TerminalTmux, ChildGetsTheTerminalAndTheScreenComesBack) {
     ASSERT_TRUE(tmux.wait_for("After the child"));
     EXPECT_FALSE(tmux.wait_for("child>", 300));            // redrawn in full
     EXPECT_EQ(tmux.row(2).substr(2, 16), "Before the child");
-    EXPECT_EQ(tmux.attribute(1, 1), 0x4E);
+    EXPECT_TRUE(tmux.shows(1, 1, 0x4E));
     tmux.key("q");
     ASSERT_TRUE(tmux.wait_exit());
 }

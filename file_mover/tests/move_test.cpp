@@ -149,6 +149,22 @@ const std::vector<MoveCase> cases = {
      start + notMoved("C:\\DIR\\*.TXT", "C:\\WORK\\*.TXT", "wildcards are not accepted"),
      {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}}},
 
+    {"a directory is never renamed", {"\\DIR", "\\WORK"}, "", {{"c/DIR/A.TXT", sourceText}},
+     start + notMoved("\\DIR", "\\WORK", "the source is a directory"),
+     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/DIR/A.TXT", gone}}},
+    {"the current directory is never renamed", {".", "\\DIR"}, "", {},
+     start + notMoved(".", "\\DIR", "the source is a directory"),
+     {{"c/WORK/FILE.TXT", sourceText}, {"c/DIR/WORK/FILE.TXT", gone}}},
+    {"a directory is never copied", {"/B", "\\DIR", "D:\\ARCHIVE"}, "", {{"c/DIR/A.TXT", sourceText}},
+     start + notMoved("\\DIR", "D:\\ARCHIVE", "the source is a directory"),
+     {{"c/DIR/A.TXT", sourceText}, {"d/ARCHIVE/DIR/A.TXT", gone}, {"d/ARCHIVE/DIR", gone}}},
+    {"a directory alone is no source file", {"\\DIR"}, "", {{"c/DIR/A.TXT", sourceText}},
+     start + notFound("\\DIR"), {{"c/DIR/A.TXT", sourceText}, {"c/WORK/DIR", gone}}},
+    {"blanks after the target are no part of it", {"FILE.TXT", "D:\\ARCHIVE  "}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
+    {"blanks after a new name are no part of it", {"FILE.TXT", "D:\\STORE "}, "", {}, start,
+     {{"c/WORK/FILE.TXT", gone}, {"d/STORE", sourceText}, {"d/STORE ", gone}}},
+
     {"a root start directory gives one backslash", {"NOPE.TXT", "NEW.TXT"}, "", {},
      start + notMoved("NOPE.TXT", "C:\\NEW.TXT", "source file not found"), {}, "c"},
     {"a copy from the root start directory", {"WORK\\FILE.TXT", "NEW.TXT"}, "", {}, start,
@@ -210,6 +226,18 @@ TEST(FileMover, DiskFullKeepsTheSource) {
     EXPECT_FALSE(scratch.dir.exists("d/ARCHIVE/BIG.DAT"));
 }
 
+// The single form replaces the file of that name here only with a complete copy.
+TEST(FileMover, DiskFullInTheSingleFormKeepsTheFileHere) {
+    Scratch scratch;
+    std::string bytes(200000, 'x');
+    scratch.dir.write("c/DIR/BIG.DAT", bytes);
+    scratch.dir.write("c/WORK/BIG.DAT", oldText);
+    harness::RunResult result = scratch.move({"C:\\DIR\\BIG.DAT"}, "", "c/WORK", 50000);
+    EXPECT_EQ(result.out, start + notMoved("C:\\DIR\\BIG.DAT", "C:\\WORK\\BIG.DAT", "disk full"));
+    EXPECT_EQ(scratch.content("c/DIR/BIG.DAT"), bytes);
+    EXPECT_EQ(scratch.content("c/WORK/BIG.DAT"), oldText);
+}
+
 TEST(FileMover, ReadOnlyTargetKeepsBothFiles) {
     Scratch scratch;
     scratch.dir.write("d/ARCHIVE/FILE.TXT", oldText);
@@ -220,15 +248,15 @@ TEST(FileMover, ReadOnlyTargetKeepsBothFiles) {
     EXPECT_EQ(scratch.content("d/ARCHIVE/FILE.TXT"), oldText);
 }
 
-// The single form removes a file of the source's name here first; when that file
-// cannot go, nothing else happens.
+// The single form replaces a file of the source's name here; when that file cannot be
+// replaced, nothing else happens.
 TEST(FileMover, ReadOnlyFileHereStopsTheSingleForm) {
     Scratch scratch;
     scratch.dir.write("c/DIR/A.TXT", sourceText);
     scratch.dir.write("c/WORK/A.TXT", oldText);
     ASSERT_EQ(chmod(scratch.dir.file("c/WORK/A.TXT").c_str(), 0444), 0);
     harness::RunResult result = scratch.move({"C:\\DIR\\A.TXT"});
-    EXPECT_EQ(result.out, start + notMoved("C:\\DIR\\A.TXT", "C:\\WORK\\A.TXT", "access denied"));
+    EXPECT_EQ(result.out, start + notMoved("C:\\DIR\\A.TXT", "C:\\WORK\\A.TXT", "target file is read-only"));
     EXPECT_EQ(scratch.content("c/DIR/A.TXT"), sourceText);
     EXPECT_EQ(scratch.content("c/WORK/A.TXT"), oldText);
 }

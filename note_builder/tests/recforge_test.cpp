@@ -152,6 +152,19 @@ TEST(RecforgeScreen, ShowsTheCountOfRecordsWritten) {
     EXPECT_EQ(tmux.exit_code(), 0);
 }
 
+// Past 32,767 lines the count goes on, and no old digit stays beside it.
+TEST(RecforgeScreen, CountsPast32767Lines) {
+    harness::ScratchDir dir;
+    std::string rawnote;
+    for (int k = 0; k < 70000; ++k) rawnote += "\r\n";
+    dir.write("rawnote", rawnote);
+    harness::Tmux tmux({harness::bin("RECFORGE")}, dir.path());
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_EQ(tmux.row(12).substr(29), "Writing # 70000" + std::string(80 - 29 - 15, ' '));
+    EXPECT_EQ(dir.read("notefile").size(), 70000u * 80u);
+}
+
 TEST(RecforgeScreen, SaysWhyWithoutRawnote) {
     harness::ScratchDir dir;
     dir.write("notefile", "old contents");
@@ -161,15 +174,23 @@ TEST(RecforgeScreen, SaysWhyWithoutRawnote) {
     EXPECT_EQ(dir.read("notefile"), "old contents");
 }
 
+// The count stops at the record that no longer fits (512 bytes: record 7), however
+// many lines follow it.
 TEST(RecforgeScreen, SaysSoWhenTheDiskIsFull) {
-    harness::ScratchDir dir;
-    dir.write("rawnote", "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\nj\r\n");
-    dir.write("notefile", rec("old"));
-    harness::Tmux tmux({"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", harness::bin("RECFORGE")},
-                       dir.path());
-    ASSERT_TRUE(tmux.wait_exit());
-    EXPECT_TRUE(tmux.wait_for("Writing failed (disk full?): 'notefile' unchanged."));
-    EXPECT_EQ(dir.read("notefile"), rec("old"));
+    for (int lines : {10, 2000}) {
+        harness::ScratchDir dir;
+        std::string rawnote;
+        for (int k = 0; k < lines; ++k) rawnote += "line " + std::to_string(k) + "\r\n";
+        dir.write("rawnote", rawnote);
+        dir.write("notefile", rec("old"));
+        harness::Tmux tmux({"sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", harness::bin("RECFORGE")},
+                           dir.path());
+        ASSERT_TRUE(tmux.wait_exit());
+        EXPECT_TRUE(tmux.wait_for("Writing failed (disk full?): 'notefile' unchanged."));
+        EXPECT_EQ(tmux.row(12).substr(29, 16), "Writing # 7     ") << lines;
+        EXPECT_EQ(dir.read("notefile"), rec("old"));
+        EXPECT_FALSE(dir.exists("notefile.@@@"));
+    }
 }
 
 }  // namespace

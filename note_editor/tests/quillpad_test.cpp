@@ -148,8 +148,9 @@ TEST(Quillpad, PaintsItsTextsInTheirColours) {
     };
     for (const auto& span : spans)
         for (int column = span.first; column <= span.last; ++column)
-            ASSERT_EQ(q.tmux.attribute(span.row, column), span.attribute)
-                << "row " << span.row << " column " << column;
+            ASSERT_TRUE(q.tmux.shows(span.row, column, span.attribute))
+                << "row " << span.row << " column " << column << ": "
+                << q.tmux.attribute(span.row, column);
 }
 
 TEST(Quillpad, EditedRecordIsWrittenBackWithASpaceInByte80) {

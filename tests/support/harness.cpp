@@ -387,6 +387,44 @@ int Tmux::attribute(int row, int column) {
     return column >= 1 && column <= static_cast<int>(line.size()) ? line[column - 1] : -1;
 }
 
+std::string Tmux::coloured_screen() { return tmux("capture-pane -p -e -N -t main"); }
+
+void Tmux::resize(int columns, int rows) {
+    tmux("resize-window -t main -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    width = columns;
+}
+
+void Tmux::send_bytes(const std::string& bytes) {
+    std::string hex;
+    char code[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(code, sizeof code, "%02x", c);
+        hex += std::string(" ") + code;
+    }
+    tmux("send-keys -t main -H" + hex);
+}
+
+void Tmux::record_output(const std::string& file) {
+    tmux("pipe-pane -t main -o " + shell_quote("cat >> " + shell_quote(file)));
+}
+
+bool Tmux::shows(int row, int column, int expected) {
+    int actual = attribute(row, column);
+    std::string line = this->row(row);
+    int cell = 1;
+    for (std::size_t i = 0; i < line.size(); ++cell) {
+        std::size_t length = 1;
+        auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 0xF0) length = 4; else if (c >= 0xE0) length = 3; else if (c >= 0xC0) length = 2;
+        if (cell == column) {
+            if (line.compare(i, length, " ") == 0) return (actual & 0x70) == (expected & 0x70);
+            break;
+        }
+        i += length;
+    }
+    return actual == expected;
+}
+
 int Tmux::cursor_row() { return std::atoi(tmux("display -p -t main '#{cursor_y}'").c_str()) + 1; }
 int Tmux::cursor_column() { return std::atoi(tmux("display -p -t main '#{cursor_x}'").c_str()) + 1; }
 bool Tmux::cursor_visible() { return tmux("display -p -t main '#{cursor_flag}'").rfind("1", 0) == 0; }

@@ -47,6 +47,10 @@ private:
     bool isMounted = false;
 };
 
+// An environment entry for run and Tmux: the console's clock ticks a hundred times as
+// fast, so tones and pauses take a hundredth of their time.
+inline const std::string fast_clock = "MARSHLIGHT_CLOCK_SPEED=100";
+
 struct RunResult {
     int exit_code = -1;      // the exit code, or 128 + signal
     std::string out;         // standard output, byte for byte
@@ -90,6 +94,9 @@ public:
     // The PC attribute byte (foreground, background, blink) of the cell at (row,
     // column), 1-based, read back from the terminal's colours.
     int attribute(int row, int column);
+    // Whether the cell looks as a cell of that attribute does: the same attribute, or for
+    // a blank, which shows no foreground and no blink, the same background.
+    bool shows(int row, int column, int attribute);
     // The cursor: row and column from 1, and whether it is shown.
     int cursor_row();
     int cursor_column();
@@ -106,6 +113,15 @@ public:
     // Any of tmux's formats for the pane ("#{pane_title}", "#{pane_tty}", ...), as tmux
     // prints it, without the line end.
     std::string query(const std::string& format);
+
+    // capture-pane -e as tmux prints it: each row's text with its colour sequences.
+    std::string coloured_screen();
+    // Gives the terminal another size (the program sees SIGWINCH).
+    void resize(int columns, int rows);
+    // Raw bytes as typed at the terminal (send-keys -H), byte for byte.
+    void send_bytes(const std::string& bytes);
+    // From now on every byte the program sends to the terminal is appended to the file.
+    void record_output(const std::string& file);
 
     // Sends a signal to the program.
     void signal(int signal_number);

@@ -2,6 +2,7 @@
 // question, the target directory picker, the quit question, and one complete run
 // through the move phase and its missing-directory dialog to the closing screen.
 #include "sortdesk_bbs.h"
+#include "sortdesk_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -12,55 +13,6 @@
 using namespace sortdesk_test;
 
 namespace {
-
-inline constexpr int attrText = 0x1F, attrValue = 0x1A, attrBar = 0x4F, attrHeading = 0x6A, attrCyan = 0x1B;
-
-// The text of a row from a column on (1-based; UTF-8 characters count one cell each).
-std::string cells(harness::Tmux& tmux, int row, int column, int count) {
-    std::string line = tmux.row(row), out;
-    int cell = 1;
-    for (size_t i = 0; i < line.size();) {
-        size_t len = 1;
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c >= 0xF0) len = 4; else if (c >= 0xE0) len = 3; else if (c >= 0xC0) len = 2;
-        if (cell >= column && cell < column + count) out += line.substr(i, len);
-        i += len;
-        ++cell;
-    }
-    return out;
-}
-
-void expectAt(harness::Tmux& tmux, int row, int column, const std::string& text, int attribute) {
-    int width = 0;
-    for (unsigned char c : text) width += (c & 0xC0) != 0x80;
-    EXPECT_EQ(cells(tmux, row, column, width), text) << "row " << row << " column " << column;
-    if (attribute >= 0) {
-        EXPECT_EQ(tmux.attribute(row, column), attribute) << "row " << row << " column " << column << ": " << text;
-    }
-}
-
-bool waitGone(harness::Tmux& tmux, int row, const std::string& text) {
-    for (int i = 0; i < 250; ++i) {
-        if (tmux.row(row).find(text) == std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-bool waitFor(harness::Tmux& tmux, const std::string& text) {
-    bool found = tmux.wait_for(text, 5000);
-    EXPECT_TRUE(found) << "never shown: " << text;
-    return found;
-}
-
-// ESC, then the DIR number once the question shows (ESC and a digit sent at once would
-// read as Alt and the digit), then the picker.
-bool acceptEntry(harness::Tmux& tmux, const std::string& dirNumber) {
-    tmux.key("Escape");
-    if (!waitFor(tmux, "Choose DIRxx file")) return false;
-    tmux.keys({dirNumber, "Enter"});
-    return waitFor(tmux, "Dos Directories Available");
-}
 
 struct Scene {
     Bbs bbs;
@@ -211,13 +163,7 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     EXPECT_TRUE(waitGone(tmux, 23, "Quit!"));
     tmux.key("Up");
     ASSERT_TRUE(waitFor(tmux, "2: Games"));   // the key loop goes on
-    tmux.key("PageDown");
-    ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
-    tmux.key("Y");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
-    EXPECT_EQ(tmux.exit_code(), 0);
+    quitFromEntry(tmux, "PageDown");
     EXPECT_FALSE(tmux.alternate_screen_on());
 
     EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), scene.oldListing);
@@ -239,11 +185,7 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
                        bbs.env({"COMSPEC=" + bbs.path("shell.sh"), "SHELL=" + bbs.path("shell.sh"),
                                 "MAKE_DIR=" + bbs.path("c/FILES/MISSING")}));
 
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 3 files"));
     ASSERT_TRUE(acceptEntry(tmux, "3"));
     tmux.keys({"Up", "Up", "Enter"});                       // 3: C:\FILES\TEXT, same drive
     ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
@@ -264,7 +206,7 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "shell>"));
     expectAt(tmux, 1, 1, "Type 'EXIT' to return to SORTDESK", -1);
-    EXPECT_EQ(tmux.attribute(1, 40), attrCyan);   // cleared in bright cyan on blue
+    EXPECT_TRUE(tmux.shows(1, 40, attrCyan));     // cleared in bright cyan on blue
     tmux.type("EXIT");
     tmux.key("Enter");
 
@@ -310,11 +252,7 @@ TEST(BrowserTmux, HangUpDuringTheMovePhaseFinishesIt) {
     Scene scene;
     Bbs& bbs = scene.bbs;
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 3 files"));
     ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.keys({"Down", "Enter"});                           // the missing directory
     ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
@@ -350,11 +288,7 @@ TEST(BrowserTmux, NoControlDirectoryStillQuits) {
     Bbs& bbs = scene.bbs;
     std::filesystem::remove(bbs.path("c/BBS/NODE/dirmast"));
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 3 files"));
     expectAt(tmux, 6, 8, "1:            ", attrText);
     expectAt(tmux, 6, 47, "1:  ", attrText);
     tmux.key("Escape");

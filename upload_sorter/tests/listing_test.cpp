@@ -1,6 +1,10 @@
 // The uploads listing: the line kinds, and the load into stored lines and entries.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -175,6 +179,58 @@ TEST_F(Listing, AHundredThousandLinesAllFindTheirEntries) {
     EXPECT_EQ(continuationLine(16384, 2), continuation("16384.2"));
     expectInvariants(100000);
     storeRelease();
+}
+
+// With the memory of the process limited, the line store runs out while the listing
+// loads: every line then reads back either exactly or, dropped, empty, never as another
+// line; the short continuation lines still fit into the room the long entry lines leave,
+// so stored lines follow dropped ones, and each of them is reached through its entry.
+TEST_F(Listing, LinesDroppedForWantOfMemoryReadBackEmptyNeverAsAnotherLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
+#endif
+    const int entries = 40000;
+    const int continuations = 3;
+    auto lineText = [](int e, int k) {
+        return k == 0 ? entry("F" + std::to_string(e) + ".ZIP", std::string(200, 'd') + std::to_string(e))
+                      : continuation(std::to_string(e) + "." + std::to_string(k));
+    };
+    std::string text;
+    for (int e = 1; e <= entries; ++e)
+        for (int k = 0; k <= continuations; ++k) text += lineText(e, k) + "\r\n";
+    dir.write("Uploads", text);
+    EXPECT_EXIT(
+        {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            const rlimit unlimited = limit;
+            limit.rlim_cur = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (4L << 20));
+            setrlimit(RLIMIT_AS, &limit);
+            loadListing();
+            setrlimit(RLIMIT_AS, &unlimited);
+            int dropped = 0;
+            int wrong = 0;
+            int storedAfterDropped = 0;
+            for (int e = 1; e <= sortdesk.listing.entryCount; ++e) {
+                for (int k = 0; k <= continuations; ++k) {
+                    const std::string line = k == 0 ? entryLine(e) : continuationLine(e, k);
+                    if (line.empty()) ++dropped;
+                    else if (line != lineText(e, k)) ++wrong;
+                    else if (dropped > 0) ++storedAfterDropped;
+                }
+            }
+            int held = 0;
+            while (!fetchLine(static_cast<LineHandle>(held + 1)).empty()) ++held;
+            const bool sound = sortdesk.listing.entryCount == entries && dropped > 0 && wrong == 0 &&
+                               storedAfterDropped > 0 && held == entries * (continuations + 1) - dropped;
+            std::_Exit(sound ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -96,11 +96,13 @@ struct Bbs {
     std::string cwd() const { return dir.file("c"); }
 };
 
-// Piped keys: accepting an entry with DIR number dir and the picker's target item
-// (cursor up target - 1 times from item 1, then Enter). ESC and a digit at once would be
-// Alt and the digit, so a cursor left (ignored at the field's first place) comes between.
+// Keys typed at once (piped, or sent to tmux): accepting an entry with DIR number dir
+// and the picker's target item (cursor up target - 1 times from item 1, then Enter). ESC
+// and a digit at once would be Alt and the digit, and from a terminal ESC and a cursor
+// key would be Alt and that key, so a Backspace (ignored at the field's first place)
+// comes between.
 inline std::string assign(int dirNumber, int target) {
-    std::string keys = "\x1b\x1b[D" + std::to_string(dirNumber) + "\r";
+    std::string keys = "\x1b\x7f" + std::to_string(dirNumber) + "\r";
     for (int i = 1; i < target; ++i) keys += "\x1b[A";
     return keys + "\r";
 }

@@ -108,10 +108,10 @@ TEST(SortdeskStart, AListingOfHeadersOnlyHasNoFilesToMove) {
     harness::Tmux t(userThen("C:\\MLBS\\NODE1\\"), bbs.dir.path(), bbs.env());
     ASSERT_TRUE(t.wait_for("There are no files to move!"));
     EXPECT_EQ(t.row(1), title);
-    for (int column : {1, 18, 80}) EXPECT_EQ(t.attribute(1, column), 0x4F);
+    for (int column : {1, 18, 80}) EXPECT_TRUE(t.shows(1, column, 0x4F)) << column;
     EXPECT_TRUE(shows(t, 10, 28, "Reading Directory Entries"));
     EXPECT_TRUE(shows(t, 12, 27, "There are no files to move!"));
-    EXPECT_EQ(t.attribute(5, 1), 0x1F);
+    EXPECT_TRUE(t.shows(5, 1, 0x1F));
     EXPECT_EQ(t.row(25), prompt);
     t.key("Escape");
     expectClosingAndUserScreen(t);

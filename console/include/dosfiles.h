@@ -17,6 +17,21 @@
 // reported on standard error and ends the program with exit code 1.
 void console_start(int argc, char** argv);
 
+// What a program says about itself. usage is its one-line usage ("usage: QUILLPAD"),
+// text the lines that --help shows after it.
+struct ProgramHelp {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view text;
+    bool takes_arguments;
+};
+
+// console_start for a program that explains itself: a sole argument --help, -h or /?
+// prints the usage and the text, --version the name and the package's version, each on
+// standard output with exit code 0. A program that takes no arguments refuses any other
+// argument with its usage on standard error and exit code 2. Nothing else happens first.
+void console_start(int argc, char** argv, const ProgramHelp& help);
+
 // ---- numbered files (1 to 15) ------------------------------------------------------
 
 inline constexpr int mode_input = 1, mode_output = 2, mode_append = 8, mode_binary = 0x20;
@@ -106,6 +121,12 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// The DOS name of a program of this package, for a command line: the one beside the
+// running program, else in package_folder, else the first in a PATH directory; never
+// one in the current directory. A directory on no drive gets a free drive letter (from
+// Z down) for this run. "" when there is no such program whose DOS name a command line
+// can carry.
+std::string package_program(std::string_view name, std::string_view package_folder);
 // The text is written once more on standard error, with a line end, when the program
 // ends (after the terminal is given back), so that it outlives the screen.
 void report_at_end(std::string_view text);
@@ -116,6 +137,9 @@ void report_at_end(std::string_view text);
 
 int error_pending();                 // -1 when the tool error number is not 0, else 0
 int file_error_code();
+// Sets the file error code unless it already holds an earlier error: for a program's own
+// stores outside a file operation (a description line store that runs out of memory).
+void note_file_error(int code);
 int tool_error_number();
 
 // Tool error numbers that programs tell apart.

@@ -1,0 +1,11 @@
+#include "host_files.h"
+
+#include "dos_names.h"
+
+bool existing_host_path(std::string_view dos_name, std::string& host_path) {
+    ResolvedName resolved;
+    if (resolve_name(dos_name, resolved) != 0 || !resolved.exists)
+        return false;
+    host_path = resolved.path;
+    return true;
+}

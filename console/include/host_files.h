@@ -1,0 +1,16 @@
+// For a tool that works on a host file with host calls of its own (the archiver rewrites
+// an archive in place): where a DOS name lies on the host, and whether the user may
+// write it there.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+// The host path of the existing file or directory that a DOS name leads to; false when
+// the name does not resolve or nothing of that name exists (a file named like the null
+// device is a file).
+bool existing_host_path(std::string_view dos_name, std::string& host_path);
+
+// A file is read-only when the user may not write it (or it carries no write bit).
+bool is_read_only(const std::string& host_path, const struct stat& info);

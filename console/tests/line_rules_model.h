@@ -1,0 +1,56 @@
+// The line and field rules of the numbered files, written plainly for the tests and the
+// fuzz target to compare with: each item read from data at pos, pos moved past what the
+// item consumed. CR or CR LF ends a line, a lone LF belongs to it, 1Ah ends the data for
+// an item.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+inline std::size_t model_item_end(std::string_view data, std::size_t pos) {
+    std::size_t end = data.find('\x1a', pos);
+    return end == std::string_view::npos ? data.size() : end;
+}
+
+inline bool model_at_end(std::string_view data, std::size_t pos) {
+    return pos >= data.size() || data[pos] == '\x1a';
+}
+
+inline std::string model_line(std::string_view data, std::size_t& pos) {
+    const std::size_t end = model_item_end(data, pos);
+    std::string text;
+    while (pos < end) {
+        char c = data[pos++];
+        if (c == '\r') {
+            if (pos < end && data[pos] == '\n') ++pos;
+            break;
+        }
+        text += c;
+    }
+    return text;
+}
+
+// A text field, or with number the text of an integer field (a blank also ends it).
+inline std::string model_field(std::string_view data, std::size_t& pos, bool number) {
+    const std::size_t end = model_item_end(data, pos);
+    std::string text;
+    while (pos < end && data[pos] == ' ') ++pos;
+    if (pos < end && data[pos] == '"') {
+        ++pos;
+        while (pos < end && data[pos] != '"') text += data[pos++];
+        if (pos < end) ++pos;
+    } else {
+        while (pos < end && data[pos] != ',' && data[pos] != '\r' && data[pos] != '\n' &&
+               !(number && data[pos] == ' '))
+            text += data[pos++];
+    }
+    while (pos < end && data[pos] == ' ') ++pos;
+    if (pos < end && (data[pos] == ',' || data[pos] == '\n')) {
+        ++pos;
+    } else if (pos < end && data[pos] == '\r') {
+        ++pos;
+        if (pos < end && data[pos] == '\n') ++pos;
+    }
+    return text;
+}

@@ -1,0 +1,291 @@
+// SORTDESK and QUILLPAD as the terminals of sysops meet them, under tmux: the keys of
+// other terminals (raw bytes through send-keys -H), the bytes a key costs (recorded with
+// pipe-pane), the colours and character sets chosen by the environment, and xterm's Alt
+// keys (in a real xterm on Xvfb, when xterm, Xvfb and xdotool are installed).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../upload_sorter/tests/sortdesk_bbs.h"
+#include "harness.h"
+
+namespace {
+
+using namespace sortdesk_test;
+
+const std::string E = "\x1b";
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A program under tmux that starts only once its output is recorded, so that the
+// recording holds every byte it sends.
+struct Recorded {
+    harness::ScratchDir state;
+    std::string file = state.file("output");
+    harness::Tmux tmux;
+
+    Recorded(std::vector<std::string> argv, const std::string& cwd, const std::vector<std::string>& env,
+             int columns = 80, int rows = 25)
+        : tmux(gated(state.file("go"), std::move(argv)), cwd, env, columns, rows) {
+        state.write("output", "");
+        tmux.record_output(file);
+        sleepMs(100);  // pipe-pane is in place before the program sends its first byte
+        state.write("go", "");
+    }
+
+    std::string bytes() const { return state.read("output"); }
+
+    // Waits until the text shows and the recording has taken in everything sent so far
+    // (the program then waits for a key: it has drawn all it will draw).
+    std::string settled(const std::string& text) {
+        EXPECT_TRUE(tmux.wait_for(text)) << "never shown: " << text;
+        std::string last = bytes();
+        for (int i = 0; i < 50; ++i) {
+            sleepMs(40);
+            std::string now = bytes();
+            if (now == last && !now.empty()) return now;
+            last = now;
+        }
+        return last;
+    }
+
+    // The bytes that one key (or byte string) costs, until the text shows.
+    std::size_t cost(const std::string& keyName, const std::string& shows, bool raw = false) {
+        std::size_t before = settled("").size();
+        if (raw) tmux.send_bytes(keyName);
+        else tmux.key(keyName);
+        std::size_t after = settled(shows).size();
+        return after - before;
+    }
+
+private:
+    static std::vector<std::string> gated(const std::string& go, std::vector<std::string> argv) {
+        std::vector<std::string> all{"/bin/sh", "-c", "while [ ! -e '" + go + "' ]; do sleep 0.01; done; exec \"$@\"", "sh"};
+        all.insert(all.end(), argv.begin(), argv.end());
+        return all;
+    }
+};
+
+struct Scene {
+    Bbs bbs;
+    Scene() {
+        bbs.listing({"Uploads of node 1", entryLine("AAA.ZIP", "First entry"), continuation("More about it"),
+                     entryLine("BBB.ZIP", "Second entry")});
+        bbs.upload("AAA.ZIP", "aaa");
+        bbs.upload("BBB.ZIP", "bbb");
+    }
+};
+
+std::string rec(const std::string& text) {
+    std::string r = text.substr(0, 79);
+    r.resize(79, ' ');
+    return r + 'X';
+}
+
+std::string notes(int count) {
+    std::string all;
+    for (int i = 1; i <= count; ++i) all += rec("Record " + std::to_string(i));
+    return all;
+}
+
+// QUILLPAD on a note file of numbered records, in its own scratch directory.
+struct Notes {
+    harness::ScratchDir dir;
+    explicit Notes(int count) { dir.write("notefile", notes(count)); }
+    std::vector<std::string> argv() const { return {harness::bin("QUILLPAD")}; }
+    std::string field(harness::Tmux& tmux) const { return tmux.row(10).substr(0, 20); }
+};
+
+// Q, Y, and the closing screen's key: SORTDESK ends with nothing moved.
+void quit(harness::Tmux& tmux) {
+    tmux.keys({"q", "y"});
+    ASSERT_TRUE(tmux.wait_for("Thanks for using and supporting SORTDESK"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit());
+}
+
+}  // namespace
+
+TEST(Terminals, SortdeskFirstScreenAndAKeyCostFewBytes) {
+    Scene scene;
+    Recorded run(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+    std::string first = run.settled("Press <ENTER> to Continue...");
+    EXPECT_LE(first.size(), 2500u);
+    // Alt sends ESC and the key while the program runs.
+    EXPECT_EQ(first.rfind(E + "[?1036s" + E + "[?1036h", 0), 0u);
+    run.tmux.key("Enter");
+    run.settled("This Utility is provided");
+    run.tmux.key("Enter");
+    run.settled("Processing 1 of 2 files");
+    EXPECT_LE(run.cost("Up", "2: Games"), 50u);
+    EXPECT_LE(run.cost("Up", "3: Text"), 50u);
+    EXPECT_LE(run.cost("Down", "2: Games"), 50u);
+    run.tmux.keys({"q", "y"});
+    std::size_t closing = run.settled("Thanks for using and supporting SORTDESK").size();
+    run.tmux.key("Enter");
+    ASSERT_TRUE(run.tmux.wait_exit());
+    // The screen put back in the alternate screen just before it goes is not sent: only
+    // the terminal's own settings (Alt keys among them) come back.
+    std::string all = run.settled("");
+    EXPECT_EQ(all.substr(closing), E + "[?1036r" + E + "[0m" + E + "[0 q" + E + "[?7h" + E + "[?25h" + E + "[?1049l");
+}
+
+TEST(Terminals, SortdeskTakesTheCursorKeysOfOtherTerminals) {
+    Scene scene;
+    harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+    ASSERT_TRUE(tmux.wait_for("Press <ENTER> to Continue..."));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("This Utility is provided"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("1: Utilities"));
+    struct Step { std::string bytes, shows; };
+    const Step steps[] = {
+        {E + "O5A", "2: Games"},        // Ctrl-Up, older VTE
+        {E + "[a", "3: Text"},          // rxvt Shift-Up
+        {E + "Ob", "2: Games"},         // rxvt Ctrl-Down
+        {E + E + "[A", "3: Text"},      // Alt-Up (PuTTY, rxvt): the arrow, not ESC
+        {E + "O1;2P" + E + "[b", "2: Games"},  // Shift-F1 is no stray P (a Down)
+    };
+    for (const Step& step : steps) {
+        tmux.send_bytes(step.bytes);
+        EXPECT_TRUE(tmux.wait_for(step.shows)) << testing::PrintToString(step.bytes);
+    }
+    EXPECT_FALSE(tmux.wait_for("Choose DIRxx file", 200));
+    quit(tmux);
+}
+
+TEST(Terminals, QuillpadDownCostsOneDrawAndModifiedKeysTypeNothing) {
+    Notes n(5);
+    Recorded run(n.argv(), n.dir.path(), {});
+    run.settled("Editing 1 of 5");
+    EXPECT_LE(run.cost("Down", "Editing 2 of 5"), 110u);
+    EXPECT_EQ(n.field(run.tmux), "Record 2            ");
+    run.tmux.send_bytes(E + "O1;2P" + E + "O5B");   // Shift-F1, then Ctrl-Down
+    EXPECT_TRUE(run.tmux.wait_for("Editing 3 of 5"));
+    run.tmux.send_bytes(E + E + "[A");               // Alt-Up: up, QUILLPAD goes on
+    EXPECT_TRUE(run.tmux.wait_for("Editing 2 of 5"));
+    run.tmux.send_bytes(E + "[b");                   // rxvt Shift-Down
+    EXPECT_TRUE(run.tmux.wait_for("Editing 3 of 5"));
+    EXPECT_EQ(run.tmux.exit_code(), -1);
+    run.tmux.key("Escape");
+    ASSERT_TRUE(run.tmux.wait_exit());
+    std::string written = n.dir.read("notefile");   // visited records end in a blank
+    ASSERT_EQ(written.size(), 400u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(written.substr(i * 80, 79), rec("Record " + std::to_string(i + 1)).substr(0, 79));
+    EXPECT_TRUE(contains(run.bytes().substr(run.bytes().size() - 60), E + "[?1036r"));
+}
+
+TEST(Terminals, ColoursFollowTheEnvironment) {
+    struct Case { std::vector<std::string> env; std::string blue, notBlue; };
+    const Case cases[] = {
+        {{"COLORTERM=truecolor"}, "48;2;0;0;170", "[44m"},
+        {{"COLORTERM=24bit"}, "48;2;0;0;170", "[44m"},
+        {{"COLORTERM=truecolor", "MARSHLIGHT_COLOURS=16"}, "[44m", "48;2"},
+        {{"-COLORTERM", "MARSHLIGHT_COLOURS=truecolor"}, "48;2;0;0;170", "[44m"},
+        {{"-COLORTERM"}, "[44m", "48;2"},
+    };
+    for (const Case& c : cases) {
+        Notes n(2);
+        harness::Tmux tmux(n.argv(), n.dir.path(), c.env);
+        ASSERT_TRUE(tmux.wait_for("Editing 1 of 2"));
+        std::string screen = tmux.coloured_screen();
+        EXPECT_TRUE(contains(screen, c.blue)) << c.env[0] << "\n" << screen;
+        EXPECT_FALSE(contains(screen, c.notBlue)) << c.env[0];
+        tmux.key("Escape");
+        ASSERT_TRUE(tmux.wait_exit());
+    }
+}
+
+TEST(Terminals, CharacterSetsFollowTheEnvironment) {
+    {
+        Scene scene;
+        Recorded run(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env({"MARSHLIGHT_CHARSET=cp437"}));
+        run.settled("Press <ENTER> to Continue...");
+        run.tmux.keys({"Enter"});
+        run.settled("This Utility is provided");
+        run.tmux.keys({"Enter"});
+        std::string bytes = run.settled("Processing 1 of 2 files");
+        EXPECT_TRUE(contains(bytes, "^v Change DL Dir \xb3 >< Change CTRL Dir \xb3"));
+        EXPECT_FALSE(contains(bytes, "\xe2\x94\x82"));
+        quit(run.tmux);
+    }
+    {
+        Scene scene;
+        harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env({"MARSHLIGHT_CHARSET=ascii"}));
+        ASSERT_TRUE(tmux.wait_for("Press <ENTER> to Continue..."));
+        tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for("This Utility is provided"));
+        tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for("^v Change DL Dir | >< Change CTRL Dir | <-> Back | <ESC> Target Dir | <Q>uit"));
+        quit(tmux);
+    }
+}
+
+TEST(Terminals, QuillpadOnACodePage437TerminalTakesItsBytes) {
+    Notes n(2);
+    harness::Tmux tmux(n.argv(), n.dir.path(), {"MARSHLIGHT_CHARSET=cp437"});
+    ASSERT_TRUE(tmux.wait_for("Editing 1 of 2"));
+    tmux.send_bytes("\x82\xb3");   // é and │ as the terminal types them
+    tmux.key("Escape");
+    ASSERT_TRUE(tmux.wait_exit());
+    EXPECT_EQ(n.dir.read("notefile").substr(0, 10), std::string("\x82\xb3") + "cord 1  ");
+}
+
+TEST(Terminals, SortdeskInASmallTerminalShowsTheNoticeThenItsScreen) {
+    Scene scene;
+    harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env(), 60, 20);
+    ASSERT_TRUE(tmux.wait_for("needs 80x25; this terminal is 60x20"));
+    tmux.key("Enter");
+    tmux.key("Enter");
+    tmux.key("q");                       // the quit question, on row 23
+    sleepMs(200);
+    EXPECT_FALSE(tmux.wait_for("Quit!", 100));
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for("Quit!  No items will be processed. Are you Sure (Y/N)"));
+    tmux.key("y");
+    ASSERT_TRUE(tmux.wait_for("Thanks for using and supporting SORTDESK"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit());
+}
+
+// xterm as installed sends Alt and a letter as one 8-bit character unless asked for ESC
+// and the letter: Alt-C in QUILLPAD blanks the field only when the program asks.
+TEST(TerminalsXterm, AltLetterReachesTheProgramInAStockXterm) {
+    if (std::system("{ command -v xterm && command -v Xvfb && command -v xdotool; } >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xterm, Xvfb or xdotool is not installed";
+    Notes n(3);
+    const std::string script =
+        "cd '" + n.dir.path() + "' || exit 1\n"
+        "Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display 2>/dev/null & xvfb=$!\n"
+        "term=\n"
+        "trap 'kill $term $xvfb 2>/dev/null' EXIT\n"
+        "trap 'exit 1' INT TERM\n"
+        "for i in $(seq 200); do [ -s display ] && break; sleep 0.05; done\n"
+        "export DISPLAY=:$(cat display)\n"
+        "LANG=C.UTF-8 xterm -geometry 80x25 -e sh -c 'tty > tty; exec \"$0\"' '" + harness::bin("QUILLPAD") + "' & term=$!\n"
+        // QUILLPAD reads keys once its terminal is in raw mode.
+        "for i in $(seq 200); do [ -s tty ] && stty -F \"$(cat tty)\" -a 2>/dev/null | grep -q -- -icanon && break; sleep 0.05; done\n"
+        "sleep 0.2\n"
+        "w=$(xdotool search --sync --class xterm | head -n 1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key --window \"$w\" alt+c\n"
+        "xdotool type --window \"$w\" New\n"
+        "sleep 0.2\n"
+        "xdotool key --window \"$w\" Escape\n"
+        "wait $term\n";
+    n.dir.write("run.sh", script);
+    ASSERT_EQ(std::system(("timeout 60 sh '" + n.dir.file("run.sh") + "' >/dev/null 2>&1").c_str()), 0);
+    std::string written = n.dir.read("notefile");
+    ASSERT_EQ(written.size(), 240u);
+    EXPECT_EQ(written.substr(0, 80), "New" + std::string(77, ' '));
+}

@@ -1,0 +1,296 @@
+// SORTDESK in a real terminal (tmux): V on an entry looks into its upload (a ZIP archive
+// with and without FILE_ID.DIZ, a text file, a broken archive, a missing upload, a
+// folder, hostile bytes in a description), and ESC or Enter gives back the entry screen
+// as it was; the entry screen says when the upload already stands in a download
+// directory of any control directory.
+#include "sortdesk_bbs.h"
+#include "sortdesk_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+using namespace sortdesk_test;
+
+namespace {
+
+// ---- ZIP archives made byte by byte ----------------------------------------------------
+
+struct Member {
+    std::string name;
+    std::string data;
+    bool encrypted = false;
+};
+
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put(std::string& out, std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+// Stored members dated 21 December 2026, 21:14.
+std::string zipOf(const std::vector<Member>& members) {
+    const std::uint32_t time = (21u << 11) | (14u << 5), date = ((2026u - 1980u) << 9) | (12u << 5) | 21u;
+    std::string out, central;
+    for (const Member& m : members) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const auto size = static_cast<std::uint32_t>(m.data.size());
+        const std::uint32_t flags = m.encrypted ? 1 : 0;
+        put(out, 0x04034b50, 4); put(out, 20, 2); put(out, flags, 2); put(out, 0, 2);
+        put(out, time, 2); put(out, date, 2); put(out, crc32(m.data), 4); put(out, size, 4); put(out, size, 4);
+        put(out, static_cast<std::uint32_t>(m.name.size()), 2); put(out, 0, 2);
+        out += m.name + m.data;
+        put(central, 0x02014b50, 4); put(central, 20, 2); put(central, 20, 2); put(central, flags, 2);
+        put(central, 0, 2); put(central, time, 2); put(central, date, 2); put(central, crc32(m.data), 4);
+        put(central, size, 4); put(central, size, 4); put(central, static_cast<std::uint32_t>(m.name.size()), 2);
+        put(central, 0, 2); put(central, 0, 2); put(central, 0, 2); put(central, 0, 2); put(central, 0, 4);
+        put(central, offset, 4);
+        central += m.name;
+    }
+    const auto centralOffset = static_cast<std::uint32_t>(out.size());
+    out += central;
+    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2);
+    put(out, static_cast<std::uint32_t>(members.size()), 2); put(out, static_cast<std::uint32_t>(members.size()), 2);
+    put(out, static_cast<std::uint32_t>(central.size()), 4); put(out, centralOffset, 4); put(out, 0, 2);
+    return out;
+}
+
+// An archive whose end record promises a central directory of cdSize bytes at offset 0.
+std::string endRecordOnly(std::uint32_t entries, std::uint32_t cdSize) {
+    std::string out(cdSize, '\0');
+    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, entries, 2); put(out, entries, 2);
+    put(out, cdSize, 4); put(out, 0, 4); put(out, 0, 2);
+    return out;
+}
+
+// A ZIP64 end record that counts 2^40 files for a central directory of 46 bytes.
+std::string countsTooMany() {
+    std::string out;
+    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
+    put(out, 0, 4); put(out, 0, 4);
+    for (int k = 0; k < 2; ++k) { put(out, 0, 4); put(out, 1u << 8, 4); }   // 2^40 entries
+    put(out, 46, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4);       // size 46, offset 0
+    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1, 4);
+    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
+    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
+    return out;
+}
+
+// A member row of the view: the mark (* encrypted), the name in 45 columns, the size
+// right-aligned in 13, the date.
+std::string memberRow(const std::string& mark, const std::string& name, const std::string& size,
+                      const std::string& date = "12-21-26 21:14") {
+    std::string row = mark + name;
+    row.resize(46, ' ');
+    return row + std::string(13 - size.size(), ' ') + size + "  " + date;
+}
+
+// SORTDESK on a listing of one entry for the upload NAME, up to the entry screen.
+struct OneUpload {
+    Bbs bbs;
+    std::string line;
+    std::unique_ptr<harness::Tmux> tmux;
+
+    explicit OneUpload(const std::string& name, const std::string& description = "An upload") {
+        line = entryLine(name, description);
+        bbs.listing({"Uploads", line, continuation("Second line")});
+    }
+
+    void start() {
+        tmux = std::make_unique<harness::Tmux>(bbs.argv(), bbs.cwd(), bbs.env());
+        ASSERT_TRUE(toFirstEntry(*tmux, "Processing 1 of 1 files"));
+    }
+
+    // V, then the view's frame: the status on row 3, the summary on row 5, the key bar.
+    void view(const std::string& name, const std::string& summary) {
+        const std::vector<std::string> before = tmux->screen();
+        tmux->key("v");
+        ASSERT_TRUE(waitFor(*tmux, "Contents of " + name));
+        expectAt(*tmux, 1, 18, "Marshlight v3.9f File/Upload Directory Manager", attrBar);
+        expectAt(*tmux, 3, 26, "Contents of " + name, attrBar);
+        expectAt(*tmux, 5, 8, " " + summary + " ", attrHeading);
+        const std::string keys = "↑↓ Scroll │ PgUp PgDn Page │ <ESC> or <ENTER> Back to the entry ";
+        expectAt(*tmux, 25, 1 + (80 - widthOf(keys)) / 2, keys, attrBar);
+        EXPECT_FALSE(tmux->cursor_visible());
+        entryScreen = before;
+    }
+
+    // ESC or Enter: the entry screen again, cell for cell, and the key loop goes on.
+    void back(const std::string& key) {
+        tmux->key(key);
+        ASSERT_TRUE(waitFor(*tmux, "Processing 1 of 1 files"));
+        EXPECT_EQ(tmux->screen(), entryScreen);
+        expectAt(*tmux, 10, 1, line, attrText);
+        expectAt(*tmux, 6, 50, "Utilities", attrValue);
+        expectAt(*tmux, 5, 8, "Current Control Directory", attrHeading);
+        EXPECT_FALSE(tmux->cursor_visible());
+        tmux->key("Up");
+        ASSERT_TRUE(waitFor(*tmux, "2: Games"));
+        quitFromEntry(*tmux);
+    }
+
+    std::vector<std::string> entryScreen;
+};
+
+// Hostile sequences a terminal would act on: clear, title, alternate screen off, 8-bit CSI.
+const std::string hostile = "\x1b[2J\x1b]0;PWNED\x07\x1b[?1049l\x9b" "2J";
+
+TEST(UploadViewTmux, ZipWithADescriptionShowsItThenTheMembers) {
+    OneUpload scene("TOOLS.ZIP");
+    std::vector<Member> members{{"README.TXT", "Read me first.\r\n"},
+                                {"file_id.diz", "TOOLS 1.0 - the sysop's toolbox\r\n" + hostile + "\r\n"},
+                                {"TOOLS.EXE", std::string(3000, 'x')}};
+    for (int k = 1; k <= 30; ++k) members.push_back({"PART" + std::to_string(k) + ".DAT", std::string(k, 'p')});
+    scene.bbs.upload("TOOLS.ZIP", zipOf(members));
+    scene.start();
+    const std::string title = scene.tmux->query("#{pane_title}");
+    const auto size = zipOf(members).size();
+    scene.view("TOOLS.ZIP", "ZIP archive, " + std::to_string(size / 1000) + "," +
+                                std::to_string(size % 1000 + 1000).substr(1) + " bytes, 33 files");
+    harness::Tmux& tmux = *scene.tmux;
+    expectAt(tmux, 7, 1, "file_id.diz:", attrText);
+    expectAt(tmux, 8, 1, "TOOLS 1.0 - the sysop's toolbox", attrValue);
+    // ESC, BEL and the 8-bit CSI show as their glyphs; the terminal is untouched.
+    expectAt(tmux, 9, 1, "←[2J←]0;PWNED•←[?1049l¢2J", attrValue);
+    EXPECT_EQ(tmux.query("#{pane_title}"), title);
+    EXPECT_TRUE(tmux.alternate_screen_on());
+    expectAt(tmux, 1, 18, "Marshlight v3.9f", attrBar);
+    expectAt(tmux, 11, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    expectAt(tmux, 12, 1, memberRow(" ", "README.TXT", "16"), attrText);
+    expectAt(tmux, 14, 1, memberRow(" ", "TOOLS.EXE", "3,000"));
+    expectAt(tmux, 24, 8, "Lines 1 to 17 of 38", attrText);
+    // Down, PgDn and PgUp scroll; the end and the start hold.
+    tmux.key("Down");
+    ASSERT_TRUE(waitFor(tmux, "Lines 2 to 18 of 38"));
+    expectAt(tmux, 7, 1, "TOOLS 1.0 - the sysop's toolbox");
+    tmux.keys({"PageDown", "PageDown"});
+    ASSERT_TRUE(waitFor(tmux, "Lines 22 to 38 of 38"));
+    expectAt(tmux, 23, 1, memberRow(" ", "PART30.DAT", "30"));
+    tmux.key("PageUp");
+    ASSERT_TRUE(waitFor(tmux, "Lines 5 to 21 of 38"));
+    tmux.keys({"PageUp", "Up"});
+    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 38"));
+    scene.back("Escape");
+}
+
+TEST(UploadViewTmux, ZipWithoutADescriptionListsItsMembersAndMarksTheEncrypted) {
+    OneUpload scene("GAME.ZIP");
+    scene.bbs.upload("GAME.ZIP", zipOf({{"GAME.EXE", "MZ game"}, {"LEVELS/", ""}, {"SECRET.DAT", "x", true}}));
+    scene.start();
+    scene.view("GAME.ZIP", "ZIP archive, " + std::to_string(zipOf({{"GAME.EXE", "MZ game"}, {"LEVELS/", ""},
+                                                                      {"SECRET.DAT", "x", true}}).size()) +
+                               " bytes, 3 files");
+    harness::Tmux& tmux = *scene.tmux;
+    expectAt(tmux, 7, 1, "Encrypted: 1 of 3 files need a password (marked *).", attrText);
+    expectAt(tmux, 8, 1, " Name", attrValue);
+    expectAt(tmux, 9, 1, memberRow(" ", "GAME.EXE", "7"));
+    expectAt(tmux, 10, 1, memberRow(" ", "LEVELS/", "0"));
+    expectAt(tmux, 11, 1, memberRow("*", "SECRET.DAT", "1"));
+    EXPECT_EQ(tmux.row(24), std::string(80, ' '));   // everything fits: no line count
+    scene.back("Enter");
+}
+
+// One line of words under the summary for what is no archive to list.
+TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
+    struct Case {
+        std::string name;
+        std::string bytes;        // "" with make: nothing made under the name
+        std::string summary;
+        std::string firstLine;
+        bool folder = false;
+    };
+    const std::string broken = "PK\x03\x04 not really an archive";
+    const std::string bigDescription = zipOf({{"FILE_ID.DIZ", std::string(70000, 'd')}});
+    const std::string locked = zipOf({{"desc.sdi", "secret", true}});
+    const std::string notes = "First line\r\n\tTabbed\r\nThird\x1a" "after the end";
+    const std::vector<Case> cases{
+        {"NOTES.TXT", notes, "Text file, " + std::to_string(notes.size()) + " bytes", "First line"},
+        {"BROKEN.ZIP", broken, "Broken ZIP archive, " + std::to_string(broken.size()) + " bytes",
+         "The archive cannot be read: not a zip archive."},
+        {"EMPTY.ZIP", zipOf({}), "ZIP archive, 22 bytes, 0 files", "The archive is empty: it holds no files."},
+        {"GONE.ZIP", "", "Upload missing", "C:\\BBS\\UP\\GONE.ZIP does not exist."},
+        {"FOLDER.ZIP", "", "Not a plain file", "C:\\BBS\\UP\\FOLDER.ZIP is a folder, a link or a device.", true},
+        {"PICTURE.GIF", std::string("GIF89a\x01\x00\x02\x00", 10), "10 bytes: not an archive", ""},
+        {"HUGE.ZIP", endRecordOnly(30000, 1100000), "Huge ZIP archive, 1,100,022 bytes",
+         "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 "},
+        {"COUNTS.ZIP", countsTooMany(), "Broken ZIP archive, " + std::to_string(countsTooMany().size()) + " bytes",
+         "The archive cannot be read: its end record counts more files than its central"},
+        {"BIGDIZ.ZIP", bigDescription, "ZIP archive, 70," + std::to_string(bigDescription.size() - 70000) + " bytes, 1 file",
+         "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown."},
+        {"LOCKED.ZIP", locked, "ZIP archive, " + std::to_string(locked.size()) + " bytes, 1 file",
+         "desc.sdi is not shown: it is encrypted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneUpload scene(c.name);
+        if (c.folder) scene.bbs.dir.make_dir("c/BBS/UP/" + c.name);
+        else if (!c.bytes.empty()) scene.bbs.upload(c.name, c.bytes);
+        scene.start();
+        scene.view(c.name, c.summary);
+        if (!c.firstLine.empty()) {
+            expectAt(*scene.tmux, 7, 1, c.firstLine);
+        } else {
+            EXPECT_EQ(scene.tmux->row(7), std::string(80, ' '));
+        }
+        if (c.name == "NOTES.TXT") {
+            expectAt(*scene.tmux, 8, 1, "        Tabbed", attrValue);
+            EXPECT_EQ(cells(*scene.tmux, 9, 1, 6), "Third ");   // nothing after the Ctrl-Z
+            EXPECT_EQ(scene.tmux->row(10), std::string(80, ' '));
+        }
+        scene.back("Escape");
+    }
+}
+
+// ---- already on the board -----------------------------------------------------------------
+
+TEST(BoardHintTmux, AnUploadAlreadyInADownloadDirectoryOfAnyControlDirectory) {
+    Bbs bbs;
+    const std::string dup = entryLine("DUP.ZIP", "On the board under the second control directory");
+    const std::string other = entryLine("OTHER.ZIP", "On the board twice, sizes differ in the first");
+    const std::string fresh = entryLine("FRESH.ZIP", "Nowhere on the board");
+    bbs.listing({dup, other, fresh});
+    bbs.upload("DUP.ZIP", "same bytes");
+    bbs.upload("OTHER.ZIP", "other bytes");
+    bbs.upload("FRESH.ZIP", "fresh");
+    bbs.dir.write("d/ARC/dup.zip", "same bytes");            // TWO.CTL's Archive, other case
+    bbs.dir.write("c/FILES/TEXT/OTHER.ZIP", "older");        // ONE.CTL's third directory
+    bbs.dir.write("d/ARC/OTHER.ZIP", "other bytes");
+    bbs.dir.write("c/FILES/UTIL/FRESH.ZIP.OLD", "fresh");   // a longer name is no match
+    bbs.dir.make_dir("d/games/FRESH.ZIP");                  // nor is a folder
+    // The upload directory as a download directory of TWO.CTL: the upload itself is no match.
+    bbs.dir.write("c/BBS/NODE/TWO.CTL", lines({"2", "\"Archive\",9,\"D:\\ARC\\\",0", "\"Uploads\",8,\"c:\\BBS\\UP\\\",0",
+                                               "0", "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
+
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 3 files"));
+    expectAt(tmux, 9, 1, "Already on board: ", attrText);
+    expectAt(tmux, 9, 19, "D:\\ARC\\", attrValue);
+    expectAt(tmux, 9, 26, " (same size)", attrText);
+    EXPECT_EQ(cells(tmux, 9, 38, 43), std::string(43, ' '));
+    expectAt(tmux, 10, 1, dup, attrText);
+
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
+    expectAt(tmux, 9, 1, "Already on board: C:\\FILES\\TEXT\\ ", attrText);
+    EXPECT_EQ(tmux.row(9).find("same size"), std::string::npos);
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
+    EXPECT_EQ(tmux.row(9), std::string(80, ' '));
+    tmux.key("-");
+    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 3 files"));
+    expectAt(tmux, 9, 19, "C:\\FILES\\TEXT\\", attrValue);
+    quitFromEntry(tmux);
+}
+
+}  // namespace
