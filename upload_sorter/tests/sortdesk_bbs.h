@@ -132,7 +132,9 @@ inline std::map<std::string, std::string> tree(const std::string& root) {
             all[relative] = "<folder>";
         else {
             std::ifstream in(it->path(), std::ios::binary);
-            all[relative] = std::string(std::istreambuf_iterator<char>(in), {});
+            std::string bytes(static_cast<std::size_t>(it->file_size()), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            all[relative] = bytes;
         }
     }
     return all;
