@@ -136,7 +136,7 @@ void loadListing() {
     if (i < 2) {
         // A journal left by a run stopped after it had replaced the listing: nothing is left
         // to finish.
-        removeJournal();
+        if (listing.lineCount >= 0) removeJournal();
         locate(12, 27);
         print_line("There are no files to move!");
         if (listing.lineCount < 0) report_at_end("There are no files to move!");

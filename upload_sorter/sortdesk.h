@@ -93,8 +93,8 @@ void loadControlDirectory();
 void readControlFile(const std::string& name, ControlDirectory& control);
 void enterBbsDir();
 // Holds the BBS for this run (its listing); a second SORTDESK on it meanwhile says so and
-// ends.
-void holdTheBbs();
+// ends. False when there is no listing to hold.
+bool holdTheBbs();
 // Removes what a run stopped in its move phase left behind: half-made copies in the
 // folders its journal names, and the listing or journal it was writing. Its journal stays
 // for the move phase.

@@ -155,11 +155,14 @@ std::string targetPathOf(const ControlDirectory& control, int t) {
     return {};
 }
 
-void holdTheBbs() {
+bool holdTheBbs() {
     // The listing is held, not the folder, so that a packer's lock on another file of the
     // BBS directory never stops SORTDESK; the move phase holds the new listing before it
-    // takes the old one's place.
-    if (lock_for_run(sortdesk.config.bbsDir + "\\UPLOADS") != 0) return;
+    // takes the old one's place. Without a listing there is nothing to hold (the run ends
+    // with "There are no files to move!").
+    const std::string listing = sortdesk.config.bbsDir + "\\UPLOADS";
+    if (file_exists(listing) == 0) return false;
+    if (lock_for_run(listing) != 0) return true;
     const char* const message = "SORTDESK is already running on this BBS";
     locate(12, 21);
     print_line(message);
@@ -206,6 +209,5 @@ void runStartUp() {
     print_text("\x1b[3H");
     close_files({configFile});
     enterBbsDir();
-    holdTheBbs();
-    clearStoppedRun();
+    if (holdTheBbs()) clearStoppedRun();
 }
