@@ -27,7 +27,7 @@ long microsecondsSince(Clock::time_point& from) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: sortdesk_journal_bench NODE-HOME-DIR CONTROL-INDEX\n");
+        std::fprintf(stderr, "usage: sortdesk_journal_cost NODE-HOME-DIR CONTROL-INDEX\n");
         return 2;
     }
     console_start(argc, argv);

@@ -4,7 +4,7 @@
 # drives (20 KB copies):
 #   - the move phase: a whole run less a run that quits at the last entry (the same
 #     start-up, load and browsing), best of three;
-#   - the journal: measured inside the process by build/bench/sortdesk_journal_bench on
+#   - the journal: measured inside the process by build/bench/sortdesk_journal_cost on
 #     the same BBS: the plan (a name check per destination, where each description
 #     file's first block goes), the journal written whole and flushed, the commit of the
 #     description files at the end, and the journal's removal; best of three.
@@ -12,12 +12,12 @@
 # fail. Both drives are folders of one file system here (no second file system is
 # mounted), as in bench/sortdesk_move.sh.
 set -u
-build=${1:-build}
-sortdesk="$build/bin/SORTDESK"
-journal="$build/bench/sortdesk_journal_bench"
+bin=${1:-build/bin}
+sortdesk="$bin/SORTDESK"
+journal="$bin/../bench/sortdesk_journal_cost"
 [ -x "$sortdesk" ] && [ -x "$journal" ] || { echo "sortdesk_journal.sh: $sortdesk or $journal not built"; exit 0; }
 sortdesk=$(cd "$(dirname "$sortdesk")" && pwd)/SORTDESK
-journal=$(cd "$(dirname "$journal")" && pwd)/sortdesk_journal_bench
+journal=$(cd "$(dirname "$journal")" && pwd)/sortdesk_journal_cost
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-sortdesk-journal-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
