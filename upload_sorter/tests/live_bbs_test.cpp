@@ -1,11 +1,15 @@
 // SORTDESK on a live multi-node BBS, as real processes on the scratch BBS with two drives:
 // entries assigned under two control directories, uploads appended to UPLOADS while the
 // sysop browses and while the move phase waits at the missing-directory dialog (under
-// tmux), a listing changed underneath, a second SORTDESK while one runs, and the start-up
-// failures repeated on standard error.
+// tmux), a listing changed underneath, a run killed in its move phase and finished by the
+// next, a second SORTDESK while one runs, and the start-up failures repeated on standard
+// error.
 #include "sortdesk_bbs.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 using namespace sortdesk_test;
 
@@ -128,6 +132,39 @@ TEST(LiveBbs, AListingChangedUnderneathIsLeftAsItIs) {
     EXPECT_EQ(scene.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
     // The journal stays while the listing still holds the filed entries.
     EXPECT_TRUE(scene.bbs.dir.exists("c/BBS/UPLOADS.JNL"));
+}
+
+// A run killed while its move phase waits at the dialog (its first entry moved and
+// filed) is finished by the next run, which also takes the upload that came meanwhile:
+// the first entry is filed once, nothing is "file missing", the journal goes.
+TEST(LiveBbs, ARunKilledInItsMovePhaseIsFinishedByTheNext) {
+    AppendScene scene;
+    {
+        harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+        ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
+        tmux.type(helpPrompts + assign(1, 1) + assign(1, 5));
+        ASSERT_TRUE(tmux.wait_for("apparently does not exist", 10000));
+        tmux.signal(SIGKILL);
+        ASSERT_TRUE(tmux.wait_exit(10000));
+    }
+    ASSERT_TRUE(scene.bbs.dir.exists("c/BBS/UPLOADS.JNL"));
+    ASSERT_EQ(scene.bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "one");
+    const std::string late = entryLine("LATE.ZIP", "Uploaded after the stop");
+    appendTo(scene.listingPath(), lines({late}));
+    scene.bbs.upload("LATE.ZIP", "late");
+    scene.bbs.dir.make_dir("c/FILES/MISSING");
+
+    auto again = runSortdesk(scene.bbs, helpPrompts + assign(1, 1) + assign(1, 5) + assign(3, 3) + closingPrompts);
+    ASSERT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.out.find("Not moved"), std::string::npos) << again.out;
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/DIR1"), lines({scene.one, continuation("One's line"), " ", scene.two}));
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/DIR3"), lines({late}));
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "one");
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
+    EXPECT_EQ(scene.bbs.dir.read("c/FILES/TEXT/LATE.ZIP"), "late");
+    EXPECT_FALSE(scene.bbs.dir.exists("c/BBS/Uploads.tmp"));
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    EXPECT_FALSE(scene.bbs.dir.exists("c/BBS/UPLOADS.JNL"));
 }
 
 // A second SORTDESK on the same BBS while one runs says so and writes nothing; the first
