@@ -92,6 +92,30 @@ TEST(LiveBbs, UploadsAppendedWhileBrowsingAreKeptAfterTheBlankLine) {
     EXPECT_EQ(scene.bbs.dir.read("c/FILES/UTIL/TWO.ZIP"), "two");
 }
 
+// A listing that ends with a DOS end-of-file mark, with old text behind it that was never
+// read: a node appends after all of it, or in place of the mark. Either way only what
+// the node appended is kept.
+TEST(LiveBbs, AppendsBehindOrInPlaceOfTheEndMarkAreKept) {
+    for (bool inPlaceOfTheMark : {false, true}) {
+        SCOPED_TRACE(inPlaceOfTheMark ? "in place of the mark" : "behind the mark");
+        AppendScene scene;
+        const std::string loaded = lines({scene.one, continuation("One's line"), scene.two});
+        const std::string behind = inPlaceOfTheMark ? "\x1A" : "\x1A" "old text, never read\r\n";
+        scene.bbs.dir.write("c/BBS/UPLOADS", loaded + behind);
+        const std::string appended = lines({entryLine("NEW.ZIP", "Appended by a node")});
+        auto append = [&] {
+            if (inPlaceOfTheMark)
+                scene.bbs.dir.write("c/BBS/UPLOADS", loaded + appended);
+            else
+                appendTo(scene.listingPath(), appended);
+        };
+        runInSteps(scene.bbs, {{"Press <ENTER>", nullptr, helpPrompts},
+                               {"Processing 1 of 2", append, assign(1, 1) + assign(1, 1)},
+                               {"Sortdesk has completed its work!", nullptr, closingPrompts}});
+        EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), " \r\n" + appended);
+    }
+}
+
 // The move phase waits at the dialog for C:\FILES\MISSING\ while a node appends; the
 // directory is made meanwhile, and N lets the phase test it again.
 TEST(LiveBbs, UploadsAppendedWhileTheMovePhaseWaitsAreKept) {
