@@ -92,19 +92,28 @@ TEST(LiveBbs, UploadsAppendedWhileBrowsingAreKeptAfterTheBlankLine) {
     EXPECT_EQ(scene.bbs.dir.read("c/FILES/UTIL/TWO.ZIP"), "two");
 }
 
-// A listing that ends with a DOS end-of-file mark, with old text behind it that was never
-// read: a node appends after all of it, or in place of the mark. Either way only what
-// the node appended is kept.
-TEST(LiveBbs, AppendsBehindOrInPlaceOfTheEndMarkAreKept) {
-    for (bool inPlaceOfTheMark : {false, true}) {
-        SCOPED_TRACE(inPlaceOfTheMark ? "in place of the mark" : "behind the mark");
+// The listing's end as the load met it, and a node's append behind it: after a DOS
+// end-of-file mark and old text behind it that was never read, in place of that mark, or
+// right after a last line that had no line end (the append joins that line on disk).
+// Either way only what the node appended is kept.
+TEST(LiveBbs, AppendsBehindTheListingsEndAreKept) {
+    struct Case {
+        const char* what;
+        std::string end;    // what stood after the loaded lines
+        bool replaceEnd;    // the append takes its place
+    };
+    const Case cases[] = {{"behind the mark", "\x1A" "old text, never read\r\n", false},
+                          {"in place of the mark", "\x1A", true},
+                          {"after a last line without a line end", "", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         AppendScene scene;
-        const std::string loaded = lines({scene.one, continuation("One's line"), scene.two});
-        const std::string behind = inPlaceOfTheMark ? "\x1A" : "\x1A" "old text, never read\r\n";
-        scene.bbs.dir.write("c/BBS/UPLOADS", loaded + behind);
+        std::string loaded = lines({scene.one, continuation("One's line"), scene.two});
+        if (c.end.empty()) loaded.resize(loaded.size() - 2);
+        scene.bbs.dir.write("c/BBS/UPLOADS", loaded + c.end);
         const std::string appended = lines({entryLine("NEW.ZIP", "Appended by a node")});
         auto append = [&] {
-            if (inPlaceOfTheMark)
+            if (c.replaceEnd)
                 scene.bbs.dir.write("c/BBS/UPLOADS", loaded + appended);
             else
                 appendTo(scene.listingPath(), appended);
@@ -113,6 +122,7 @@ TEST(LiveBbs, AppendsBehindOrInPlaceOfTheEndMarkAreKept) {
                                {"Processing 1 of 2", append, assign(1, 1) + assign(1, 1)},
                                {"Sortdesk has completed its work!", nullptr, closingPrompts}});
         EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), " \r\n" + appended);
+        EXPECT_EQ(scene.bbs.dir.read("c/FILES/UTIL/TWO.ZIP"), "two");
     }
 }
 
