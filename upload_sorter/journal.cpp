@@ -130,11 +130,9 @@ void clearStoppedRun() {
     readJournal(stopped);
     // Its copies grew under hidden names in the target folders, its backup in the BBS
     // directory.
-    std::set<std::string> folders{upperCase(sortdesk.config.bbsDir)};
+    std::set<std::string> folders{upperCase(sortdesk.config.bbsDir + "\\")};
     remove_copy_leftovers(sortdesk.config.bbsDir);
-    for (const PlannedEntry& entry : stopped.entries) {
-        if (entry.targetPath.size() < 2) continue;
-        const std::string folder = entry.targetPath.substr(0, entry.targetPath.size() - 1);
-        if (folders.insert(upperCase(folder)).second) remove_copy_leftovers(folder);
-    }
+    for (const PlannedEntry& entry : stopped.entries)
+        if (!entry.targetPath.empty() && folders.insert(upperCase(entry.targetPath)).second)
+            remove_copy_leftovers(entry.targetPath);
 }

@@ -73,7 +73,7 @@ TEST(CopyLeftovers, OnlyTheWorkFilesOfEndedCopiesGo) {
     start_console_in(scratch);
     int held = open(scratch.file("c/up/.copy-Held01").c_str(), O_RDONLY);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    remove_copy_leftovers("C:\\UP");
+    remove_copy_leftovers("C:\\UP\\");
     close(held);
     EXPECT_FALSE(scratch.exists("c/up/.copy-Ab3xYz"));
     for (const char* kept : {"c/up/.copy-Held01", "c/up/.copy-short", "c/up/copy-ABCDEF", "c/up/FILE.ZIP"})
