@@ -231,6 +231,7 @@ void prepareSpawn(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attrib
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigaddset(&defaults, SIGTERM);   // a run that finishes when stopped ignores these itself
     sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attributes, &defaults);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <csignal>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +38,9 @@ const std::vector<std::string>& environmentEntries() {
 
 void console_start(int argc, char** argv) {
     arguments.assign(argv, argv + argc);
+    // A write past the file size limit (ulimit -f) then fails like a full disk, with the
+    // program's own clean-up, instead of killing it with its work files left behind.
+    signal(SIGXFSZ, SIG_IGN);
     takeEnvironment();
     std::string problem;
     std::vector<char> cwd(4096);

@@ -155,7 +155,7 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
         if (file_size_limit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);   // the program itself must cope with the limit
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(file_size_limit);
             setrlimit(RLIMIT_FSIZE, &limit);

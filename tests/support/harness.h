@@ -59,7 +59,7 @@ struct RunResult {
 
 // Runs argv[0] (a path) with the arguments in cwd. env holds "NAME=value" entries that
 // are added to (or replace in) the test's own environment; "-NAME" removes one. input goes to standard input, which
-// is then closed. file_size_limit > 0 sets RLIMIT_FSIZE in the child (SIGXFSZ ignored).
+// is then closed. file_size_limit > 0 sets RLIMIT_FSIZE in the child (SIGXFSZ at its default).
 RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
               const std::vector<std::string>& env = {}, const std::string& input = "",
               long file_size_limit = 0, int timeout_seconds = 30);
