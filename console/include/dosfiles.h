@@ -102,8 +102,8 @@ std::int32_t disk_free(std::string_view drive = {});       // saturated, never n
 
 // Holds the named file (the file a link leads to) for this program alone until it ends:
 // 0 when another running program holds it, else -1 (also when there is nothing to hold).
-// A file not made yet is held through its folder, and then no other file of that folder
-// can be held meanwhile. A held file is let go when its program ends, however it ends,
+// A file not made yet is held by its name (in any letter case), and two different files
+// never hold each other. A held file is let go when its program ends, however it ends,
 // so one left by a killed run never blocks.
 int lock_for_run(std::string_view name);
 // From now on SIGTERM and SIGINT delete the named work file before they end the program
