@@ -52,19 +52,22 @@ int replaceAcrossFileSystems(int source, const std::string& target, const struct
 }
 
 // A file of several names: the new contents are written into it, once the new file is
-// on disk, with room for all of it taken first; only then does the new file go. A
-// power loss during the rewrite leaves the complete new file under its own name.
-int rewriteInPlace(int source, const std::string& target, off_t newSize) {
+// on disk, with room for all of it taken first (holes of a sparse file too); only then
+// does the new file go. A power loss or a failure during the rewrite leaves the complete
+// new file under its own name; began tells the caller the old contents are gone.
+int rewriteInPlace(int source, const std::string& target, off_t newSize, bool& began) {
+    began = false;
     int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
     struct stat old {};
     int error = fstat(fd, &old) == 0 ? 0 : errno;
-    if (error == 0 && newSize > old.st_size) {
+    if (error == 0 && newSize > 0) {
         error = posix_fallocate(fd, 0, newSize);
-        if (error != 0 && ftruncate(fd, old.st_size) != 0) { /* as it was, as far as it goes */ }
+        if (error != 0 && newSize > old.st_size && ftruncate(fd, old.st_size) != 0) { /* as it was, as far as it goes */ }
     }
     char buffer[65536];
     bool readFailed = false;
+    began = error == 0;
     if (error == 0) error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
     if (error == 0 && ftruncate(fd, newSize) != 0) error = errno;
     if (error == 0 && syncFailed(fd)) error = errno;
@@ -102,6 +105,7 @@ void replace_file(std::string_view source, std::string_view target) {
     forget_work_file(from.path);
     int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
     int error = fd >= 0 ? 0 : errno;
+    bool rewriteBegan = false;
     if (error == 0 && syncFailed(fd)) error = errno;
     if (error == 0 && to.exists && !manyNames) {
         // The replacement keeps the old file's permissions (and owner where allowed).
@@ -110,7 +114,7 @@ void replace_file(std::string_view source, std::string_view target) {
     }
     if (error == 0 && manyNames) {
         syncFolder(folderOf(from.path));   // the complete new file findable after a power loss
-        error = rewriteInPlace(fd, finalPath, fromInfo.st_size);
+        error = rewriteInPlace(fd, finalPath, fromInfo.st_size, rewriteBegan);
         if (error == 0) unlink(from.path.c_str());
     } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {
         error = errno;
@@ -122,6 +126,7 @@ void replace_file(std::string_view source, std::string_view target) {
     if (fd >= 0) close(fd);
     if (error == 0) syncFolder(folderOf(finalPath));
     release_stop_signals(held);
+    if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);
     fail_tool_with_dos_error(dos_error_from_errno(error));
 }

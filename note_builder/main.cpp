@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
         endUnchanged("Writing failed (disk full?): 'notefile' unchanged.");
     }
     replace_file(newNotefileName, notefileName);
+    if (tool_error_number() == tool_target_unfinished)
+        endUnchanged("'notefile' damaged: new one in 'notefile.@@@'.");
     if (error_pending() != 0) {
         delete_file(newNotefileName);
         endUnchanged("Cannot replace 'notefile': left unchanged.");

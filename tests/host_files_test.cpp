@@ -185,6 +185,31 @@ TEST(FilesAsTheyAre, TwoRunsOfAPackerAtOnce) {
     }
 }
 
+// A data file of several names on a full disk: the rewrite in place needs room where
+// the file has holes, so the room is taken before the old contents are touched; the run
+// then leaves the data file as it was.
+TEST(FilesAsTheyAre, APackerOnAFullDiskLeavesASparseDataFileOfSeveralNamesWhole) {
+    harness::ScratchDir dir;
+    dir.make_dir("bbs");
+    harness::SmallFileSystem small(dir.file("bbs"), "700k");
+    if (!small.mounted()) GTEST_SKIP() << "a small file system needs root";
+    const PrivDat priv(6000);
+    dir.write("bbs/priv.dat", priv.original);
+    {
+        int fd = open(dir.file("bbs/priv.dat").c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 65536, 458752), 0);
+        close(fd);
+    }
+    ASSERT_EQ(link(dir.file("bbs/priv.dat").c_str(), dir.file("bbs/other.dat").c_str()), 0);
+    const std::string before = dir.read("bbs/priv.dat");
+    auto result = harness::run({harness::bin("XFERTRIM")}, dir.file("bbs"));
+    EXPECT_TRUE(contains(result.out, "priv.dat left unchanged")) << result.out;
+    EXPECT_FALSE(contains(result.out, "All Done!"));
+    expectBytes(dir.read("bbs/priv.dat"), before, "the data file");
+    EXPECT_FALSE(dir.exists("bbs/priv.@@@"));
+}
+
 // ---- SORTDESK -------------------------------------------------------------------------------
 
 struct SmallSort {

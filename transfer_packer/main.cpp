@@ -118,6 +118,8 @@ void replaceDataFile() {
                                    : "priv.dat left unchanged: it cannot be read");
     }
     replace_file(packedName, dataName);
+    if (tool_error_number() == tool_target_unfinished)
+        stopWith("priv.dat damaged by a disk error: the packed file is kept in priv.@@@");
     if (error_pending()) {
         delete_files(packedName);
         stopWith("priv.dat left unchanged: it cannot be replaced");

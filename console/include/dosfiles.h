@@ -69,7 +69,9 @@ void delete_file(std::string_view name);
 void rename_file(std::string_view old_name, std::string_view new_name);
 // Replaces target by the complete file source in one step (the source is flushed to
 // disk first, then renamed over the target); tool error on failure, target untouched. A
-// target that is a link is replaced where it leads (see docs/console-files.md).
+// target that is a link is replaced where it leads (see docs/console-files.md). A target
+// of several names is rewritten in place: a failure after that began gives
+// tool_target_unfinished, and the source, the only whole copy now, must be kept.
 void replace_file(std::string_view source, std::string_view target);
 int file_exists(std::string_view name);                     // -1 exists, 0 not
 // -1 when the name is a plain file: a regular file that is not a symbolic link (a file
@@ -144,7 +146,7 @@ int tool_error_number();
 
 // Tool error numbers that programs tell apart.
 inline constexpr int tool_file_not_found = 53, tool_file_exists = 58, tool_name_too_long = 64;
-inline constexpr int tool_not_same_drive = 74;
+inline constexpr int tool_not_same_drive = 74, tool_target_unfinished = 100;
 
 // The words for an error in a message ("file not found", "disk full", ...), from one
 // table for both kinds of number; "" for a number the table has no words for.

@@ -254,6 +254,28 @@ TEST(ReplaceFile, ALinkedTargetIsReplacedWhereTheLinkLeads) {
     EXPECT_EQ(count, 1u) << "no work file left beside the link's file";
 }
 
+// A rewrite in place that fails after it began (here the file size limit) cannot be
+// undone: the caller is told so, and the complete new file stays under its own name.
+TEST(ReplaceFile, ARewriteInPlaceThatFailsHalfWayKeepsTheNewFile) {
+    harness::ScratchDir scratch;
+    scratch.write("c/notefile", patterned(20000));
+    start_console_in(scratch);
+    ASSERT_EQ(link(scratch.file("c/notefile").c_str(), scratch.file("c/notes.lnk").c_str()), 0);
+    const std::string fresh = patterned(12000).substr(0, 11999) + "!";
+    scratch.write("c/notefile.@@@", fresh);
+    EXPECT_EQ(exit_code_of_child([] {
+                  replace_file("notefile.@@@", "notefile");
+                  return tool_error_number() == tool_target_unfinished ? 0 : 1;
+              },
+                                 8192),
+              0);
+    EXPECT_EQ(scratch.read("c/notefile.@@@"), fresh);
+    EXPECT_EQ(tool_error_words(tool_target_unfinished), "target file only partly rewritten");
+    // Failures before the rewrite began leave the target as it was, with the usual numbers.
+    replace_file("missing.@@@", "notefile");
+    EXPECT_EQ(tool_error_number(), tool_file_not_found);
+}
+
 // ---- plain files ----------------------------------------------------------------------------
 
 TEST(PlainFile, OnlyARegularFileThatIsNoSymbolicLink) {
