@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -215,6 +217,34 @@ TEST(RenameFile, WithoutNoReplaceRenameOrHardLinksStillNeverReplaces) {
         EXPECT_EQ(scratch.read("c/UP/dup.zip"), "upload");
         EXPECT_EQ(scratch.read("c/FILES/dup.zip"), "already there");
     }
+}
+
+// A folder that takes new names but lets none go (append-only, as root could make it):
+// the move by a hard link could not remove the old name, so it is no move at all, never
+// a file under both names.
+TEST(RenameFile, AHardLinkWhoseOldNameCannotGoIsUndone) {
+    harness::ScratchDir scratch;
+    scratch.write("c/UP/new.zip", "new");
+    scratch.make_dir("c/FILES");
+    start_console_in(scratch);
+    const std::string folder = scratch.file("c/UP");
+    auto setAppendOnly = [&](bool on) {
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                    (flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+        return done;
+    };
+    if (!setAppendOnly(true)) GTEST_SKIP() << "an append-only folder needs root and a file system that has it";
+    setenv("MARSHLIGHT_FS_LACKS", "rename-noreplace", 1);
+    rename_file("UP\\new.zip", "FILES\\new.zip");
+    const int error = tool_error_number();
+    unsetenv("MARSHLIGHT_FS_LACKS");
+    setAppendOnly(false);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(scratch.read("c/UP/new.zip"), "new");
+    EXPECT_FALSE(scratch.exists("c/FILES/new.zip"));
 }
 
 // ---- replacing data files that are links --------------------------------------------------
