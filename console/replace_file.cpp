@@ -57,7 +57,10 @@ int replaceAcrossFileSystems(int source, const std::string& target, const struct
 // new file under its own name; began tells the caller the old contents are gone.
 int rewriteInPlace(int source, const std::string& target, off_t newSize, bool& began) {
     began = false;
-    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Read too: where the file system has no fallocate, the C library takes the room by
+    // reading and writing a byte of each block.
+    int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
     struct stat old {};
     int error = fstat(fd, &old) == 0 ? 0 : errno;
