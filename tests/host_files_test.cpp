@@ -210,6 +210,33 @@ TEST(FilesAsTheyAre, APackerOnAFullDiskLeavesASparseDataFileOfSeveralNamesWhole)
     EXPECT_FALSE(dir.exists("bbs/priv.@@@"));
 }
 
+// RECFORGE building the folder's first note file (stopped half way) does not hold the
+// other packer's data file: XFERTRIM packs priv.dat meanwhile.
+TEST(FilesAsTheyAre, APackerBuildingANewFileDoesNotHoldTheOthersFile) {
+    const std::vector<Packer> both = packers(32767);
+    const Packer& recforge = both[1];
+    const PrivDat priv(30);
+    harness::ScratchDir dir;
+    dir.write("bbs/rawnote", recforge.input);
+    dir.write("bbs/priv.dat", priv.original);
+    const std::string work = dir.file("bbs/notefile.@@@");
+    pid_t first = start(harness::bin("RECFORGE"), dir.file("bbs"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sizeOf(work) <= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(first, SIGSTOP);
+    int status = 0;
+    const bool stoppedInTime = waitpid(first, &status, WUNTRACED) == first && WIFSTOPPED(status) && sizeOf(work) > 0;
+    auto other = harness::run({harness::bin("XFERTRIM")}, dir.file("bbs"));
+    kill(first, SIGCONT);
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(contains(other.out, "All Done!")) << other.out;
+    EXPECT_EQ(dir.read("bbs/priv.dat"), priv.packed);
+    expectBytes(dir.read("bbs/notefile"), recforge.output, "the note file, whole");
+    if (!stoppedInTime) GTEST_SKIP() << "RECFORGE ended before it could be stopped";
+}
+
 // ---- SORTDESK -------------------------------------------------------------------------------
 
 struct SmallSort {
