@@ -65,7 +65,7 @@ void installHandlers() {
     if (hangUp.sa_handler == SIG_DFL) signal(SIGHUP, SIG_IGN);
 }
 
-// Opens a file and locks it without waiting; -1 when it cannot, with taken 0 when
+// Opens a file (or folder) and locks it without waiting; -1 when it cannot, with taken 0 when
 // another program holds it, -1 when there is nothing to hold (the run's own steps then
 // meet the cause).
 int lockedOpen(const std::string& path, int& taken) {
@@ -95,12 +95,16 @@ int nameLock(const std::string& folder, const std::string& name, int& taken) {
                                static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
                                static_cast<unsigned long long>(hash));
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
     socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(length));
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) return fd;
-    if (errno == EADDRINUSE) taken = 0;
-    close(fd);
-    return -1;
+    if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) return fd;
+    bool inUse = fd >= 0 && errno == EADDRINUSE;
+    if (fd >= 0) close(fd);
+    if (inUse) {
+        taken = 0;
+        return -1;
+    }
+    // Where sockets are barred (a confined service), the whole folder is held instead.
+    return lockedOpen(folder, taken);
 }
 
 }  // namespace
