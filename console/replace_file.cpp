@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "copy_bytes.h"
@@ -17,6 +18,10 @@
 #include "run_guard.h"
 
 namespace {
+
+// Set on the new file while it is rewritten into a file of several names: the file then
+// holds the only whole copy, also after a power loss, and the next run finishes the job.
+constexpr const char* rewriteMark = "user.marshlight.rewrite";
 
 std::string folderOf(const std::string& path) {
     std::size_t cut = path.rfind('/');
@@ -109,6 +114,8 @@ void replace_file(std::string_view source, std::string_view target) {
     int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
     int error = fd >= 0 ? 0 : errno;
     bool rewriteBegan = false;
+    if (error == 0 && manyNames && fsetxattr(fd, rewriteMark, "1", 1, 0) != 0) { /* no such marks here */ }
+    if (error == 0 && !manyNames && fremovexattr(fd, rewriteMark) != 0) { /* none: the usual case */ }
     if (error == 0 && syncFailed(fd)) error = errno;
     if (error == 0 && to.exists && !manyNames) {
         // The replacement keeps the old file's permissions (and owner where allowed).
@@ -132,4 +139,16 @@ void replace_file(std::string_view source, std::string_view target) {
     if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);
     fail_tool_with_dos_error(dos_error_from_errno(error));
+}
+
+int unfinished_replace(std::string_view name) {
+    begin_tool_operation();
+    if (!tool_name_usable(name)) return 0;
+    ResolvedName resolved;
+    struct stat info {};
+    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty() ||
+        lstat(resolved.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    char mark = 0;
+    return getxattr(resolved.path.c_str(), rewriteMark, &mark, 1) > 0 ? -1 : 0;
 }

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -208,6 +210,28 @@ TEST(FilesAsTheyAre, APackerOnAFullDiskLeavesASparseDataFileOfSeveralNamesWhole)
     EXPECT_FALSE(contains(result.out, "All Done!"));
     expectBytes(dir.read("bbs/priv.dat"), before, "the data file");
     EXPECT_FALSE(dir.exists("bbs/priv.@@@"));
+}
+
+// A run stopped in the middle of rewriting a data file of several names (a power loss:
+// here its leftovers made by hand) left the whole new file, marked, under the work
+// file's name: the next run finishes that rewrite before it builds anything.
+TEST(FilesAsTheyAre, TheNextRunFinishesARewriteInPlaceThatWasCutShort) {
+    for (const Packer& p : packers(300)) {
+        SCOPED_TRACE(p.program);
+        harness::ScratchDir dir;
+        const std::string data = std::string("bbs/") + p.data, work = std::string("bbs/") + p.work;
+        dir.write(data, p.output.substr(0, 500) + p.old.substr(std::min<std::size_t>(500, p.old.size())));   // half rewritten
+        ASSERT_EQ(link(dir.file(data).c_str(), dir.file("bbs/other.lnk").c_str()), 0);
+        if (!p.input.empty()) dir.write("bbs/rawnote", p.input);
+        dir.write(work, p.output);
+        if (setxattr(dir.file(work).c_str(), "user.marshlight.rewrite", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the file system keeps no marks";
+        auto result = harness::run({harness::bin(p.program)}, dir.file("bbs"));
+        EXPECT_EQ(result.exit_code, 0) << result.out;
+        expectBytes(dir.read(data), p.output, "the data file");
+        expectBytes(dir.read("bbs/other.lnk"), p.output, "its other name");
+        EXPECT_FALSE(dir.exists(work));
+    }
 }
 
 // RECFORGE building the folder's first note file (stopped half way) does not hold the

@@ -73,6 +73,10 @@ void rename_file(std::string_view old_name, std::string_view new_name);
 // of several names is rewritten in place: a failure after that began gives
 // tool_target_unfinished, and the source, the only whole copy now, must be kept.
 void replace_file(std::string_view source, std::string_view target);
+// -1 when the named file is the new file of a replace_file whose rewrite in place did not
+// finish (it failed, or the program or the machine stopped meanwhile): replace_file it
+// again before anything else touches it. Else 0.
+int unfinished_replace(std::string_view name);
 int file_exists(std::string_view name);                     // -1 exists, 0 not
 // -1 when the name is a plain file: a regular file that is not a symbolic link (a file
 // of several names is plain); 0 for a link (to anything, or dangling), a folder, a

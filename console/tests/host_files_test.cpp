@@ -301,6 +301,15 @@ TEST(ReplaceFile, ARewriteInPlaceThatFailsHalfWayKeepsTheNewFile) {
               0);
     EXPECT_EQ(scratch.read("c/notefile.@@@"), fresh);
     EXPECT_EQ(tool_error_words(tool_target_unfinished), "target file only partly rewritten");
+    // The new file says so until a replace finishes the job; then every name has it.
+    EXPECT_EQ(unfinished_replace("notefile.@@@"), -1);
+    EXPECT_EQ(unfinished_replace("notefile"), 0);
+    replace_file("notefile.@@@", "notefile");
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(scratch.read("c/notefile"), fresh);
+    EXPECT_EQ(scratch.read("c/notes.lnk"), fresh);
+    EXPECT_FALSE(scratch.exists("c/notefile.@@@"));
+    EXPECT_EQ(unfinished_replace("notefile.@@@"), 0);
     // Failures before the rewrite began leave the target as it was, with the usual numbers.
     replace_file("missing.@@@", "notefile");
     EXPECT_EQ(tool_error_number(), tool_file_not_found);
