@@ -15,6 +15,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "host_files.h"
 #include "run_guard.h"
 
 namespace {
@@ -142,13 +143,8 @@ void replace_file(std::string_view source, std::string_view target) {
 }
 
 int unfinished_replace(std::string_view name) {
-    begin_tool_operation();
-    if (!tool_name_usable(name)) return 0;
-    ResolvedName resolved;
-    struct stat info {};
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty() ||
-        lstat(resolved.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return 0;
+    std::string path;
+    if (plain_file(name) == 0 || !existing_host_path(name, path)) return 0;
     char mark = 0;
-    return getxattr(resolved.path.c_str(), rewriteMark, &mark, 1) > 0 ? -1 : 0;
+    return getxattr(path.c_str(), rewriteMark, &mark, 1) > 0 ? -1 : 0;
 }
