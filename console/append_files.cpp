@@ -11,7 +11,9 @@ constexpr char dosEndMark = 0x1A;
 
 struct Append {
     int descriptor;
-    off_t length;     // at the open
+    dev_t device;
+    ino_t inode;
+    off_t length;     // at the open, or where the file was cut since
     off_t markAt;     // where the marks it ended with began (length when none)
     bool failed;
 };
@@ -45,7 +47,7 @@ bool start_append(int descriptor) {
     off_t markAt = marksStart(descriptor, info.st_size);
     if (markAt < 0 || lseek(descriptor, markAt, SEEK_SET) < 0) return false;
     end_append(descriptor);
-    appends.push_back({descriptor, info.st_size, markAt, false});
+    appends.push_back({descriptor, info.st_dev, info.st_ino, info.st_size, markAt, false});
     return true;
 }
 
@@ -64,6 +66,16 @@ void cut_back_append(int descriptor) {
     const std::vector<char> marks(static_cast<std::size_t>(append->length - append->markAt), dosEndMark);
     if (!marks.empty() && pwrite(descriptor, marks.data(), marks.size(), append->markAt) < 0) { /* cut back as far as it goes */ }
     lseek(descriptor, append->length, SEEK_SET);
+}
+
+void append_cut(int descriptor, off_t length) {
+    struct stat info {};
+    if (appends.empty() || fstat(descriptor, &info) != 0) return;
+    for (Append& append : appends) {
+        if (append.device != info.st_dev || append.inode != info.st_ino) continue;
+        append.length = std::min(append.length, length);
+        append.markAt = std::min(append.markAt, length);
+    }
 }
 
 void end_append(int descriptor) {

@@ -5,6 +5,8 @@
 // and every later write to it before it is closed refused as well.
 #pragma once
 
+#include <sys/types.h>
+
 // Sets the position of a file just opened for append: the first of the Ctrl-Z bytes it
 // ends with, else its end. False (errno set) when the file cannot be read or positioned.
 bool start_append(int descriptor);
@@ -12,5 +14,8 @@ bool start_append(int descriptor);
 bool append_writable(int descriptor);
 // A write to the file failed: the file is cut back (nothing for a file not appended).
 void cut_back_append(int descriptor);
+// The file (open here through descriptor, maybe not for append) was cut to length: a
+// later cut back of any append to it goes no further than that.
+void append_cut(int descriptor, off_t length);
 // The file is closed.
 void end_append(int descriptor);

@@ -2,6 +2,7 @@
 // permissions (and its owner when run as root); an incomplete copy is never left behind,
 // an existing target is replaced only by a complete copy, and the copy is on disk (data
 // and directory entry) before copy_file returns, so its source may go at once.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "copy_bytes.h"
 #include "dos_names.h"
@@ -183,17 +185,24 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     if (!directoryFlushed(directoryOf(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
 }
 
-void remove_copy_leftovers(std::string_view folder) {
-    begin_tool_operation();
-    if (!tool_name_usable(folder)) return;
-    ResolvedName resolved;
-    int dosError = resolve_name(folder, resolved);
-    if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    DIR* listing = opendir(resolved.path.c_str());
-    if (listing == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
+namespace {
+
+// Removes the unlocked work files of one folder; the folders that its symbolic links to
+// files lead to are added to others (a copy onto such a link grows beside its file).
+void removeLeftoversIn(const std::string& path, std::vector<std::string>* others) {
+    DIR* listing = opendir(path.c_str());
+    if (listing == nullptr) return;
     const int at = dirfd(listing);
     const std::size_t prefixLength = std::strlen(workPrefix);
     while (const dirent* entry = readdir(listing)) {
+        if (others != nullptr && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
+            char real[PATH_MAX];
+            struct stat info {};
+            std::string named = path + "/" + entry->d_name;
+            if (realpath(named.c_str(), real) != nullptr && stat(real, &info) == 0 && S_ISREG(info.st_mode) &&
+                directoryOf(real) != path)
+                others->push_back(directoryOf(real));
+        }
         if (std::strlen(entry->d_name) != prefixLength + 6 || std::strncmp(entry->d_name, workPrefix, prefixLength) != 0)
             continue;
         int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -207,4 +216,24 @@ void remove_copy_leftovers(std::string_view folder) {
         close(fd);
     }
     closedir(listing);
+}
+
+}  // namespace
+
+void remove_copy_leftovers(std::string_view folder) {
+    begin_tool_operation();
+    if (!tool_name_usable(folder)) return;
+    ResolvedName resolved;
+    int dosError = resolve_name(folder, resolved);
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    char real[PATH_MAX];
+    if (realpath(resolved.path.c_str(), real) == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
+    DIR* probe = opendir(real);
+    if (probe == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
+    closedir(probe);
+    std::vector<std::string> linked;
+    removeLeftoversIn(real, &linked);
+    std::sort(linked.begin(), linked.end());
+    linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
+    for (const std::string& other : linked) removeLeftoversIn(other, nullptr);
 }

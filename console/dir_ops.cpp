@@ -31,8 +31,12 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
     }
     if (!fs_lacks(FsFeature::hard_links)) {
         if (link(from.c_str(), to.c_str()) == 0) {
-            unlink(from.c_str());
-            return 0;
+            if (unlink(from.c_str()) == 0) return 0;
+            // Still under its old name too (a folder that lets us add but not remove, a
+            // sticky one): a move that left both would be taken for a file not moved yet.
+            int error = errno;
+            unlink(to.c_str());
+            return error;
         }
         if (!refused(errno) && errno != EPERM && errno != EMLINK) return errno;
     }

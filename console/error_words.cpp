@@ -22,6 +22,7 @@ constexpr ErrorWords errorWords[] = {
     {87, 0, "target file is read-only"},
     {67, 0, "target file cannot be created"},
     {tool_not_same_drive, 0, "not the same drive"},
+    {tool_target_unfinished, 0, "target file only partly rewritten"},
     {tool_file_exists, 0, "target file exists"},
     {tool_name_too_long, 0, "name too long"},
     {77, 0, "invalid drive"},

@@ -71,6 +71,7 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (mode == mode_output) append_cut(fd, 0);
     if (mode == mode_append && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);

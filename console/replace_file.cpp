@@ -8,15 +8,21 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "copy_bytes.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "host_files.h"
 #include "run_guard.h"
 
 namespace {
+
+// Set on the new file while it is rewritten into a file of several names: the file then
+// holds the only whole copy, also after a power loss, and the next run finishes the job.
+constexpr const char* rewriteMark = "user.marshlight.rewrite";
 
 std::string folderOf(const std::string& path) {
     std::size_t cut = path.rfind('/');
@@ -52,19 +58,25 @@ int replaceAcrossFileSystems(int source, const std::string& target, const struct
 }
 
 // A file of several names: the new contents are written into it, once the new file is
-// on disk, with room for all of it taken first; only then does the new file go. A
-// power loss during the rewrite leaves the complete new file under its own name.
-int rewriteInPlace(int source, const std::string& target, off_t newSize) {
-    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+// on disk, with room for all of it taken first (holes of a sparse file too); only then
+// does the new file go. A power loss or a failure during the rewrite leaves the complete
+// new file under its own name; began tells the caller the old contents are gone.
+int rewriteInPlace(int source, const std::string& target, off_t newSize, bool& began) {
+    began = false;
+    // Read too: where the file system has no fallocate, the C library takes the room by
+    // reading and writing a byte of each block.
+    int fd = open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EACCES) fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno;
     struct stat old {};
     int error = fstat(fd, &old) == 0 ? 0 : errno;
-    if (error == 0 && newSize > old.st_size) {
+    if (error == 0 && newSize > 0) {
         error = posix_fallocate(fd, 0, newSize);
-        if (error != 0 && ftruncate(fd, old.st_size) != 0) { /* as it was, as far as it goes */ }
+        if (error != 0 && newSize > old.st_size && ftruncate(fd, old.st_size) != 0) { /* as it was, as far as it goes */ }
     }
     char buffer[65536];
     bool readFailed = false;
+    began = error == 0;
     if (error == 0) error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
     if (error == 0 && ftruncate(fd, newSize) != 0) error = errno;
     if (error == 0 && syncFailed(fd)) error = errno;
@@ -102,6 +114,9 @@ void replace_file(std::string_view source, std::string_view target) {
     forget_work_file(from.path);
     int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
     int error = fd >= 0 ? 0 : errno;
+    bool rewriteBegan = false;
+    if (error == 0 && manyNames && fsetxattr(fd, rewriteMark, "1", 1, 0) != 0) { /* no such marks here */ }
+    if (error == 0 && !manyNames && fremovexattr(fd, rewriteMark) != 0) { /* none: the usual case */ }
     if (error == 0 && syncFailed(fd)) error = errno;
     if (error == 0 && to.exists && !manyNames) {
         // The replacement keeps the old file's permissions (and owner where allowed).
@@ -110,7 +125,7 @@ void replace_file(std::string_view source, std::string_view target) {
     }
     if (error == 0 && manyNames) {
         syncFolder(folderOf(from.path));   // the complete new file findable after a power loss
-        error = rewriteInPlace(fd, finalPath, fromInfo.st_size);
+        error = rewriteInPlace(fd, finalPath, fromInfo.st_size, rewriteBegan);
         if (error == 0) unlink(from.path.c_str());
     } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {
         error = errno;
@@ -122,6 +137,14 @@ void replace_file(std::string_view source, std::string_view target) {
     if (fd >= 0) close(fd);
     if (error == 0) syncFolder(folderOf(finalPath));
     release_stop_signals(held);
+    if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);
     fail_tool_with_dos_error(dos_error_from_errno(error));
+}
+
+int unfinished_replace(std::string_view name) {
+    std::string path;
+    if (plain_file(name) == 0 || !existing_host_path(name, path)) return 0;
+    char mark = 0;
+    return getxattr(path.c_str(), rewriteMark, &mark, 1) > 0 ? -1 : 0;
 }

@@ -38,6 +38,19 @@ bool allWritten = true;
     end_program();
 }
 
+constexpr std::string_view damagedMessage = "'notefile' damaged: new one in 'notefile.@@@'.";
+
+// A run stopped in the middle of rewriting a notefile of several names (a disk error, a
+// power loss) left the whole new file in notefile.@@@: that rewrite is finished first.
+void finishStoppedRewrite() {
+    if (unfinished_replace(newNotefileName) == 0) return;
+    replace_file(newNotefileName, notefileName);
+    if (error_pending() != 0) {
+        clear_screen(-1);
+        endUnchanged(damagedMessage);
+    }
+}
+
 bool notefileWritable() {
     if (file_exists(notefileName) == 0) return true;
     open_file(notefileName, probeFile, noteRecordLength, mode_binary);
@@ -90,6 +103,7 @@ int main(int argc, char** argv) {
         clear_screen(-1);
         endUnchanged("Another RECFORGE is building 'notefile': unchanged.");
     }
+    finishStoppedRewrite();
     openNewNotefile();
     if (file_error_code() != 0) {
         clear_screen(-1);
@@ -117,6 +131,7 @@ int main(int argc, char** argv) {
         endUnchanged("Writing failed (disk full?): 'notefile' unchanged.");
     }
     replace_file(newNotefileName, notefileName);
+    if (tool_error_number() == tool_target_unfinished) endUnchanged(damagedMessage);
     if (error_pending() != 0) {
         delete_file(newNotefileName);
         endUnchanged("Cannot replace 'notefile': left unchanged.");

@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -183,6 +185,80 @@ TEST(FilesAsTheyAre, TwoRunsOfAPackerAtOnce) {
         EXPECT_FALSE(dir.exists(std::string("bbs/") + p.work));
         if (!stoppedInTime || halfWay <= 0) GTEST_SKIP() << "the first run ended before it could be stopped";
     }
+}
+
+// A data file of several names on a full disk: the rewrite in place needs room where
+// the file has holes, so the room is taken before the old contents are touched; the run
+// then leaves the data file as it was.
+TEST(FilesAsTheyAre, APackerOnAFullDiskLeavesASparseDataFileOfSeveralNamesWhole) {
+    harness::ScratchDir dir;
+    dir.make_dir("bbs");
+    harness::SmallFileSystem small(dir.file("bbs"), "700k");
+    if (!small.mounted()) GTEST_SKIP() << "a small file system needs root";
+    const PrivDat priv(6000);
+    dir.write("bbs/priv.dat", priv.original);
+    {
+        int fd = open(dir.file("bbs/priv.dat").c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 65536, 458752), 0);
+        close(fd);
+    }
+    ASSERT_EQ(link(dir.file("bbs/priv.dat").c_str(), dir.file("bbs/other.dat").c_str()), 0);
+    const std::string before = dir.read("bbs/priv.dat");
+    auto result = harness::run({harness::bin("XFERTRIM")}, dir.file("bbs"));
+    EXPECT_TRUE(contains(result.out, "priv.dat left unchanged")) << result.out;
+    EXPECT_FALSE(contains(result.out, "All Done!"));
+    expectBytes(dir.read("bbs/priv.dat"), before, "the data file");
+    EXPECT_FALSE(dir.exists("bbs/priv.@@@"));
+}
+
+// A run stopped in the middle of rewriting a data file of several names (a power loss:
+// here its leftovers made by hand) left the whole new file, marked, under the work
+// file's name: the next run finishes that rewrite before it builds anything.
+TEST(FilesAsTheyAre, TheNextRunFinishesARewriteInPlaceThatWasCutShort) {
+    for (const Packer& p : packers(300)) {
+        SCOPED_TRACE(p.program);
+        harness::ScratchDir dir;
+        const std::string data = std::string("bbs/") + p.data, work = std::string("bbs/") + p.work;
+        dir.write(data, p.output.substr(0, 500) + p.old.substr(std::min<std::size_t>(500, p.old.size())));   // half rewritten
+        ASSERT_EQ(link(dir.file(data).c_str(), dir.file("bbs/other.lnk").c_str()), 0);
+        if (!p.input.empty()) dir.write("bbs/rawnote", p.input);
+        dir.write(work, p.output);
+        if (setxattr(dir.file(work).c_str(), "user.marshlight.rewrite", "1", 1, 0) != 0)
+            GTEST_SKIP() << "the file system keeps no marks";
+        auto result = harness::run({harness::bin(p.program)}, dir.file("bbs"));
+        EXPECT_EQ(result.exit_code, 0) << result.out;
+        expectBytes(dir.read(data), p.output, "the data file");
+        expectBytes(dir.read("bbs/other.lnk"), p.output, "its other name");
+        EXPECT_FALSE(dir.exists(work));
+    }
+}
+
+// RECFORGE building the folder's first note file (stopped half way) does not hold the
+// other packer's data file: XFERTRIM packs priv.dat meanwhile.
+TEST(FilesAsTheyAre, APackerBuildingANewFileDoesNotHoldTheOthersFile) {
+    const std::vector<Packer> both = packers(32767);
+    const Packer& recforge = both[1];
+    const PrivDat priv(30);
+    harness::ScratchDir dir;
+    dir.write("bbs/rawnote", recforge.input);
+    dir.write("bbs/priv.dat", priv.original);
+    const std::string work = dir.file("bbs/notefile.@@@");
+    pid_t first = start(harness::bin("RECFORGE"), dir.file("bbs"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sizeOf(work) <= 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(first, SIGSTOP);
+    int status = 0;
+    const bool stoppedInTime = waitpid(first, &status, WUNTRACED) == first && WIFSTOPPED(status) && sizeOf(work) > 0;
+    auto other = harness::run({harness::bin("XFERTRIM")}, dir.file("bbs"));
+    kill(first, SIGCONT);
+    waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(contains(other.out, "All Done!")) << other.out;
+    EXPECT_EQ(dir.read("bbs/priv.dat"), priv.packed);
+    expectBytes(dir.read("bbs/notefile"), recforge.output, "the note file, whole");
+    if (!stoppedInTime) GTEST_SKIP() << "RECFORGE ended before it could be stopped";
 }
 
 // ---- SORTDESK -------------------------------------------------------------------------------

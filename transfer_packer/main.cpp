@@ -60,6 +60,16 @@ void holdPrivDat() {
     if (lock_for_run(dataName) == 0) stopWith("priv.dat left unchanged: another XFERTRIM is packing it");
 }
 
+const std::string damagedMessage = "priv.dat damaged by a disk error: the packed file is kept in priv.@@@";
+
+// A run stopped in the middle of rewriting a priv.dat of several names (a disk error, a
+// power loss) left the whole packed file in priv.@@@: that rewrite is finished first.
+void finishStoppedRewrite() {
+    if (unfinished_replace(packedName) == 0) return;
+    replace_file(packedName, dataName);
+    if (error_pending()) stopWith(damagedMessage);
+}
+
 void openFiles() {
     open_file(dataName, dataFile, 0, mode_binary);
     if (file_error_code() != 0)
@@ -118,6 +128,7 @@ void replaceDataFile() {
                                    : "priv.dat left unchanged: it cannot be read");
     }
     replace_file(packedName, dataName);
+    if (tool_error_number() == tool_target_unfinished) stopWith(damagedMessage);
     if (error_pending()) {
         delete_files(packedName);
         stopWith("priv.dat left unchanged: it cannot be replaced");
@@ -130,6 +141,7 @@ int main(int argc, char** argv) {
     console_start(argc, argv, help);
     showTitle();
     holdPrivDat();
+    finishStoppedRewrite();
     openFiles();
     countRecords();
     packRecords();

@@ -69,8 +69,14 @@ void delete_file(std::string_view name);
 void rename_file(std::string_view old_name, std::string_view new_name);
 // Replaces target by the complete file source in one step (the source is flushed to
 // disk first, then renamed over the target); tool error on failure, target untouched. A
-// target that is a link is replaced where it leads (see docs/console-files.md).
+// target that is a link is replaced where it leads (see docs/console-files.md). A target
+// of several names is rewritten in place: a failure after that began gives
+// tool_target_unfinished, and the source, the only whole copy now, must be kept.
 void replace_file(std::string_view source, std::string_view target);
+// -1 when the named file is the new file of a replace_file whose rewrite in place did not
+// finish (it failed, or the program or the machine stopped meanwhile): replace_file it
+// again before anything else touches it. Else 0.
+int unfinished_replace(std::string_view name);
 int file_exists(std::string_view name);                     // -1 exists, 0 not
 // -1 when the name is a plain file: a regular file that is not a symbolic link (a file
 // of several names is plain); 0 for a link (to anything, or dangling), a folder, a
@@ -102,8 +108,8 @@ std::int32_t disk_free(std::string_view drive = {});       // saturated, never n
 
 // Holds the named file (the file a link leads to) for this program alone until it ends:
 // 0 when another running program holds it, else -1 (also when there is nothing to hold).
-// A file not made yet is held through its folder, and then no other file of that folder
-// can be held meanwhile. A held file is let go when its program ends, however it ends,
+// A file not made yet is held by its name (in any letter case), and two different files
+// never hold each other. A held file is let go when its program ends, however it ends,
 // so one left by a killed run never blocks.
 int lock_for_run(std::string_view name);
 // From now on SIGTERM and SIGINT delete the named work file before they end the program
@@ -144,7 +150,7 @@ int tool_error_number();
 
 // Tool error numbers that programs tell apart.
 inline constexpr int tool_file_not_found = 53, tool_file_exists = 58, tool_name_too_long = 64;
-inline constexpr int tool_not_same_drive = 74;
+inline constexpr int tool_not_same_drive = 74, tool_target_unfinished = 100;
 
 // The words for an error in a message ("file not found", "disk full", ...), from one
 // table for both kinds of number; "" for a number the table has no words for.

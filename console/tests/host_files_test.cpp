@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -217,6 +219,34 @@ TEST(RenameFile, WithoutNoReplaceRenameOrHardLinksStillNeverReplaces) {
     }
 }
 
+// A folder that takes new names but lets none go (append-only, as root could make it):
+// the move by a hard link could not remove the old name, so it is no move at all, never
+// a file under both names.
+TEST(RenameFile, AHardLinkWhoseOldNameCannotGoIsUndone) {
+    harness::ScratchDir scratch;
+    scratch.write("c/UP/new.zip", "new");
+    scratch.make_dir("c/FILES");
+    start_console_in(scratch);
+    const std::string folder = scratch.file("c/UP");
+    auto setAppendOnly = [&](bool on) {
+        int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                    (flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+        return done;
+    };
+    if (!setAppendOnly(true)) GTEST_SKIP() << "an append-only folder needs root and a file system that has it";
+    setenv("MARSHLIGHT_FS_LACKS", "rename-noreplace", 1);
+    rename_file("UP\\new.zip", "FILES\\new.zip");
+    const int error = tool_error_number();
+    unsetenv("MARSHLIGHT_FS_LACKS");
+    setAppendOnly(false);
+    EXPECT_NE(error, 0);
+    EXPECT_EQ(scratch.read("c/UP/new.zip"), "new");
+    EXPECT_FALSE(scratch.exists("c/FILES/new.zip"));
+}
+
 // ---- replacing data files that are links --------------------------------------------------
 
 TEST(ReplaceFile, ALinkedTargetIsReplacedWhereTheLinkLeads) {
@@ -252,6 +282,37 @@ TEST(ReplaceFile, ALinkedTargetIsReplacedWhereTheLinkLeads) {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.file("elsewhere"))) ++count;
     EXPECT_EQ(count, 1u) << "no work file left beside the link's file";
+}
+
+// A rewrite in place that fails after it began (here the file size limit) cannot be
+// undone: the caller is told so, and the complete new file stays under its own name.
+TEST(ReplaceFile, ARewriteInPlaceThatFailsHalfWayKeepsTheNewFile) {
+    harness::ScratchDir scratch;
+    scratch.write("c/notefile", patterned(20000));
+    start_console_in(scratch);
+    ASSERT_EQ(link(scratch.file("c/notefile").c_str(), scratch.file("c/notes.lnk").c_str()), 0);
+    const std::string fresh = patterned(12000).substr(0, 11999) + "!";
+    scratch.write("c/notefile.@@@", fresh);
+    EXPECT_EQ(exit_code_of_child([] {
+                  replace_file("notefile.@@@", "notefile");
+                  return tool_error_number() == tool_target_unfinished ? 0 : 1;
+              },
+                                 8192),
+              0);
+    EXPECT_EQ(scratch.read("c/notefile.@@@"), fresh);
+    EXPECT_EQ(tool_error_words(tool_target_unfinished), "target file only partly rewritten");
+    // The new file says so until a replace finishes the job; then every name has it.
+    EXPECT_EQ(unfinished_replace("notefile.@@@"), -1);
+    EXPECT_EQ(unfinished_replace("notefile"), 0);
+    replace_file("notefile.@@@", "notefile");
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(scratch.read("c/notefile"), fresh);
+    EXPECT_EQ(scratch.read("c/notes.lnk"), fresh);
+    EXPECT_FALSE(scratch.exists("c/notefile.@@@"));
+    EXPECT_EQ(unfinished_replace("notefile.@@@"), 0);
+    // Failures before the rewrite began leave the target as it was, with the usual numbers.
+    replace_file("missing.@@@", "notefile");
+    EXPECT_EQ(tool_error_number(), tool_file_not_found);
 }
 
 // ---- plain files ----------------------------------------------------------------------------
@@ -295,16 +356,22 @@ TEST(RunLock, OneRunAtATimeAndNeverAStaleLock) {
     EXPECT_EQ(lock_for_run("PRIV.DAT"), -1);
     // Held here: another process is told so, also through a link and for a new file's folder.
     EXPECT_EQ(exit_code_of_child([] { return lock_for_run("priv.dat") == 0 && lock_for_run("link.dat") == 0 ? 0 : 1; }), 0);
-    // A file not made yet is held through its folder: while a run holds that, no other
-    // run takes the file when it appears, nor another file there.
+    // A file not made yet is held by its name: while a run holds that, no other run takes
+    // the file (in any letter case, or through a link) when it appears; another file of
+    // the folder, made yet or not, is free.
     scratch.make_dir("c/new");
+    scratch.write("c/new/old.dat", "another file");
     EXPECT_EQ(lock_for_run("new\\new.dat"), -1);
     EXPECT_EQ(exit_code_of_child([] {
-                  return lock_for_run("new\\new.dat") == 0 && lock_for_run("new\\other.dat") == 0 ? 0 : 1;
+                  return lock_for_run("NEW\\NEW.DAT") == 0 && lock_for_run("new\\other.dat") == -1 &&
+                                 lock_for_run("new\\old.dat") == -1
+                             ? 0
+                             : 1;
               }),
               0);
     scratch.write("c/new/new.dat", "made by the holder");
-    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new\\new.dat") == 0 ? 0 : 1; }), 0);
+    ASSERT_EQ(symlink("new/new.dat", scratch.file("c/newlink.dat").c_str()), 0);
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new\\new.dat") == 0 && lock_for_run("newlink.dat") == 0 ? 0 : 1; }), 0);
     EXPECT_EQ(scratch.read("c/priv.dat"), "data");
 }
 

@@ -4,6 +4,9 @@
 // against a plain model of the file and its positions, and must agree at every step.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -214,6 +217,88 @@ TEST(ReadAhead, RandomScriptsOverLargeFilesAgreeWithTheUnbufferedMeaning) {
         }
         runScript(bytes, steps, "seed " + std::to_string(seed));
     }
+}
+
+// Appends (in place of the Ctrl-Z marks, cut back when a write fails), truncate_file,
+// file_position, seeks and writes through two numbers on one file. A script of steps,
+// each a letter, a file number and an argument: A B I O open for append, binary, input,
+// output; W writes; R writes and is refused; F writes with the file size limit at the
+// file's first length, so the write fails (and the cut back does not); S seeks; T
+// truncates; P checks file_position; L checks the next line; E checks at_end_of_file.
+TEST(ReadAhead, AppendsTruncatesAndPositionsThroughTwoNumbers) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::vector<std::string> steps;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"append in place of the mark", "A\r\n\x1a", {"A2", "P2 4", "W2 B\r\n", "P2 7"}, "A\r\nB\r\n"},
+        {"a reader holding the mark sees the append", "A\r\n\x1a",
+         {"I3", "L3 A", "E3 -1", "A2", "W2 B\r\n", "E3 0", "L3 B", "P3 7"}, "A\r\nB\r\n"},
+        {"a failed append puts the marks back", "A\r\n\x1a\x1a",
+         {"I3", "L3 A", "A2", "F2 B\r\n", "R2 C", "P2 6", "E3 -1"}, "A\r\n\x1a\x1a"},
+        {"a cut on the append's own number stays cut", "A\r\nB\r\n\x1a",
+         {"A2", "S2 1", "T2", "P2 1", "F2 C\r\nDDDDDD\r\n"}, ""},
+        {"a cut behind the marks, then a failed append", "A\r\nB\r\n\x1a",
+         {"A2", "S2 4", "T2", "F2 C\r\nDDDDDD\r\n", "P2 4"}, "A\r\n"},
+        {"a cut through the other number", "A\r\nB\r\n\x1a",
+         {"A2", "B3", "S3 4", "T3", "S2 4", "F2 C\r\nDDDDDD\r\n"}, "A\r\n"},
+        {"a cut after the append's text, then a failed append", "A\r\n\x1a",
+         {"A2", "W2 B\r\nC\r\n", "S2 7", "T2", "F2 D\r\n"}, "A\r\n\x1a"},
+        {"emptied by an open for output", "A\r\n\x1a", {"A2", "O3", "F2 B\r\nCCCC\r\n"}, ""},
+        {"cut where the reader stands", "one\r\ntwo\r\nthree\r\n",
+         {"B2", "I3", "L3 one", "L2 one", "T2", "P2 6", "E3 -1", "P3 6", "W2 2\r\n", "L3 2"}, "one\r\n2\r\n"},
+        {"a write behind a reader's read-ahead", "one\r\ntwo\r\n",
+         {"I3", "L3 one", "B2", "S2 6", "W2 TWO", "P3 6", "L3 TWO", "P2 9"}, "one\r\nTWO\r\n"},
+    };
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness::ScratchDir scratch;
+        start_console_in(scratch);
+        scratch.write("c/data.txt", c.before);
+        for (const std::string& step : c.steps) {
+            SCOPED_TRACE(step);
+            const int file = step[1] - '0';
+            const std::string argument = step.size() > 3 ? step.substr(3) : "";
+            std::string line;
+            switch (step[0]) {
+            case 'A': open_file("data.txt", file, 0, mode_append); break;
+            case 'B': open_file("DATA.TXT", file, 0, mode_binary); break;
+            case 'I': open_file("data.txt", file, 0, mode_input); break;
+            case 'O': open_file("data.txt", file, 0, mode_output); break;
+            case 'W': write_bytes(file, argument); break;
+            case 'R':
+                write_bytes(file, argument);
+                EXPECT_EQ(file_error_code(), 61);
+                continue;
+            case 'F': {
+                rlimit limit{static_cast<rlim_t>(c.before.size()), unlimited.rlim_max};
+                setrlimit(RLIMIT_FSIZE, &limit);
+                write_bytes(file, argument);
+                setrlimit(RLIMIT_FSIZE, &unlimited);
+                EXPECT_EQ(file_error_code(), 61);
+                continue;
+            }
+            case 'S': seek_file(file, static_cast<std::uint32_t>(std::stoi(argument))); break;
+            case 'T': truncate_file(file); break;
+            case 'P': EXPECT_EQ(file_position(file), std::stoi(argument)); break;
+            case 'L':
+                select_input(file);
+                read_line(line);
+                EXPECT_EQ(line, argument);
+                break;
+            case 'E': EXPECT_EQ(at_end_of_file(file), std::stoi(argument)); break;
+            }
+            EXPECT_EQ(file_error_code(), 0);
+        }
+        close_files();
+        EXPECT_EQ(scratch.read("c/data.txt"), c.after);
+    }
+    signal(SIGXFSZ, SIG_DFL);
 }
 
 // A command run while lines are read ahead finds the position and the data exact, and

@@ -82,6 +82,22 @@ TEST(CopyLeftovers, OnlyTheWorkFilesOfEndedCopiesGo) {
     EXPECT_EQ(error_pending(), -1);
 }
 
+// A copy onto a symbolic link grows beside the file the link leads to: the leftover of
+// one killed there goes with the link's folder's; a link to a folder is not followed.
+TEST(CopyLeftovers, ThoseBesideTheFilesOfTheFoldersLinksGoToo) {
+    harness::ScratchDir scratch;
+    for (const char* name : {"c/far/uploads.bac", "c/far/.copy-Ab3xYz", "c/sub/.copy-Cd4xYz", "c/up/FILE.ZIP"})
+        scratch.write(name, "bytes");
+    start_console_in(scratch);
+    ASSERT_EQ(symlink("../far/uploads.bac", scratch.file("c/up/uploads.bac").c_str()), 0);
+    ASSERT_EQ(symlink("../sub", scratch.file("c/up/sub").c_str()), 0);
+    remove_copy_leftovers("C:\\UP");
+    EXPECT_EQ(error_pending(), 0);
+    EXPECT_FALSE(scratch.exists("c/far/.copy-Ab3xYz"));
+    for (const char* kept : {"c/far/uploads.bac", "c/sub/.copy-Cd4xYz", "c/up/FILE.ZIP"})
+        EXPECT_TRUE(scratch.exists(kept)) << kept;
+}
+
 // Stop signals then let the run go on to its end (there is no terminal here).
 TEST(FinishWhenStopped, StopSignalsNoLongerEndTheRun) {
     harness::ScratchDir scratch;
