@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -147,9 +148,9 @@ int plain_file(std::string_view name) {
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty() ||
-        lstat(resolved.path.c_str(), &info) != 0)
-        return 0;
+    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty()) return 0;
+    if (resolved.known_kind != 0) return resolved.known_kind == DT_REG ? -1 : 0;
+    if (lstat(resolved.path.c_str(), &info) != 0) return 0;
     return S_ISREG(info.st_mode) ? -1 : 0;
 }
 
@@ -159,6 +160,7 @@ int name_taken(std::string_view name) {
     ResolvedName resolved;
     struct stat info {};
     if (resolve_name(name, resolved) != 0 || resolved.parts.empty()) return 0;
+    if (resolved.known_kind != 0) return -1;
     return lstat(resolved.path.c_str(), &info) == 0 ? -1 : 0;
 }
 

@@ -140,8 +140,9 @@ unsigned walks = 0;
 // next to the kept listing of the part when it is a directory (null when there is none).
 std::string findKeptPart(const DirectoryListing& listing, const std::string& directory,
                          const std::string& part, bool& isDirectoryPart,
-                         const DirectoryListing*& next) {
+                         const DirectoryListing*& next, unsigned char& knownKind) {
     next = nullptr;
+    knownKind = 0;
     std::string host = part;
     if (listing.kinds.find(part) == listing.kinds.end()) {
         auto found = listing.names.find(dos_upper(part));
@@ -160,6 +161,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
         if (kind.type != DT_UNKNOWN) remember_kind(listing, host, kind);
         else kind.type = DT_CHR;   // some other kind of file: never a directory
     }
+    if (kind.type != DT_CHR) knownKind = kind.type;
     isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(path));
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
@@ -378,8 +380,9 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     const DirectoryListing* kept = nullptr;
     if (found) {
         refresh_directory_listings();
+        if (walks <= walks_before_keeping) ++walks;
         kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
-        if (kept == nullptr && ++walks > walks_before_keeping)
+        if (kept == nullptr && walks > walks_before_keeping)
             kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
         if (kept != nullptr && !kept->searchable) kept = nullptr;
     }
@@ -388,9 +391,11 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         bool isDirectoryPart = false;
         if (found) {
             const DirectoryListing* next = nullptr;
+            unsigned char knownKind = 0;
             std::string host = kept != nullptr
-                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next)
+                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next, knownKind)
                                    : findPart(path, parts[k], isDirectoryPart);
+            if (last && !host.empty()) out.known_kind = knownKind;
             kept = next;
             if (!host.empty()) parts[k] = host;
             else found = false;

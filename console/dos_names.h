@@ -60,6 +60,9 @@ struct ResolvedName {
     bool known_searchable_directory = false;
     dev_t device = 0;   // that directory's identity, when known
     ino_t inode = 0;
+    // The whole name's kind (DT_REG, DT_DIR, DT_LNK, ...) as a kept listing gives it,
+    // exact like the listing; 0 when not known so.
+    unsigned char known_kind = 0;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid
