@@ -65,10 +65,11 @@ void showEntryScreen(const UploadEntry& entry) {
                  3, 26, attrBar);
     showKeyBar(browserKeys);
     showEntry(entry);
-    print_text(std::string("\x1b[5;1H") + ansiRed + "\x1b[K\x1b[6;1H" + ansiWhite + "\x1b[K");
     sortdesk.currentDownload = 1;
-    print_line(std::string("\x1b[7H\x1b[K\x1b[8H\x1b[K\x1b[5H       ") + ansiHeading +
-               "Current Control Directory\x1b[5;47H" + ansiHeading + "Directories Available\x1b[44m\x1b[K");
+    // Rows 5 and 6 erased, then the headings: one print.
+    print_line(std::string("\x1b[5;1H") + ansiRed + "\x1b[K\x1b[6;1H" + ansiWhite + "\x1b[K" +
+               "\x1b[7H\x1b[K\x1b[8H\x1b[K\x1b[5H       " + ansiHeading + "Current Control Directory\x1b[5;47H" +
+               ansiHeading + "Directories Available\x1b[44m\x1b[K");
 }
 
 // "Already on board: " and the directory on row 9, which the browser leaves free,
