@@ -124,7 +124,7 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (!tool_name_usable(old_name) || !tool_name_usable(new_name)) return;
     int dosError = resolve_name(old_name, from);
     if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
-    if (dosError == 0 && (dosError = resolve_name(new_name, to)) == 2) dosError = 3;
+    if (dosError == 0 && (dosError = resolve_next_name(new_name, to)) == 2) dosError = 3;
     if (dosError == 0 && (from.parts.empty() || to.parts.empty())) dosError = 5;
     if (dosError == 0 && from.drive != to.drive) dosError = 17;
     if (dosError == 0 && !to.parent_exists) dosError = 3;

@@ -343,8 +343,19 @@ std::string drive_dos_directory(int letter) {
 
 // ---- names -------------------------------------------------------------------------
 
-int resolve_name(std::string_view name, ResolvedName& out) {
+namespace {
+
+// The start of the last walk: its drive, whether its root was found, and the root's identity.
+struct WalkStart {
+    int letter = 0;
+    bool found = false;
+    struct stat root {};
+};
+WalkStart lastStart;
+
+int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
     out = ResolvedName{};
+    if (!sameStart) lastStart.letter = 0;
     ensureStarted();
     if (name.find('\0') != std::string_view::npos) return 2;
     int letter = currentDrive;
@@ -374,12 +385,17 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     // Walk the host directories; a part that does not exist is kept as written. While
     // the walk is in kept listings (from the drive's root on), no part needs a stat.
     std::string path = drive_root(letter);
-    struct stat rootInfo {};
-    bool found = stat(path.c_str(), &rootInfo) == 0 && S_ISDIR(rootInfo.st_mode);
+    const bool reuse = sameStart && lastStart.letter == letter;
+    if (!reuse) {
+        lastStart.letter = letter;
+        lastStart.found = stat(path.c_str(), &lastStart.root) == 0 && S_ISDIR(lastStart.root.st_mode);
+    }
+    const struct stat rootInfo = lastStart.root;
+    bool found = lastStart.found;
     out.parent_exists = found;
     const DirectoryListing* kept = nullptr;
     if (found) {
-        refresh_directory_listings();
+        if (!reuse) refresh_directory_listings();
         if (walks <= walks_before_keeping) ++walks;
         kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
         if (kept == nullptr && walks > walks_before_keeping)
@@ -417,6 +433,12 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     out.is_device_nul = !out.parts.empty() && isNulDevice(out.parts.back());
     return 0;
 }
+
+}  // namespace
+
+int resolve_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, false); }
+
+int resolve_next_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, true); }
 
 int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     out = ResolvedPattern{};
