@@ -99,11 +99,14 @@ int askDirNumber() {
     const int downloadCount = sortdesk.control.downloadCount;
     std::string prompt = "Choose DIRxx file to move this entry's description to (1-" +
                          number_text(downloadCount) + "): ";
-    print_text(std::string("\x1b[22H\x1b[K") + ansiBlue + ansiWhite + prompt);
+    // The prompt ends at the field's column: its 4 blanks follow in the same print.
+    print_text(std::string("\x1b[22H\x1b[K") + ansiBlue + ansiWhite + prompt + "    ");
     int column = static_cast<int>(prompt.size()) + 1;
-    for (;;) {
-        locate(22, column);
-        print_text("    ");
+    for (bool again = false;; again = true) {
+        if (again) {
+            locate(22, column);
+            print_text("    ");
+        }
         locate(22, column);
         std::string field = "   ";
         edit_in_place(field, attrBar);
