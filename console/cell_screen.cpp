@@ -1,11 +1,10 @@
 #include "cell_screen.h"
 
+Cell screen_cells[screen_rows * screen_columns];
+
 namespace {
-Cell cells[screen_rows][screen_columns];
 CursorState cursor;
 }  // namespace
-
-Cell& screen_cell(int row, int column) { return cells[row - 1][column - 1]; }
 
 bool cell_inside(int row, int column) {
     return row >= 1 && row <= screen_rows && column >= 1 && column <= screen_columns;
@@ -16,7 +15,6 @@ CursorState& screen_cursor() { return cursor; }
 bool cursor_is_block() { return cursor.stop_line - cursor.start_line >= 4; }
 
 void reset_screen_model() {
-    for (auto& row : cells)
-        for (auto& cell : row) cell = Cell{};
+    for (Cell& cell : screen_cells) cell = Cell{};
     cursor = CursorState{};
 }

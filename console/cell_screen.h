@@ -13,9 +13,13 @@ struct Cell {
     std::uint8_t attribute = 0x07;
 };
 
+// The cells, row after row in one array: cell (row, column) is at
+// (row - 1) * screen_columns + column - 1.
+extern Cell screen_cells[screen_rows * screen_columns];
+
 // The cell at (row, column), both from 1; callers keep inside the screen
 // (cell_inside tells).
-Cell& screen_cell(int row, int column);
+inline Cell& screen_cell(int row, int column) { return screen_cells[(row - 1) * screen_columns + column - 1]; }
 bool cell_inside(int row, int column);
 
 struct CursorState {

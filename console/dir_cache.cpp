@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -178,6 +179,9 @@ void applyReportedChanges() {
             if (entry->listing.count > cached_name_limit)
                 forget(static_cast<std::size_t>(entry - cache.begin()));
         }
+        // A change is queued before the call that makes it returns, and a read takes
+        // every queued report that fits: room left for one more means none was left.
+        if (static_cast<std::size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
     }
 }
 

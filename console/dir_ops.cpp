@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -127,7 +128,7 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (!tool_name_usable(old_name) || !tool_name_usable(new_name)) return;
     int dosError = resolve_name(old_name, from);
     if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
-    if (dosError == 0 && (dosError = resolve_name(new_name, to)) == 2) dosError = 3;
+    if (dosError == 0 && (dosError = resolve_next_name(new_name, to)) == 2) dosError = 3;
     if (dosError == 0 && (from.parts.empty() || to.parts.empty())) dosError = 5;
     if (dosError == 0 && from.drive != to.drive) dosError = 17;
     if (dosError == 0 && !to.parent_exists) dosError = 3;
@@ -151,9 +152,9 @@ int plain_file(std::string_view name) {
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty() ||
-        lstat(resolved.path.c_str(), &info) != 0)
-        return 0;
+    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty()) return 0;
+    if (resolved.known_kind != 0) return resolved.known_kind == DT_REG ? -1 : 0;
+    if (lstat(resolved.path.c_str(), &info) != 0) return 0;
     return S_ISREG(info.st_mode) ? -1 : 0;
 }
 
@@ -163,6 +164,7 @@ int name_taken(std::string_view name) {
     ResolvedName resolved;
     struct stat info {};
     if (resolve_name(name, resolved) != 0 || resolved.parts.empty()) return 0;
+    if (resolved.known_kind != 0) return -1;
     return lstat(resolved.path.c_str(), &info) == 0 ? -1 : 0;
 }
 

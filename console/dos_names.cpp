@@ -140,8 +140,9 @@ unsigned walks = 0;
 // next to the kept listing of the part when it is a directory (null when there is none).
 std::string findKeptPart(const DirectoryListing& listing, const std::string& directory,
                          const std::string& part, bool& isDirectoryPart,
-                         const DirectoryListing*& next) {
+                         const DirectoryListing*& next, unsigned char& knownKind) {
     next = nullptr;
+    knownKind = 0;
     std::string host = part;
     if (listing.kinds.find(part) == listing.kinds.end()) {
         auto found = listing.names.find(dos_upper(part));
@@ -160,6 +161,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
         if (kind.type != DT_UNKNOWN) remember_kind(listing, host, kind);
         else kind.type = DT_CHR;   // some other kind of file: never a directory
     }
+    if (kind.type != DT_CHR) knownKind = kind.type;
     isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(path));
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
@@ -341,8 +343,19 @@ std::string drive_dos_directory(int letter) {
 
 // ---- names -------------------------------------------------------------------------
 
-int resolve_name(std::string_view name, ResolvedName& out) {
+namespace {
+
+// The start of the last walk: its drive, whether its root was found, and the root's identity.
+struct WalkStart {
+    int letter = 0;
+    bool found = false;
+    struct stat root {};
+};
+WalkStart lastStart;
+
+int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
     out = ResolvedName{};
+    if (!sameStart) lastStart.letter = 0;
     ensureStarted();
     if (name.find('\0') != std::string_view::npos) return 2;
     int letter = currentDrive;
@@ -372,14 +385,20 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     // Walk the host directories; a part that does not exist is kept as written. While
     // the walk is in kept listings (from the drive's root on), no part needs a stat.
     std::string path = drive_root(letter);
-    struct stat rootInfo {};
-    bool found = stat(path.c_str(), &rootInfo) == 0 && S_ISDIR(rootInfo.st_mode);
+    const bool reuse = sameStart && lastStart.letter == letter;
+    if (!reuse) {
+        lastStart.letter = letter;
+        lastStart.found = stat(path.c_str(), &lastStart.root) == 0 && S_ISDIR(lastStart.root.st_mode);
+    }
+    const struct stat rootInfo = lastStart.root;
+    bool found = lastStart.found;
     out.parent_exists = found;
     const DirectoryListing* kept = nullptr;
     if (found) {
-        refresh_directory_listings();
+        if (!reuse) refresh_directory_listings();
+        if (walks <= walks_before_keeping) ++walks;
         kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
-        if (kept == nullptr && ++walks > walks_before_keeping)
+        if (kept == nullptr && walks > walks_before_keeping)
             kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
         if (kept != nullptr && !kept->searchable) kept = nullptr;
     }
@@ -388,9 +407,11 @@ int resolve_name(std::string_view name, ResolvedName& out) {
         bool isDirectoryPart = false;
         if (found) {
             const DirectoryListing* next = nullptr;
+            unsigned char knownKind = 0;
             std::string host = kept != nullptr
-                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next)
+                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next, knownKind)
                                    : findPart(path, parts[k], isDirectoryPart);
+            if (last && !host.empty()) out.known_kind = knownKind;
             kept = next;
             if (!host.empty()) parts[k] = host;
             else found = false;
@@ -412,6 +433,12 @@ int resolve_name(std::string_view name, ResolvedName& out) {
     out.is_device_nul = !out.parts.empty() && isNulDevice(out.parts.back());
     return 0;
 }
+
+}  // namespace
+
+int resolve_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, false); }
+
+int resolve_next_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, true); }
 
 int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     out = ResolvedPattern{};

@@ -60,11 +60,20 @@ struct ResolvedName {
     bool known_searchable_directory = false;
     dev_t device = 0;   // that directory's identity, when known
     ino_t inode = 0;
+    // The whole name's kind (DT_REG, DT_DIR, DT_LNK, ...) as a kept listing gives it,
+    // exact like the listing; 0 when not known so.
+    unsigned char known_kind = 0;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid
 // drive, 3 a wildcard or a missing directory part, 2 a wildcard in the last part.
 int resolve_name(std::string_view name, ResolvedName& out);
+
+// The same for the second name of an operation, resolved right after the first and
+// before the operation changes anything: on the same drive the drive root's identity and
+// the change reports read for the first name serve it too, so both names are seen as
+// they were when the operation began.
+int resolve_next_name(std::string_view name, ResolvedName& out);
 
 // A pattern search: the directory part (everything up to the last `\`, `/` or `:`)
 // resolved as a directory, and the last part kept as the pattern.

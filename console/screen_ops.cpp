@@ -102,8 +102,7 @@ void write_screen(std::string_view text, int row, int column, int attribute) {
     for (char c : text) {
         if (offset >= static_cast<long>(screen_rows) * screen_columns) break;
         if (offset >= 0) {
-            Cell& cell = screen_cell(static_cast<int>(offset / screen_columns) + 1,
-                                     static_cast<int>(offset % screen_columns) + 1);
+            Cell& cell = screen_cells[offset];
             cell.character = static_cast<std::uint8_t>(c);
             if (attribute != -1) cell.attribute = static_cast<std::uint8_t>(attribute);
         }

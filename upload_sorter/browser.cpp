@@ -65,10 +65,11 @@ void showEntryScreen(const UploadEntry& entry) {
                  3, 26, attrBar);
     showKeyBar(browserKeys);
     showEntry(entry);
-    print_text(std::string("\x1b[5;1H") + ansiRed + "\x1b[K\x1b[6;1H" + ansiWhite + "\x1b[K");
     sortdesk.currentDownload = 1;
-    print_line(std::string("\x1b[7H\x1b[K\x1b[8H\x1b[K\x1b[5H       ") + ansiHeading +
-               "Current Control Directory\x1b[5;47H" + ansiHeading + "Directories Available\x1b[44m\x1b[K");
+    // Rows 5 and 6 erased, then the headings: one print.
+    print_line(std::string("\x1b[5;1H") + ansiRed + "\x1b[K\x1b[6;1H" + ansiWhite + "\x1b[K" +
+               "\x1b[7H\x1b[K\x1b[8H\x1b[K\x1b[5H       " + ansiHeading + "Current Control Directory\x1b[5;47H" +
+               ansiHeading + "Directories Available\x1b[44m\x1b[K");
 }
 
 // "Already on board: " and the directory on row 9, which the browser leaves free,
@@ -98,11 +99,14 @@ int askDirNumber() {
     const int downloadCount = sortdesk.control.downloadCount;
     std::string prompt = "Choose DIRxx file to move this entry's description to (1-" +
                          number_text(downloadCount) + "): ";
-    print_text(std::string("\x1b[22H\x1b[K") + ansiBlue + ansiWhite + prompt);
+    // The prompt ends at the field's column: its 4 blanks follow in the same print.
+    print_text(std::string("\x1b[22H\x1b[K") + ansiBlue + ansiWhite + prompt + "    ");
     int column = static_cast<int>(prompt.size()) + 1;
-    for (;;) {
-        locate(22, column);
-        print_text("    ");
+    for (bool again = false;; again = true) {
+        if (again) {
+            locate(22, column);
+            print_text("    ");
+        }
         locate(22, column);
         std::string field = "   ";
         edit_in_place(field, attrBar);

@@ -180,9 +180,7 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry, MoveResult
 void processEntry(const PlannedEntry& planned, MoveResults& results) {
     const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
-    print_text("Processing: \x1b[1;37;41m");
-    print_text(entry.line.substr(0, 12));
-    print_line("     ");
+    print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
     if (entry.held)
         fileInto(tmpFile, uploadsTmpPath(), entry, true, results);
     else

@@ -18,11 +18,10 @@ int targetCount() { return sortdesk.control.downloadCount + sortdesk.control.ext
 void setUpPickerScreen(int dirNumber) {
     showKeyBar("\x18\x19 to Change Target Dos Directory.  Press 'ENTER' to Select");
     sortdesk.currentDownload = 1;
-    print_text(std::string("\x1b[5;5H\x1b[K") + ansiHeading + "Target Directory\x1b[44m      ");
-    locate(5, 42, 0);
-    print_text(std::string(ansiHeading) + "\x1b[5;55HSpace Available on Disk");
-    print_text(std::string(ansiHeading) + "\x1b[7;27HDos Directories Available");
-    print_text(std::string("\x1b[6;1H\x1b[44m\x1b[K    ") + ansiCyan +
+    // The headings and the area name place themselves: one print.
+    print_text(std::string("\x1b[5;5H\x1b[K") + ansiHeading + "Target Directory\x1b[44m      " + ansiHeading +
+               "\x1b[5;55HSpace Available on Disk" + ansiHeading +
+               "\x1b[7;27HDos Directories Available\x1b[6;1H\x1b[44m\x1b[K    " + ansiCyan +
                downloadNameOf(dirNumber) + "\x1b[44m");
     locate(5, 5, 0);
 }

@@ -155,6 +155,33 @@ TEST(NameCache, WalksThroughKeptDirectoriesSeeEveryChangeOnTheWay) {
     }
 }
 
+// What a kept listing says of a name's kind (a plain file, a link, a folder, nothing)
+// follows every change another process makes to it.
+TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
+    struct Case {
+        const char* change;
+        int plain, taken;
+    };
+    const Case cases[] = {
+        {"true", -1, -1},
+        {"rm c/a/b/f.txt", 0, 0},
+        {"rm c/a/b/f.txt && ln -s nowhere c/a/b/f.txt", 0, -1},
+        {"rm c/a/b/f.txt && echo > c/a/b/g.txt && ln -s g.txt c/a/b/f.txt", 0, -1},
+        {"rm c/a/b/f.txt && mkdir c/a/b/f.txt", 0, -1},
+        {"echo y > c/a/b/n.txt && mv c/a/b/n.txt c/a/b/f.txt", -1, -1},
+        {"mkfifo c/a/b/p && rm c/a/b/f.txt && mv c/a/b/p c/a/b/f.txt", 0, -1},
+    };
+    for (const Case& c : cases) {
+        harness::ScratchDir scratch;
+        scratch.write("c/a/b/f.txt", "x");
+        start_console_in(scratch, "c");
+        for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(plain_file("A\\B\\F.TXT"), -1);
+        hostShell(scratch, c.change);
+        EXPECT_EQ(plain_file("a\\b\\F.txt"), c.plain) << c.change;
+        EXPECT_EQ(name_taken("A\\b\\f.TXT"), c.taken) << c.change;
+    }
+}
+
 // A directory made unsearchable is not walked through as if it still could be.
 TEST(NameCache, ADirectoryThatCannotBeSearchedIsNotWalked) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
