@@ -182,7 +182,14 @@ TEST(Terminals, QuillpadDownCostsOneDrawAndModifiedKeysTypeNothing) {
     ASSERT_EQ(written.size(), 400u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(written.substr(i * 80, 79), rec("Record " + std::to_string(i + 1)).substr(0, 79));
-    EXPECT_TRUE(contains(run.bytes().substr(run.bytes().size() - 60), E + "[?1036r"));
+    // The recording may take in the last bytes a moment after the program has ended.
+    std::string tail;
+    for (int i = 0; i < 50 && !contains(tail, E + "[?1036r"); ++i) {
+        if (i > 0) sleepMs(40);
+        std::string all = run.bytes();
+        tail = all.substr(all.size() > 60 ? all.size() - 60 : 0);
+    }
+    EXPECT_TRUE(contains(tail, E + "[?1036r"));
 }
 
 TEST(Terminals, ColoursFollowTheEnvironment) {

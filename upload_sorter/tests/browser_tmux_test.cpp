@@ -202,6 +202,14 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     EXPECT_EQ(tmux.cursor_column(), 32);
     EXPECT_TRUE(tmux.cursor_visible());
     tmux.key("N");                                          // asked again at once
+    // A loaded machine may show the dialog half redrawn for a moment (long work is drawn
+    // every 40 ms): the question must stand again once the screen is still.
+    std::string before, now = tmux.row(3);
+    for (int i = 0; i < 100 && (now != before || now.find("(Y/N):") == std::string::npos); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        before = now;
+        now = tmux.row(3);
+    }
     expectAt(tmux, 3, 1, "and correct the problem? (Y/N):", -1);
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "shell>"));
