@@ -144,12 +144,15 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
     next = nullptr;
     knownKind = 0;
     std::string host = part;
-    if (listing.kinds.find(part) == listing.kinds.end()) {
+    auto entry = listing.kinds.find(part);
+    if (entry == listing.kinds.end()) {
         auto found = listing.names.find(dos_upper(part));
         if (found == listing.names.end()) return {};
         host = found->second.front();
+        entry = listing.kinds.find(host);
+        if (entry == listing.kinds.end()) return {};
     }
-    NameKind kind = listing.kinds.at(host);
+    NameKind kind = entry->second;
     std::string path = joinHost(directory, {host});
     if (kind.type == DT_UNKNOWN) {
         struct stat info {};
