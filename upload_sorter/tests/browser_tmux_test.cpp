@@ -306,13 +306,7 @@ TEST(BrowserTmux, NoControlDirectoryStillQuits) {
     tmux.keys({"Left", "Right", "Down"});
     ASSERT_TRUE(waitFor(tmux, "0:"));                      // ↓ from 1 with no directories
     expectAt(tmux, 6, 8, "1: ", attrText);
-    tmux.key("Q");
-    ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
-    tmux.key("y");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
-    EXPECT_EQ(tmux.exit_code(), 0);
+    quitFromEntry(tmux, "Q", "y");
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), scene.oldListing);
 }
 

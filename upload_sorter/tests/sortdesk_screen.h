@@ -78,12 +78,12 @@ inline bool acceptEntry(harness::Tmux& tmux, const std::string& dirNumber) {
     return waitFor(tmux, "Dos Directories Available");
 }
 
-// The quit key (q, Q or PgDn), then Y, through the closing screen to the end of the
-// program, nothing written.
-inline void quitFromEntry(harness::Tmux& tmux, const std::string& quitKey = "q") {
+// The quit key (q, Q or PgDn), then the answer (Y or y), through the closing screen to
+// the end of the program, nothing written.
+inline void quitFromEntry(harness::Tmux& tmux, const std::string& quitKey = "q", const std::string& answer = "Y") {
     tmux.key(quitKey);
     ASSERT_TRUE(waitFor(tmux, "Are you Sure (Y/N)"));
-    tmux.key("Y");
+    tmux.key(answer);
     ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_exit(5000));
