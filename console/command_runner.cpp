@@ -379,9 +379,7 @@ bool execute(std::string_view rawLine, BatchState& state, bool fromBatch) {
     } else if (isDrive) {
         if (drive_mapped(word[0])) set_current_drive_letter(word[0]);
         else emit(sink, "Invalid drive specification\r\n");
-        if (drive_mapped(word[0]) && chdir(drive_host_directory(current_drive_letter()).c_str()) != 0) {
-            // the host's own working directory only follows along
-        }
+        if (drive_mapped(word[0])) follow_host_directory(drive_host_directory(current_drive_letter()));
     } else if (upperWord == "CD" || upperWord == "CHDIR") {
         std::string argument = trimmed(rest);
         if (argument.empty() || (argument.size() == 2 && argument[1] == ':')) {

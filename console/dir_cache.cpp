@@ -34,14 +34,23 @@ struct CachedDirectory {
 // IN_ATTRIB tells when the directory's own permissions change (its listing is then read
 // again); for the names inside it comes only with a change of their attributes (chmod,
 // times set), never with a write.
+// IN_MOVE_SELF changes no listing; it is there for the paths followed (follow_path), as
+// one inode has one watch whose reports both use.
 constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                          IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR;
+                                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+// What may change where a followed path leads: a directory on it moved or removed, its
+// file system unmounted (the kernel adds IN_UNMOUNT and IN_IGNORED by itself).
+constexpr std::uint32_t path_changes = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 int notifier = -1;            // the inotify instance; -1 before the first use
 bool notifierFailed = false;  // none could be made: nothing is kept
 std::vector<CachedDirectory> cache;
 std::uint64_t useClock = 0;
 DirectoryListing uncached;    // a directory read for one lookup only
+// The watches of the directories on followed paths, and the count of reports that may
+// have changed where one leads.
+std::vector<int> pathWatches;
+std::uint64_t pathGeneration = 1;
 // Set while keep_listing reads: a directory is kept then only when it fits beside the
 // others, so that keeping it never drops another.
 bool onlyWithoutDropping = false;
@@ -117,6 +126,8 @@ void forget(std::size_t index) {
 
 void forgetAll() {
     while (!cache.empty()) forget(cache.size() - 1);
+    pathWatches.clear();
+    ++pathGeneration;
 }
 
 // A child made by fork without exec shares the parent's instance, and would take the
@@ -125,6 +136,8 @@ void startAfreshInChild() {
     if (notifier >= 0) close(notifier);
     notifier = -1;
     cache.clear();
+    pathWatches.clear();
+    ++pathGeneration;
 }
 
 bool notifierReady() {
@@ -163,6 +176,11 @@ void applyReportedChanges() {
                 continue;
             }
             const int watch = event.wd;
+            if (event.len == 0 && std::find(pathWatches.begin(), pathWatches.end(), watch) != pathWatches.end() &&
+                (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) != 0) {
+                pathWatches.clear();   // followed again from the next stat on
+                ++pathGeneration;
+            }
             auto entry = std::find_if(cache.begin(), cache.end(),
                                       [watch](const CachedDirectory& c) { return c.watch == watch; });
             if (entry == cache.end()) continue;
@@ -332,4 +350,33 @@ void remember_kind(const DirectoryListing& listing, const std::string& host, Nam
             auto found = entry.listing.kinds.find(host);
             if (found != entry.listing.kinds.end()) found->second = kind;
         }
+}
+
+std::uint64_t follow_path(const std::string& path) {
+    if (!notifierReady() || path.empty() || path[0] != '/') return 0;
+    const std::uint64_t generation = pathGeneration;
+    std::vector<std::string> directories{"/"};
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        directories.push_back(path.substr(0, at));
+    if (path != "/") directories.push_back(path);
+    std::vector<int> added;
+    for (const std::string& directory : directories) {
+        int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool reported = fd >= 0 && changesAreReported(fd);
+        if (fd >= 0) close(fd);
+        int watch = reported ? inotify_add_watch(notifier, directory.c_str(), path_changes | IN_MASK_ADD) : -1;
+        if (watch < 0) return 0;
+        added.push_back(watch);
+    }
+    // Checked once every directory is watched: a link put in later comes with a report.
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) == nullptr || path != real) return 0;   // through a link
+    pathWatches.insert(pathWatches.end(), added.begin(), added.end());
+    return generation;
+}
+
+bool path_followed_since(std::uint64_t generation) {
+    if (notifier < 0 || generation == 0) return false;
+    applyReportedChanges();
+    return generation == pathGeneration;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
@@ -49,6 +50,17 @@ void refresh_directory_listings();
 const DirectoryListing* kept_listing(dev_t device, ino_t inode);
 const DirectoryListing* keep_listing(const std::string& directory, dev_t device, ino_t inode);
 void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind);
+
+// Following where an absolute path leads, so that it need not be stated again for each
+// lookup. follow_path watches every directory on it (before the caller states it) and
+// returns a generation, 0 when the path cannot be followed: it goes through a link, or
+// lies partly on a file system whose changes are not all reported. path_followed_since
+// applies every change reported so far and answers whether, since that generation, no
+// directory on any followed path was moved, removed or unmounted; the path then leads
+// where the stat taken after follow_path found. (A file system mounted over a directory
+// on the path is not reported.)
+std::uint64_t follow_path(const std::string& path);
+bool path_followed_since(std::uint64_t generation);
 
 // At most this many directories, and this many names in all of them, are kept; a larger
 // directory is read again each time.

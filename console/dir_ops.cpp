@@ -262,9 +262,7 @@ int enter_directory(std::string_view path) {
         dosError = dos_error_from_errno(errno);
     if (dosError != 0) return dosError;
     set_drive_parts(resolved.drive, resolved.parts);
-    if (resolved.drive == current_drive_letter() && chdir(resolved.path.c_str()) != 0) {
-        // the host's own working directory only follows along
-    }
+    if (resolved.drive == current_drive_letter()) follow_host_directory(resolved.path);
     return 0;
 }
 

@@ -6,17 +6,28 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
+
+// A drive's root as last stated, kept while the path to it is followed (dir_cache.h):
+// a lookup then needs no stat of its own.
+struct KnownRoot {
+    std::uint64_t generation = 0;   // 0: not followed, stated for each lookup
+    std::int64_t statedAt = 0;
+    struct stat root {};
+};
 
 struct Drive {
     bool mapped = false;
     std::string root;
     std::vector<std::string> parts;
+    KnownRoot known;
 };
 
 std::array<Drive, 26> drives;
@@ -334,6 +345,12 @@ void set_drive_parts(int letter, std::vector<std::string> parts) {
     if (index >= 0) drives[static_cast<std::size_t>(index)].parts = std::move(parts);
 }
 
+void follow_host_directory(const std::string& path) {
+    static std::string entered;
+    if (path == entered) return;
+    entered = chdir(path.c_str()) == 0 ? path : std::string();
+}
+
 std::string drive_host_directory(int letter) {
     return joinHost(drive_root(letter), drive_parts(letter));
 }
@@ -355,6 +372,37 @@ struct WalkStart {
     struct stat root {};
 };
 WalkStart lastStart;
+
+// A known root is stated again at least this often, so that even a file system mounted
+// over its path is met soon.
+constexpr std::int64_t root_restat_ns = 100'000'000;
+
+std::int64_t monotonicNs() {
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// States the drive's root, or takes it from the last stat while nothing on its path has
+// changed since; every change reported so far is applied to the kept listings either way.
+void lookAtRoot(int letter, WalkStart& start) {
+    start.letter = letter;
+    KnownRoot& known = drives[static_cast<std::size_t>(driveIndex(letter))].known;
+    const std::int64_t now = monotonicNs();
+    if (known.generation != 0 && now - known.statedAt < root_restat_ns && path_followed_since(known.generation)) {
+        start.found = true;
+        start.root = known.root;
+        return;
+    }
+    const std::string& root = drive_root(letter);
+    // Followed once lookups are many enough to keep listings (walks_before_keeping).
+    known.generation = walks > walks_before_keeping ? follow_path(root) : 0;
+    known.statedAt = now;
+    start.found = stat(root.c_str(), &start.root) == 0 && S_ISDIR(start.root.st_mode);
+    if (!start.found) known.generation = 0;
+    known.root = start.root;
+    if (start.found) refresh_directory_listings();
+}
 
 int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
     out = ResolvedName{};
@@ -389,16 +437,12 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
     // the walk is in kept listings (from the drive's root on), no part needs a stat.
     std::string path = drive_root(letter);
     const bool reuse = sameStart && lastStart.letter == letter;
-    if (!reuse) {
-        lastStart.letter = letter;
-        lastStart.found = stat(path.c_str(), &lastStart.root) == 0 && S_ISDIR(lastStart.root.st_mode);
-    }
+    if (!reuse) lookAtRoot(letter, lastStart);
     const struct stat rootInfo = lastStart.root;
     bool found = lastStart.found;
     out.parent_exists = found;
     const DirectoryListing* kept = nullptr;
     if (found) {
-        if (!reuse) refresh_directory_listings();
         if (walks <= walks_before_keeping) ++walks;
         kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
         if (kept == nullptr && walks > walks_before_keeping)

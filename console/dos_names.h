@@ -112,6 +112,11 @@ void fail_tool_with_dos_error(int dos_error);
 // or longer than dos_name_limit.
 bool tool_name_usable(std::string_view name);
 
+// The host's own working directory follows the current DOS directory, though nothing
+// here depends on it (every host path is absolute, a child starts in the DOS directory):
+// a change into the directory already entered is not made again.
+void follow_host_directory(const std::string& path);
+
 // Makes a directory the current directory of its drive (the current drive stays);
 // returns 0 or the DOS error. Sets no error number.
 int enter_directory(std::string_view path);

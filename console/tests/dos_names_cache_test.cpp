@@ -155,6 +155,22 @@ TEST(NameCache, WalksThroughKeptDirectoriesSeeEveryChangeOnTheWay) {
     }
 }
 
+// A drive's root is not stated for every lookup once lookups are many: the directories
+// on its path are watched instead. Its root replaced, or a directory above it moved away
+// and another put there: the next lookup sees it.
+TEST(NameCache, ADrivesRootMovedOrReplacedIsSeenAtOnce) {
+    for (const char* change : {"mv top/c top/old && mkdir -p top/c/a/b && echo > top/c/a/b/g.txt",
+                               "mv top top.old && mkdir -p top/c/a/b && echo > top/c/a/b/g.txt"}) {
+        harness::ScratchDir scratch;
+        scratch.write("top/c/a/b/f.txt", "x");
+        start_console_in(scratch, "", "C=" + scratch.file("top/c") + ";D=" + scratch.path());
+        for (int warm = 0; warm < 40; ++warm) ASSERT_NE(found(scratch, "C:\\A\\B\\F.TXT"), "");
+        hostShell(scratch, change);
+        EXPECT_EQ(found(scratch, "C:\\A\\B\\F.TXT"), "") << change;
+        EXPECT_EQ(found(scratch, "C:\\A\\B\\G.TXT"), "top/c/a/b/g.txt") << change;
+    }
+}
+
 // What a kept listing says of a name's kind (a plain file, a link, a folder, nothing)
 // follows every change another process makes to it.
 TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
