@@ -1,7 +1,9 @@
 #include "ansi_interpreter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "cell_screen.h"
 #include "pc_colours.h"
@@ -80,10 +82,39 @@ void putGlyph(std::uint8_t character) {
     ++cursor.column;
 }
 
+// The bytes that text shows as they are (the others move the cursor, ring, or start a
+// sequence).
+bool isGlyph(std::uint8_t byte) {
+    return byte != '\r' && byte != '\n' && byte != '\b' && byte != '\t' && byte != 0x07 && byte != 0x1b;
+}
+
+// The run of glyphs from at, put as putGlyph puts each one (when no glyph is reported),
+// a row at a time; returns where the run ends.
+std::size_t putGlyphRun(std::string_view bytes, std::size_t at) {
+    CursorState& cursor = screen_cursor();
+    const auto attribute = static_cast<std::uint8_t>(attributeOf(in.graphics));
+    std::size_t end = at;
+    while (end < bytes.size() && isGlyph(static_cast<std::uint8_t>(bytes[end]))) ++end;
+    while (at < end) {
+        if (cursor.column > screen_columns) {
+            cursor.column = 1;
+            lineFeed();
+        }
+        const std::size_t room = static_cast<std::size_t>(screen_columns - cursor.column + 1);
+        const std::size_t count = std::min(room, end - at);
+        Cell* cell = &screen_cell(cursor.row, cursor.column);
+        for (std::size_t k = 0; k < count; ++k)
+            cell[k] = Cell{static_cast<std::uint8_t>(bytes[at + k]), attribute};
+        cursor.column += static_cast<int>(count);
+        at += count;
+    }
+    return end;
+}
+
 void eraseCells(int row, int fromColumn, int toColumn) {
     auto attribute = static_cast<std::uint8_t>(attributeOf(in.graphics));
-    for (int column = fromColumn; column <= toColumn; ++column)
-        screen_cell(row, column) = Cell{' ', attribute};
+    if (fromColumn <= toColumn)
+        std::fill_n(&screen_cell(row, fromColumn), toColumn - fromColumn + 1, Cell{' ', attribute});
 }
 
 int parameter(int index, int fallback) {
@@ -302,7 +333,16 @@ void interpret(std::uint8_t byte) {
 
 void ansi_write(std::string_view bytes, const AnsiSink* receiver) {
     sink = receiver;
-    for (char c : bytes) interpret(static_cast<std::uint8_t>(c));
+    const bool glyphsReported = sink != nullptr && sink->flow != nullptr;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (!glyphsReported && in.state == State::text && isGlyph(byte)) {
+            at = putGlyphRun(bytes, at);
+            continue;
+        }
+        interpret(byte);
+        ++at;
+    }
     sink = nullptr;
 }
 

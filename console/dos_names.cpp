@@ -54,13 +54,21 @@ char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 3
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+void appendHostPart(std::string& path, const std::string& part) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += part;
+}
+
 std::string joinHost(const std::string& root, const std::vector<std::string>& parts) {
     std::string path = root;
-    for (const std::string& part : parts) {
-        if (path.empty() || path.back() != '/') path += '/';
-        path += part;
-    }
+    for (const std::string& part : parts) appendHostPart(path, part);
     return path.empty() ? "/" : path;
+}
+
+std::string joinHost(const std::string& directory, const std::string& part) {
+    std::string path = directory;
+    appendHostPart(path, part);
+    return path;
 }
 
 // "/srv//bbs/" -> "/srv/bbs"; false when not absolute.
@@ -126,7 +134,7 @@ bool isDirectory(const std::string& path) {
 // found is a directory (or a link to one).
 std::string findPart(const std::string& directory, const std::string& part, bool& isDirectoryPart) {
     struct stat info {};
-    std::string exact = joinHost(directory, {part});
+    std::string exact = joinHost(directory, part);
     if (lstat(exact.c_str(), &info) == 0) {
         isDirectoryPart = S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && isDirectory(exact));
         return part;
@@ -136,7 +144,7 @@ std::string findPart(const std::string& directory, const std::string& part, bool
     auto found = listing->names.find(dos_upper(part));
     if (found == listing->names.end()) return {};
     std::string host = found->second.front();
-    isDirectoryPart = isDirectory(joinHost(directory, {host}));
+    isDirectoryPart = isDirectory(joinHost(directory, host));
     return host;
 }
 
@@ -164,10 +172,9 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
         if (entry == listing.kinds.end()) return {};
     }
     NameKind kind = entry->second;
-    std::string path = joinHost(directory, {host});
     if (kind.type == DT_UNKNOWN) {
         struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
+        if (lstat(joinHost(directory, host).c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
         kind = {info.st_ino, static_cast<unsigned char>(S_ISDIR(info.st_mode)   ? DT_DIR
                                                         : S_ISLNK(info.st_mode) ? DT_LNK
                                                         : S_ISREG(info.st_mode) ? DT_REG
@@ -176,12 +183,12 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
         else kind.type = DT_CHR;   // some other kind of file: never a directory
     }
     if (kind.type != DT_CHR) knownKind = kind.type;
-    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(path));
+    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(joinHost(directory, host)));
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
         next = kept_listing(device, kind.inode);
         if (next == nullptr && walks > walks_before_keeping)
-            next = keep_listing(path, device, kind.inode);
+            next = keep_listing(joinHost(directory, host), device, kind.inode);
         if (next != nullptr && !next->searchable) next = nullptr;
     }
     return host;
@@ -463,7 +470,7 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
             if (!host.empty()) parts[k] = host;
             else found = false;
         }
-        path = joinHost(path, {parts[k]});
+        appendHostPart(path, parts[k]);
         if (!last && !(found && isDirectoryPart)) {
             found = false;
             out.parent_exists = false;
@@ -522,7 +529,7 @@ int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
             continue;
         }
         struct stat info {};
-        std::string path = joinHost(where.directory.path, {name});
+        std::string path = joinHost(where.directory.path, name);
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         names.push_back(std::move(name));
     }

@@ -95,29 +95,38 @@ void print_line(std::string_view text) {
     set_current_output_file(0);
 }
 
+// Sets count cells from cell on: their characters from text (blanks when text is null),
+// and their attribute unless it is -1.
+void fillCells(Cell* cell, std::size_t count, const char* text, int attribute) {
+    if (attribute == -1) {
+        for (std::size_t k = 0; k < count; ++k) cell[k].character = text != nullptr ? static_cast<std::uint8_t>(text[k]) : ' ';
+        return;
+    }
+    const auto a = static_cast<std::uint8_t>(attribute);
+    if (text == nullptr) {
+        std::fill_n(cell, count, Cell{' ', a});
+        return;
+    }
+    for (std::size_t k = 0; k < count; ++k) cell[k] = Cell{static_cast<std::uint8_t>(text[k]), a};
+}
+
 void write_screen(std::string_view text, int row, int column, int attribute) {
     if (text.empty()) return;
     // Cells follow one another through the rows; only those on the screen are written.
-    long offset = static_cast<long>(row - 1) * screen_columns + (column - 1);
-    for (char c : text) {
-        if (offset >= static_cast<long>(screen_rows) * screen_columns) break;
-        if (offset >= 0) {
-            Cell& cell = screen_cells[offset];
-            cell.character = static_cast<std::uint8_t>(c);
-            if (attribute != -1) cell.attribute = static_cast<std::uint8_t>(attribute);
-        }
-        ++offset;
-    }
+    const long cells = static_cast<long>(screen_rows) * screen_columns;
+    const long offset = static_cast<long>(row - 1) * screen_columns + (column - 1);
+    const long textSize = static_cast<long>(text.size());
+    const long skip = std::clamp(-offset, 0L, textSize);
+    const long first = offset + skip;
+    const long count = first < cells ? std::min(textSize - skip, cells - first) : 0;
+    if (count > 0) fillCells(screen_cells + first, static_cast<std::size_t>(count), text.data() + skip, attribute);
     directChange();
 }
 
 void clear_area(int top, int left, int bottom, int right, int attribute) {
-    for (int row = std::max(top, 1); row <= std::min(bottom, screen_rows); ++row)
-        for (int column = std::max(left, 1); column <= std::min(right, screen_columns); ++column) {
-            Cell& cell = screen_cell(row, column);
-            cell.character = ' ';
-            if (attribute != -1) cell.attribute = static_cast<std::uint8_t>(attribute);
-        }
+    const int from = std::max(left, 1), to = std::min(right, screen_columns);
+    for (int row = std::max(top, 1); row <= std::min(bottom, screen_rows) && from <= to; ++row)
+        fillCells(&screen_cell(row, from), static_cast<std::size_t>(to - from + 1), nullptr, attribute);
     directChange();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
@@ -228,6 +229,22 @@ void flowBell() {
 void flowTakeOver() { tookOver = true; }
 const AnsiSink flowSink{flowStep, flowBell, flowTakeOver};
 
+// Glyphs that nothing reports are put a run at a time: the same bytes without the flow
+// text leave the same cells and cursor.
+void checkSameWithoutFlow(std::string_view data, std::size_t piece) {
+    std::vector<Cell> withFlow(std::begin(screen_cells), std::end(screen_cells));
+    const CursorState cursor = screen_cursor();
+    const int attribute = ansi_attribute();
+    reset_screen_model();
+    ansi_reset();
+    for (std::size_t at = 0; at < data.size(); at += piece) ansi_write(data.substr(at, piece));
+    for (std::size_t k = 0; k < withFlow.size(); ++k)
+        if (screen_cells[k].character != withFlow[k].character || screen_cells[k].attribute != withFlow[k].attribute)
+            fuzz_fail("a cell differs without the flow text");
+    if (screen_cursor().row != cursor.row || screen_cursor().column != cursor.column || ansi_attribute() != attribute)
+        fuzz_fail("the cursor differs without the flow text");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -264,5 +281,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     }
     checkCursor();
     checkDrawing();
+    if (withFlow) checkSameWithoutFlow(data, piece);
     return 0;
 }
