@@ -94,11 +94,12 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
     }
     target.finalPath = target.name.path;
     struct stat link {};
-    if (lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // A name the lookup found absent is neither a link nor a file to replace.
+    if (target.name.exists && lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         char real[PATH_MAX];
         if (realpath(target.finalPath.c_str(), real) != nullptr) target.finalPath = real;
     }
-    target.existed = stat(target.finalPath.c_str(), &target.old) == 0;
+    target.existed = target.name.exists && stat(target.finalPath.c_str(), &target.old) == 0;
     if (target.existed) {
         if (target.old.st_dev == source.st_dev && target.old.st_ino == source.st_ino) {
             fail_tool_operation(75);
