@@ -7,6 +7,9 @@
 #     copies and `rm` of the same files. Drive D is a file system of its own: a tmpfs
 #     mounted for the run when running as root (removed afterwards); otherwise both
 #     drives share one file system, and the output says so;
+# the same again for the move phase alone (from the key that accepts the last entry to the
+# prompt after the moves, timed from outside by bench/sortdesk_phase.py), against the same
+# references;
 # and in a terminal (a pty) on the 1,000-entry listing: the time from an arrow key to the
 # end of its redraw and the bytes sent for the change of row 6. Figures only.
 set -u
@@ -62,6 +65,14 @@ run_sortdesk() {   # $1 key file
         < "$1" > /dev/null 2>&1)
 }
 
+# The move phase alone (bench/sortdesk_phase.py): its seconds appended to the array named $1.
+time_move_phase() {   # $1 array, $2 key file
+    local t
+    t=$(cd "$scratch/c" && DOS_DRIVES="C=$scratch/c;D=$scratch/d" python3 "$bench_dir/sortdesk_phase.py" \
+        "$2" "$scratch/c" "$sortdesk" 'C:\BBS\NODE') || return
+    eval "$1+=($t)"
+}
+
 moved_check() {   # $1 folder, $2 entries
     local moved
     moved=$(ls "$1" | wc -l)
@@ -71,15 +82,21 @@ moved_check() {   # $1 folder, $2 entries
 for entries in 1000 10000; do
     make_master "$entries"
     rounds=$([ "$entries" -gt 1000 ] && echo 3 || echo 5)
-    same=() mv_ref=() cross=() cp_ref=()
+    same=() mv_ref=() cross=() cp_ref=() same_phase=() cross_phase=()
     for round in $(seq 1 "$rounds"); do
         fresh_work
         bench_time same run_sortdesk "$scratch/keys"
         moved_check "$scratch/c/FILES" "$entries"
         fresh_work
+        time_move_phase same_phase "$scratch/keys"
+        moved_check "$scratch/c/FILES" "$entries"
+        fresh_work
         bench_time mv_ref sh -c "mv -t '$scratch/c/FILES' '$scratch/c/BBS/UP/'* && cat '$scratch/c/BBS/UPLOADS' >> '$scratch/c/BBS/DIR1'"
         fresh_work
         bench_time cross run_sortdesk "$scratch/cross_keys"
+        moved_check "$scratch/d/FILES" "$entries"
+        fresh_work
+        time_move_phase cross_phase "$scratch/cross_keys"
         moved_check "$scratch/d/FILES" "$entries"
         fresh_work
         bench_time cp_ref sh -c "cp -p '$scratch/c/BBS/UP/'* '$scratch/d/FILES/' && sync '$scratch/d/FILES/'* && rm -f '$scratch/c/BBS/UP/'*"
@@ -88,6 +105,14 @@ for entries in 1000 10000; do
         "$(bench_median "${same[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.5"
     bench_row "SORTDESK, $entries entries across drives (20 KB copies), whole process (median of $rounds)" \
         "$(bench_median "${cross[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
+    if [ "${#same_phase[@]}" -gt 0 ] && [ "${#cross_phase[@]}" -gt 0 ]; then
+        bench_row "SORTDESK move phase alone, $entries entries on one drive (median of $rounds)" \
+            "$(bench_median "${same_phase[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.5"
+        bench_row "SORTDESK move phase alone, $entries entries across drives (median of $rounds)" \
+            "$(bench_median "${cross_phase[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
+    else
+        echo "sortdesk_move.sh: python3 missing, no move-phase figures"
+    fi
 done
 
 make_master 1000

@@ -443,6 +443,7 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
     // Walk the host directories; a part that does not exist is kept as written. While
     // the walk is in kept listings (from the drive's root on), no part needs a stat.
     std::string path = drive_root(letter);
+    path.reserve(path.size() + name.size() + 128);   // the parts, grown once
     const bool reuse = sameStart && lastStart.letter == letter;
     if (!reuse) lookAtRoot(letter, lastStart);
     const struct stat rootInfo = lastStart.root;
