@@ -1,6 +1,7 @@
 #include "dir_cache.h"
 
 #include "dos_names.h"
+#include "quick_close.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -130,14 +131,18 @@ void forgetAll() {
     ++pathGeneration;
 }
 
+void dropEverything() {
+    cache.clear();
+    pathWatches.clear();
+    ++pathGeneration;
+}
+
 // A child made by fork without exec shares the parent's instance, and would take the
 // parent's reports: it starts afresh.
 void startAfreshInChild() {
     if (notifier >= 0) close(notifier);
     notifier = -1;
-    cache.clear();
-    pathWatches.clear();
-    ++pathGeneration;
+    dropEverything();
 }
 
 bool notifierReady() {
@@ -379,4 +384,11 @@ bool path_followed_since(std::uint64_t generation) {
     if (notifier < 0 || generation == 0) return false;
     applyReportedChanges();
     return generation == pathGeneration;
+}
+
+void let_go_of_listings() {
+    if (notifier < 0) return;
+    close_without_waiting(notifier);
+    notifier = -1;
+    dropEverything();
 }

@@ -62,6 +62,10 @@ void remember_kind(const DirectoryListing& listing, const std::string& host, Nam
 std::uint64_t follow_path(const std::string& path);
 bool path_followed_since(std::uint64_t generation);
 
+// The program ends: the listings and their watches go, without waiting for the kernel to
+// free the watches (quick_close.h).
+void let_go_of_listings();
+
 // At most this many directories, and this many names in all of them, are kept; a larger
 // directory is read again each time.
 inline constexpr std::size_t cached_directory_limit = 32;

@@ -13,6 +13,10 @@ bool failedThisOperation = false;
 // catches up with its changes.
 void begin_file_operation() {
     terminal_working();
+    begin_screen_print();
+}
+
+void begin_screen_print() {
     fileErrorCode = 0;
     failedThisOperation = false;
 }

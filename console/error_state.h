@@ -5,6 +5,9 @@
 // A file operation clears the file error code when it starts; within one operation the
 // first failure is kept.
 void begin_file_operation();
+// A print to the screen (standard output) is a file operation too, but one that lets
+// held output and the screen's drawing wait (terminal.h).
+void begin_screen_print();
 void fail_file_operation(int code);
 
 void begin_tool_operation();

@@ -119,8 +119,8 @@ int takeKey() {
 
 // One non-waiting look for a key; repeated empty looks sleep a little each.
 int pollKey() {
-    terminal_draw();
     if (kb.keys.empty()) collect(0);
+    if (kb.keys.empty()) terminal_draw();
     if (kb.keys.empty() && !kb.pending.empty()) collect(escapeWaitLeft());
     if (kb.keys.empty() && kb.lastPollEmpty && Clock::now() - kb.lastPollEnd < tightLoop)
         collect(idlePollMs);
@@ -134,13 +134,13 @@ int pollKey() {
 int read_key() { return pollKey(); }
 
 int read_key_wait() {
-    terminal_draw();
     for (;;) {
         if (kb.keys.empty()) collect(0);
         if (!kb.keys.empty()) {
             kb.lastPollEmpty = false;
             return takeKey();
         }
+        terminal_draw();
         if (kb.ended) {
             decodePending(true);
             if (!kb.keys.empty()) return takeKey();

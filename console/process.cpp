@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dir_cache.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "process_state.h"
@@ -79,6 +80,7 @@ void report_at_end(std::string_view text) { endReports.emplace_back(text); }
 void end_program() {
     close_files();
     terminal_end();
+    let_go_of_listings();
     std::fflush(stdout);
     for (const std::string& report : endReports) std::fprintf(stderr, "%s\n", report.c_str());
     std::exit(exitCode);

@@ -42,10 +42,14 @@ void printToScreen(std::string_view bytes) {
 }
 
 void print(std::string_view bytes) {
-    begin_file_operation();
     int file = current_output_file();
-    if (file != 0) write_numbered_file(file, bytes);
-    else printToScreen(bytes);
+    if (file != 0) {
+        begin_file_operation();
+        write_numbered_file(file, bytes);
+    } else {
+        begin_screen_print();
+        printToScreen(bytes);
+    }
 }
 
 }  // namespace

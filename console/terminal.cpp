@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -89,6 +90,21 @@ bool writeAll(std::string_view bytes) {
         timespec zero{0, 0};
         sigtimedwait(&pipeSignal, nullptr, &zero);
     }
+    return ok;
+}
+
+// Printed bytes for a standard output that is no terminal, held while the program does
+// nothing but screen work, and written before anything else can meet them or their order:
+// the next file or tool operation (commands included), a wait (for a key, a tick, a
+// child), the end. A run killed meanwhile leaves what it would have left just before
+// those prints.
+std::string heldOutput;
+constexpr std::size_t heldOutputLimit = 16384;
+
+bool writeHeldOutput() {
+    if (heldOutput.empty()) return true;
+    bool ok = writeAll(heldOutput);
+    heldOutput.clear();
     return ok;
 }
 
@@ -257,6 +273,8 @@ void installStop() { handle(SIGTSTP, onStop); }
 
 void atExit() { terminal_end(); }
 
+void writeHeldAtExit() { writeHeldOutput(); }
+
 void readSize() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
@@ -363,6 +381,7 @@ const AnsiSink* terminal_print_sink() { return &printedSink; }
 
 void terminal_draw() {
     terminal_engage();
+    writeHeldOutput();
     if (!flowText.bytes.empty()) writeFlow();
     if (drawing()) drawNow();
 }
@@ -377,6 +396,7 @@ void terminal_changed() {
 }
 
 void terminal_working() {
+    writeHeldOutput();
     if (t.changePending && drawing() &&
         std::chrono::steady_clock::now() - t.firstChange >= changeDrawInterval)
         drawNow();
@@ -392,7 +412,16 @@ void terminal_bell() {
     if (t.attached && !t.released && !t.restored) terminalWrite("\a");
 }
 
-bool write_standard_output(std::string_view bytes) { return writeAll(bytes); }
+bool write_standard_output(std::string_view bytes) {
+    // A child made by fork leaves the parent's held bytes to the parent.
+    static const bool endRegistered = [] {
+        pthread_atfork(nullptr, nullptr, [] { heldOutput.clear(); });
+        return std::atexit(writeHeldAtExit) == 0;
+    }();
+    (void)endRegistered;
+    heldOutput += bytes;
+    return heldOutput.size() < heldOutputLimit || writeHeldOutput();
+}
 
 int terminal_wake_fd() {
     terminal_engage();

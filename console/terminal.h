@@ -7,7 +7,8 @@
 // True when standard output is a terminal that the renderer draws on.
 bool terminal_attached();
 
-// Draws the cells that changed since the last draw (nothing when not attached).
+// The program is about to wait or end: draws the cells that changed since the last draw
+// (nothing when not attached), and writes out held printed output.
 void terminal_draw();
 
 // Before a child runs on the real terminal: final draw, then the terminal's own modes
@@ -47,8 +48,10 @@ void terminal_working();
 void terminal_printed();
 // Rings the terminal's bell (nothing when not attached).
 void terminal_bell();
-// The exact printed bytes to standard output when it is not a terminal; false after a
-// failed or short write.
+// The exact printed bytes to standard output when it is not a terminal: held until the
+// next file or tool operation, wait or end (terminal_working, terminal_draw), or until
+// enough is held; false after a failed or short write of them here. A write that fails
+// later is not reported: the print that made it has ended.
 bool write_standard_output(std::string_view bytes);
 // Read end of the pipe through which signals (resize, continue) wake a key wait; the
 // waiter calls terminal_draw() when it becomes readable.

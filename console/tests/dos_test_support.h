@@ -14,6 +14,7 @@
 
 #include "dosfiles.h"
 #include "harness.h"
+#include "terminal.h"
 
 inline void start_console_in(const harness::ScratchDir& scratch, const std::string& folder = "c",
                              const std::string& drives = "") {
@@ -58,6 +59,7 @@ std::string captured_stdout(Fn fn) {
     int saved = dup(1);
     dup2(fd, 1);
     fn();
+    terminal_draw();   // as when the program waits: what it printed is out
     dup2(saved, 1);
     close(saved);
     std::string bytes;

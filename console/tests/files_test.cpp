@@ -150,6 +150,29 @@ TEST(NumberedFiles, PrintedOutputGoesIntoTheSelectedFile) {
     EXPECT_EQ(screen, "screen!");
 }
 
+// Printed bytes wait only while nothing but screen work happens: they are out before
+// the next file or tool operation, and a child made by fork does not write them again.
+TEST(NumberedFiles, PrintedOutputIsOutBeforeTheNextOperationAndOnlyOnce) {
+    harness::ScratchDir scratch;
+    start_console_in(scratch);
+    std::string atOperation;
+    std::string screen = captured_stdout([&] {
+        print_text("one");
+        write_screen("direct", 1, 1, 0x07);
+        print_line("two");
+        file_exists("nothing.txt");
+        char buffer[64] = {};
+        atOperation.assign(buffer, static_cast<std::size_t>(pread(1, buffer, sizeof buffer, 0)));
+        print_text("three");
+        pid_t child = fork();
+        if (child == 0) std::exit(0);
+        int status = 0;
+        waitpid(child, &status, 0);
+    });
+    EXPECT_EQ(atOperation, "onetwo\r\n");
+    EXPECT_EQ(screen, "onetwo\r\nthree");
+}
+
 TEST(DeleteFiles, PatternsDirectoryPartsAndReadOnlyFiles) {
     harness::ScratchDir scratch;
     for (const char* name : {"c/a.tmp", "c/B.TMP", "c/keep.txt", "c/sub/s.tmp", "c/sub/s.txt"})
