@@ -103,8 +103,7 @@ std::size_t putGlyphRun(std::string_view bytes, std::size_t at) {
         const std::size_t room = static_cast<std::size_t>(screen_columns - cursor.column + 1);
         const std::size_t count = std::min(room, end - at);
         Cell* cell = &screen_cell(cursor.row, cursor.column);
-        for (std::size_t k = 0; k < count; ++k)
-            cell[k] = Cell{static_cast<std::uint8_t>(bytes[at + k]), attribute};
+        put_text_cells(cell, bytes.data() + at, count, attribute);
         cursor.column += static_cast<int>(count);
         at += count;
     }
@@ -114,7 +113,7 @@ std::size_t putGlyphRun(std::string_view bytes, std::size_t at) {
 void eraseCells(int row, int fromColumn, int toColumn) {
     auto attribute = static_cast<std::uint8_t>(attributeOf(in.graphics));
     if (fromColumn <= toColumn)
-        std::fill_n(&screen_cell(row, fromColumn), toColumn - fromColumn + 1, Cell{' ', attribute});
+        fill_cells(&screen_cell(row, fromColumn), static_cast<std::size_t>(toColumn - fromColumn + 1), Cell{' ', attribute});
 }
 
 int parameter(int index, int fallback) {

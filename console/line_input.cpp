@@ -8,6 +8,7 @@
 // caller that keeps the first 80 or 255 characters gets exactly those.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "dos_names.h"
@@ -23,6 +24,13 @@ constexpr std::size_t item_keep_limit = std::size_t{1} << 20;
 constexpr int end_of_data = -1;
 
 int inputFile = 0;
+
+// How many of the size bytes from come before the first byte of that value (all of them
+// when there is none).
+std::size_t lengthBefore(const char* from, std::size_t size, char byte) {
+    const void* found = std::memchr(from, byte, size);
+    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : size;
+}
 
 // One item's walk over the file's read-ahead; finish() consumes what it took.
 class Reader {
@@ -44,8 +52,7 @@ public:
         if (pos == held.count && !refill()) return {};
         const char* from = held.bytes + pos;
         const std::size_t available = held.count - pos;
-        std::size_t n = 0;
-        while (n < available && from[n] != stop && from[n] != '\x1a') ++n;
+        const std::size_t n = lengthBefore(from, lengthBefore(from, available, stop), '\x1a');
         pos += n;
         return {from, n};
     }

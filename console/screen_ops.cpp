@@ -55,9 +55,8 @@ void print(std::string_view bytes) {
 }  // namespace
 
 void clear_screen(int) {
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column)
-            screen_cell(row, column) = Cell{' ', static_cast<std::uint8_t>(currentAttribute)};
+    fill_cells(screen_cells, static_cast<std::size_t>(screen_rows) * screen_columns,
+               Cell{' ', static_cast<std::uint8_t>(currentAttribute)});
     screen_cursor().row = 1;
     screen_cursor().column = 1;
     directChange();
@@ -108,10 +107,10 @@ void fillCells(Cell* cell, std::size_t count, const char* text, int attribute) {
     }
     const auto a = static_cast<std::uint8_t>(attribute);
     if (text == nullptr) {
-        std::fill_n(cell, count, Cell{' ', a});
+        fill_cells(cell, count, Cell{' ', a});
         return;
     }
-    for (std::size_t k = 0; k < count; ++k) cell[k] = Cell{static_cast<std::uint8_t>(text[k]), a};
+    put_text_cells(cell, text, count, a);
 }
 
 void write_screen(std::string_view text, int row, int column, int attribute) {

@@ -59,7 +59,7 @@ void showEntry(const UploadEntry& entry) {
 }
 
 void showEntryScreen(const UploadEntry& entry) {
-    write_screen(std::string(1120, ' '), 5, 1, attrText);
+    clear_area(5, 1, 18, 80, attrText);
     write_screen("Processing " + number_text(entry.number) + " of " + number_text(sortdesk.listing.entryCount) +
                      " files",
                  3, 26, attrBar);

@@ -76,6 +76,31 @@ TEST_F(ScreenOps, WriteScreenRunsOnAndStopsAtTheScreenEnd) {
     EXPECT_EQ(screen_cell(1, 1).attribute, 0x07);
 }
 
+// The whole-row fills set every cell of every length exactly, every byte value included,
+// and nothing beyond the count.
+TEST_F(ScreenOps, CellFillsOfEveryLengthSetExactlyTheirCells) {
+    std::string text(256, '\0');
+    for (int i = 0; i < 256; ++i) text[static_cast<std::size_t>(i)] = static_cast<char>(255 - i);
+    for (std::size_t count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 80, 255, 256}) {
+        for (int attribute : {0x00, 0x4E, 0xFF}) {
+            Cell cells[260];
+            for (Cell& c : cells) c = Cell{'#', 0x12};
+            put_text_cells(cells + 1, text.data(), count, static_cast<std::uint8_t>(attribute));
+            EXPECT_EQ(cells[0].character, '#');
+            for (std::size_t k = 0; k < count; ++k) {
+                ASSERT_EQ(cells[k + 1].character, static_cast<std::uint8_t>(text[k])) << count << " " << k;
+                ASSERT_EQ(cells[k + 1].attribute, attribute) << count << " " << k;
+            }
+            EXPECT_EQ(cells[count + 1].character, '#') << count;
+            EXPECT_EQ(cells[count + 1].attribute, 0x12) << count;
+            fill_cells(cells + 1, count, Cell{0xB3, static_cast<std::uint8_t>(attribute)});
+            for (std::size_t k = 0; k < count; ++k)
+                ASSERT_TRUE(cells[k + 1].character == 0xB3 && cells[k + 1].attribute == attribute) << count;
+            EXPECT_EQ(cells[count + 1].attribute, 0x12) << count;
+        }
+    }
+}
+
 TEST_F(ScreenOps, ClearAreaIsInclusiveAndClipped) {
     write_screen(std::string(80, 'x'), 4, 1, 0x07);
     write_screen(std::string(80, 'x'), 5, 1, 0x07);
