@@ -81,7 +81,7 @@ moved_check() {   # $1 folder, $2 entries
 
 for entries in 1000 10000; do
     make_master "$entries"
-    rounds=$([ "$entries" -gt 1000 ] && echo 3 || echo 5)
+    rounds=$([ "$entries" -gt 1000 ] && echo 5 || echo 7)
     same=() mv_ref=() cross=() cp_ref=() same_phase=() cross_phase=()
     for round in $(seq 1 "$rounds"); do
         fresh_work

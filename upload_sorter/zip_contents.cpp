@@ -10,11 +10,12 @@
 #include <cstring>
 #include <ctime>
 
-#include <zip.h>
-
 #include "dosfiles.h"
+#include "zip_library.h"
 
 namespace {
+
+const ZipLibrary* z = nullptr;   // loaded by the first archive read
 
 // The end records sit in the last 64 KB and some bytes of the archive.
 constexpr std::uint64_t tailLength = 65536 + 22 + 20;
@@ -61,7 +62,7 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
         const std::uint64_t count = std::min<std::uint64_t>(length, source.length - source.position);
         std::string bytes;
         if (!readAt(source, source.position, count, bytes)) {
-            zip_error_set(&source.error, ZIP_ER_READ, 0);
+            z->error_set(&source.error, ZIP_ER_READ, 0);
             return -1;
         }
         std::memcpy(data, bytes.data(), bytes.size());
@@ -72,17 +73,20 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_FREE:
         return 0;
     case ZIP_SOURCE_STAT: {
-        zip_stat_t* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
-        if (stat == nullptr) return -1;
-        zip_stat_init(stat);
+        if (length < sizeof(zip_stat_t)) {
+            z->error_set(&source.error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        zip_stat_t* stat = static_cast<zip_stat_t*>(data);
+        z->stat_init(stat);
         stat->size = source.length;
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof *stat;
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source.error, data, length);
+        return z->error_to_data(&source.error, data, length);
     case ZIP_SOURCE_SEEK: {
-        const zip_int64_t at = zip_source_seek_compute_offset(source.position, source.length, data, length, &source.error);
+        const zip_int64_t at = z->source_seek_compute_offset(source.position, source.length, data, length, &source.error);
         if (at < 0) return -1;
         source.position = static_cast<std::uint64_t>(at);
         return 0;
@@ -90,11 +94,11 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(source.position);
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+        return z->source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_SUPPORTS, -1);
     default:
-        zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+        z->error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -180,8 +184,8 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
     const ZipMember& member = contents.members[static_cast<std::size_t>(index)];
     contents.descriptionName = member.name;
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    zip_stat_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat);
+    z->stat_init(&stat);
+    z->stat_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat);
     if (member.encrypted) {
         contents.descriptionProblem = "it is encrypted";
         return;
@@ -193,31 +197,31 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
         return;
     }
     source.budget = descriptionReadBudget;
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    zip_file_t* file = z->fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) {
-        contents.descriptionProblem = std::string("it cannot be read: ") + zip_strerror(archive);
+        contents.descriptionProblem = std::string("it cannot be read: ") + z->strerror(archive);
         return;
     }
     std::string text(descriptionLimit, '\0');
     std::uint64_t got = 0;
     while (got < descriptionLimit) {
-        const zip_int64_t n = zip_fread(file, text.data() + got, descriptionLimit - got);
+        const zip_int64_t n = z->fread(file, text.data() + got, descriptionLimit - got);
         if (n < 0) {
-            contents.descriptionProblem = std::string("it is damaged: ") + zip_file_strerror(file);
-            zip_fclose(file);
+            contents.descriptionProblem = std::string("it is damaged: ") + z->file_strerror(file);
+            z->fclose(file);
             return;
         }
         if (n == 0) break;
         got += static_cast<std::uint64_t>(n);
     }
-    zip_fclose(file);
+    z->fclose(file);
     text.resize(got);
     contents.description = text;
 }
 
 std::string openProblem(const ConsoleSource& source, zip_error_t& error) {
     if (source.overBudget) return "it cannot be read within the bytes allowed";
-    std::string words = zip_error_strerror(&error);
+    std::string words = z->error_strerror(&error);
     if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
     return words;
 }
@@ -226,36 +230,38 @@ std::string openProblem(const ConsoleSource& source, zip_error_t& error) {
 
 ZipContents readZipContents(int fileNumber, std::uint32_t length) {
     ZipContents contents;
+    z = zip_library(contents.problem);
+    if (z == nullptr) return contents;
     ConsoleSource source;
     source.fileNumber = fileNumber;
     source.length = length;
     source.budget = endRecordsBudget;
-    zip_error_init(&source.error);
+    z->error_init(&source.error);
     if (!endRecordsBounded(source, contents)) {
-        zip_error_fini(&source.error);
+        z->error_fini(&source.error);
         return contents;
     }
     source.budget = openBudget;
 
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* zipSource = zip_source_function_create(sourceCommand, &source, &error);
-    zip_t* archive = zipSource == nullptr ? nullptr : zip_open_from_source(zipSource, ZIP_RDONLY, &error);
+    z->error_init(&error);
+    zip_source_t* zipSource = z->source_function_create(sourceCommand, &source, &error);
+    zip_t* archive = zipSource == nullptr ? nullptr : z->open_from_source(zipSource, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         contents.problem = openProblem(source, error);
-        if (zipSource != nullptr) zip_source_free(zipSource);
-        zip_error_fini(&error);
-        zip_error_fini(&source.error);
+        if (zipSource != nullptr) z->source_free(zipSource);
+        z->error_fini(&error);
+        z->error_fini(&source.error);
         return contents;
     }
-    zip_error_fini(&error);
+    z->error_fini(&error);
 
     contents.state = ZipState::listed;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = z->get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
+        z->stat_init(&stat);
+        if (z->stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
         ZipMember member;
         if ((stat.valid & ZIP_STAT_NAME) != 0 && stat.name != nullptr) member.name = stat.name;
         if ((stat.valid & ZIP_STAT_SIZE) != 0) member.size = stat.size;
@@ -266,7 +272,7 @@ ZipContents readZipContents(int fileNumber, std::uint32_t length) {
     }
     const long description = descriptionIndex(contents);
     if (description >= 0) readDescription(archive, source, description, contents);
-    zip_discard(archive);   // frees the source too
-    zip_error_fini(&source.error);
+    z->discard(archive);   // frees the source too
+    z->error_fini(&source.error);
     return contents;
 }
