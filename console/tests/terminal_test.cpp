@@ -3,6 +3,7 @@
 // one of the probe names below it does that job instead of running the tests.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dosfiles.h"
 #include "harness.h"
 #include "screen.h"
 #include "terminal.h"
@@ -117,6 +119,14 @@ int probeChild() {
     return 0;
 }
 
+// Enough lookups for the directory listings to be kept (and watched), then the end.
+int probeListings() {
+    for (int k = 0; k < 64; ++k) file_exists("absent.txt");
+    print_line("done");
+    end_program();
+    return 0;
+}
+
 std::string probe(const std::string& name) { return self + " " + name; }
 
 harness::RunResult runProbe(const std::string& name, const std::string& input = "") {
@@ -130,6 +140,37 @@ TEST(TerminalRedirected, StandardOutputGetsExactlyThePrintedBytes) {
     auto result = runProbe("--print");
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "\r\na\x1b[1;31mb\x07" "c\r\n");
+}
+
+// A program that kept directory listings hands their slow last close to a helper at its
+// end: by the time the program has ended, nothing holds its output any more.
+TEST(TerminalRedirected, NothingHoldsTheOutputOnceTheProgramHasEnded) {
+    harness::ScratchDir dir;
+    for (int round = 0; round < 5; ++round) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            close(out[1]);
+            if (chdir(dir.path().c_str()) != 0) _exit(126);
+            execl(self.c_str(), self.c_str(), "--listings", nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        std::string got;
+        char buffer[256];
+        ssize_t n = 0;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+        EXPECT_EQ(n, 0) << "the output is still held open (errno " << errno << ")";
+        EXPECT_EQ(got, "done\r\n");
+        close(out[0]);
+    }
 }
 
 TEST(TerminalRedirected, KeysFromStandardInputThenItsEnd) {
@@ -317,6 +358,7 @@ int main(int argc, char** argv) {
         if (name == "--sleep") return probeSleep();
         if (name == "--child") return probeChild();
         if (name == "--terminal-keys") return probeTerminalKeys();
+        if (name == "--listings") return probeListings();
     }
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
