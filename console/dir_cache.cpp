@@ -125,16 +125,16 @@ void forget(std::size_t index) {
     cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void forgetAll() {
-    while (!cache.empty()) forget(cache.size() - 1);
-    pathWatches.clear();
-    ++pathGeneration;
-}
-
+// The listings and the followed paths go (their watches are the caller's to remove).
 void dropEverything() {
     cache.clear();
     pathWatches.clear();
     ++pathGeneration;
+}
+
+void forgetAll() {
+    while (!cache.empty()) forget(cache.size() - 1);
+    dropEverything();
 }
 
 // A child made by fork without exec shares the parent's instance, and would take the
