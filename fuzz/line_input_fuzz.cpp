@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "dosfiles.h"
-#include "../console/tests/line_rules_model.h"
+#include "../console/dos/tests/line_rules_model.h"
 #include "fuzz_support.h"
 #include "screen.h"
 

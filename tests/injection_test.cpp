@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../upload_sorter/tests/sortdesk_bbs.h"
+#include "sortdesk_bbs.h"
 #include "harness.h"
 
 namespace {

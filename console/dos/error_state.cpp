@@ -1,7 +1,7 @@
 #include "error_state.h"
 
 #include "dosfiles.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 
 namespace {
 int fileErrorCode = 0;

@@ -19,7 +19,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "dosfiles.h"
-#include "error_state.h"
+#include "dos/error_state.h"
 #include "interpreter_exit.h"
 #include "process_state.h"
-#include "read_ahead.h"
+#include "dos/read_ahead.h"
 #include "screen.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dos_names.h"
+#include "dos/dos_names.h"
 #include "dosfiles.h"
 
 namespace {

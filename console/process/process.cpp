@@ -6,11 +6,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dir_cache.h"
-#include "dos_names.h"
+#include "dos/dir_cache.h"
+#include "dos/dos_names.h"
 #include "dosfiles.h"
 #include "process_state.h"
-#include "terminal.h"
+#include "screen/terminal.h"
 
 extern char** environ;
 

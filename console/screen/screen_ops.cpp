@@ -3,8 +3,8 @@
 
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
-#include "error_state.h"
-#include "output_route.h"
+#include "dos/error_state.h"
+#include "process/output_route.h"
 #include "screen.h"
 #include "terminal.h"
 
