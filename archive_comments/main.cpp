@@ -12,6 +12,7 @@
 #include "archive_check.h"
 #include "dosfiles.h"
 #include "screen.h"
+#include "zip_records.h"
 
 namespace {
 
@@ -25,12 +26,10 @@ const ProgramHelp help{"ARCNOTES", "usage: ARCNOTES=COMMENT-FILE ARCNOTES",
 const std::string esc = "\x1B";
 constexpr int batchFile = 1, commentFile = 2;
 constexpr std::size_t nameWidth = 12;
-constexpr std::size_t maxComment = 65535;
 constexpr std::size_t maxNameLength = 64;   // the longest DOS name
 constexpr char ctrlZ = '\x1A';
 constexpr int firstReportRow = 15, lastReportRow = 24;
 constexpr std::size_t reportWidth = 80 - 28;
-const std::string endSignature("PK\x05\x06", 4);
 
 std::string commentName;                 // the value of ARCNOTES, used verbatim
 std::string commentText;                 // what pkzip sets: the file up to a Ctrl-Z
@@ -87,7 +86,7 @@ void readCommentFile() {
     if (readable) {
         std::int32_t length = file_length(commentFile);
         std::size_t wanted = length > 0 ? static_cast<std::size_t>(length) : 0;
-        if (wanted > maxComment + 1) wanted = maxComment + 1;
+        if (wanted > zipLongestComment + 1) wanted = zipLongestComment + 1;
         commentText.assign(wanted, '\0');
         if (wanted > 0) read_bytes(commentFile, commentText);
         readable = wanted == 0 || file_error_code() == 0;
@@ -95,10 +94,10 @@ void readCommentFile() {
     }
     if (!readable) refuseToRun(shown(commentName), "NOT FOUND", "or not readable. See docs!");
     commentText = commentText.substr(0, commentText.find(ctrlZ));
-    if (commentText.size() > maxComment)
+    if (commentText.size() > zipLongestComment)
         refuseToRun(shown(commentName), "TOO LONG", "for a Zip comment. See docs!");
     // Readers that search for the end record would take the comment's copy for it.
-    if (commentText.find(endSignature) != std::string::npos)
+    if (holdsZipEndSignature(commentText))
         refuseToRun(shown(commentName), "NOT USABLE", "as a Zip comment. See docs!");
 }
 

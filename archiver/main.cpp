@@ -20,6 +20,7 @@
 #include "archive_file.h"
 #include "dosfiles.h"
 #include "zip_end_record.h"
+#include "zip_records.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ const ProgramHelp help{"pkzip", "usage: pkzip -z [-k] archive < comment",
     "time. Called by ARCNOTES's batch lines. See man marshlight-pkzip.\n",
     true};
 
-constexpr std::size_t maxComment = 65535;
 constexpr char ctrlZ = '\x1A';
 
 bool setComment = false;
@@ -75,10 +75,10 @@ std::string readComment() {
         std::string_view piece(block, static_cast<std::size_t>(got));
         std::size_t end = piece.find(ctrlZ);
         comment.append(piece.substr(0, end));
-        if (comment.size() > maxComment) refuse("the comment is longer than 65,535 bytes", 2);
+        if (comment.size() > zipLongestComment) refuse("the comment is longer than 65,535 bytes", 2);
         if (end != std::string_view::npos) break;
     }
-    if (holdsEndSignature(comment))
+    if (holdsZipEndSignature(comment))
         refuse("the comment holds the end-of-archive signature PK 05 06, which makes some "
                "readers reject the archive", 2);
     return comment;

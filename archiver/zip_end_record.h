@@ -1,6 +1,5 @@
-// The end of a ZIP archive: its end record (with the archive comment, the last thing in
-// the file) and the central directory the record points to, read from an open file
-// without holding more than a few blocks of it.
+// The end record pkzip replaces: the one of the archive's end records whose central
+// directory is whole, found in an open file without holding more than a few blocks of it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,3 @@ struct EndRecord {
 // with a short reason in `problem` for anything else: not an archive, one split over
 // several disks, an archive without entries.
 bool readEndRecord(int fd, std::uint64_t size, EndRecord& end, std::string& problem);
-
-// True when the comment holds the end record's signature, which some readers take for
-// the end record itself.
-bool holdsEndSignature(const std::string& comment);

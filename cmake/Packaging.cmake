@@ -15,10 +15,10 @@ if(MARSHLIGHT_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6")
 endif()
-# SORTDESK loads libzip when its upload view first opens an archive, so dpkg-shlibdeps does
-# not see it: the package that holds the library it was built against is named here.
+# Without dpkg-shlibdeps, the package that holds the libzip SORTDESK was built against is
+# named here.
 find_program(MARSHLIGHT_DPKG dpkg)
-if(MARSHLIGHT_DPKG AND MARSHLIGHT_LIBZIP_FILE)
+if(NOT MARSHLIGHT_DPKG_SHLIBDEPS AND MARSHLIGHT_DPKG AND MARSHLIGHT_LIBZIP_FILE)
   file(REAL_PATH ${MARSHLIGHT_LIBZIP_FILE} libzip_runtime)
   execute_process(COMMAND ${MARSHLIGHT_DPKG} -S ${libzip_runtime} OUTPUT_VARIABLE libzip_owner ERROR_QUIET)
   if(libzip_owner MATCHES "^([^:, ]+)")

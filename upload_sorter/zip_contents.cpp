@@ -10,12 +10,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "dosfiles.h"
-#include "zip_library.h"
+#include <zip.h>
+
+#include "zip_directory.h"
+#include "zip_numbered_file.h"
+#include "zip_records.h"
 
 namespace {
-
-const ZipLibrary* z = nullptr;   // loaded by the first archive read
 
 // The end records sit in the last 64 KB and some bytes of the archive.
 constexpr std::uint64_t tailLength = 65536 + 22 + 20;
@@ -25,32 +26,13 @@ constexpr std::uint64_t openBudget = endRecordsBudget + 3 * centralDirectoryLimi
 // The description's compressed bytes (stored data may exceed the plain size a little),
 // its local header and the reads libzip makes around them.
 constexpr std::uint64_t descriptionReadBudget = descriptionLimit + 4096 + 2 * 65536 + 64;
-constexpr std::uint64_t centralEntrySize = 46;
+const std::string overBudgetWords = "it cannot be read within the bytes allowed";
 
 struct ConsoleSource {
-    int fileNumber = 0;
-    std::uint64_t length = 0;
+    ZipNumberedFile file;
     std::uint64_t position = 0;
-    std::uint64_t budget = 0;
-    bool overBudget = false;
     zip_error_t error {};
 };
-
-// count bytes from position (0-based) into out; false when they cannot all be read.
-bool readAt(ConsoleSource& source, std::uint64_t position, std::uint64_t count, std::string& out) {
-    out.clear();
-    if (position > source.length || count > source.length - position) return false;
-    if (count > source.budget) {
-        source.overBudget = true;
-        return false;
-    }
-    source.budget -= count;
-    if (count == 0) return true;
-    seek_file(source.fileNumber, static_cast<std::uint32_t>(position + 1));
-    out.assign(count, '\0');
-    read_bytes(source.fileNumber, out, static_cast<int>(count));
-    return file_error_code() == 0;
-}
 
 zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     ConsoleSource& source = *static_cast<ConsoleSource*>(state);
@@ -59,10 +41,10 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
         source.position = 0;
         return 0;
     case ZIP_SOURCE_READ: {
-        const std::uint64_t count = std::min<std::uint64_t>(length, source.length - source.position);
+        const std::uint64_t count = std::min<std::uint64_t>(length, source.file.length - source.position);
         std::string bytes;
-        if (!readAt(source, source.position, count, bytes)) {
-            z->error_set(&source.error, ZIP_ER_READ, 0);
+        if (!readZipNumberedFile(source.file, source.position, count, bytes)) {
+            zip_error_set(&source.error, ZIP_ER_READ, 0);
             return -1;
         }
         std::memcpy(data, bytes.data(), bytes.size());
@@ -74,19 +56,20 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
         return 0;
     case ZIP_SOURCE_STAT: {
         if (length < sizeof(zip_stat_t)) {
-            z->error_set(&source.error, ZIP_ER_INVAL, 0);
+            zip_error_set(&source.error, ZIP_ER_INVAL, 0);
             return -1;
         }
         zip_stat_t* stat = static_cast<zip_stat_t*>(data);
-        z->stat_init(stat);
-        stat->size = source.length;
+        zip_stat_init(stat);
+        stat->size = source.file.length;
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof *stat;
     }
     case ZIP_SOURCE_ERROR:
-        return z->error_to_data(&source.error, data, length);
+        return zip_error_to_data(&source.error, data, length);
     case ZIP_SOURCE_SEEK: {
-        const zip_int64_t at = z->source_seek_compute_offset(source.position, source.length, data, length, &source.error);
+        const zip_int64_t at = zip_source_seek_compute_offset(source.position, source.file.length, data, length,
+                                                              &source.error);
         if (at < 0) return -1;
         source.position = static_cast<std::uint64_t>(at);
         return 0;
@@ -94,20 +77,13 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_TELL:
         return static_cast<zip_int64_t>(source.position);
     case ZIP_SOURCE_SUPPORTS:
-        return z->source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_SUPPORTS, -1);
     default:
-        z->error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+        zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
-}
-
-std::uint64_t little(const std::string& bytes, std::size_t at, int count) {
-    std::uint64_t value = 0;
-    for (int k = count - 1; k >= 0; --k)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
-    return value;
 }
 
 std::string grouped(std::uint64_t value) {
@@ -122,30 +98,28 @@ std::string grouped(std::uint64_t value) {
 // libzip weighs every end record it finds in the archive's tail, and sizes its tables by
 // the counts they give before it reads a single entry. So every candidate is looked at
 // here first: one that promises a central directory beyond the limit makes the archive
-// huge, one that counts more entries than its directory can hold makes it broken.
-bool endRecordsBounded(ConsoleSource& source, ZipContents& contents) {
-    const std::uint64_t tailStart = source.length > tailLength ? source.length - tailLength : 0;
-    std::string tail;
-    if (!readAt(source, tailStart, source.length - tailStart, tail)) return true;   // libzip says why
-    for (std::size_t at = 0; at + 22 <= tail.size(); ++at) {
-        if (tail.compare(at, 4, "PK\x05\x06") != 0) continue;
-        std::uint64_t entries = little(tail, at + 10, 2);
-        std::uint64_t size = little(tail, at + 12, 4);
-        std::string record;
-        if (at >= 20 && tail.compare(at - 20, 4, "PK\x06\x07") == 0 &&
-            readAt(source, little(tail, at - 20 + 8, 8), 56, record) && record.compare(0, 4, "PK\x06\x06") == 0) {
-            entries = little(record, 32, 8);
-            size = little(record, 40, 8);
-            if (entries > size / centralEntrySize) {
-                contents.problem = "its end record counts more files than its central directory can hold";
-                return false;
-            }
+// huge; one whose Zip64 end record is damaged, or that counts more entries than its
+// directory can hold, makes it broken.
+bool endRecordsBounded(ZipNumberedFile& file, ZipContents& contents) {
+    const ZipSource source = zipSourceOf(file);
+    ZipTail tail;
+    ZipFault fault;
+    if (!readZipTail(source, tailLength, tail, fault)) return true;   // libzip says why
+    for (const ZipEndRecord& record : tail.records) {
+        ZipDirectory directory;
+        if (!readZipDirectory(source, tail, record, directory, fault)) {
+            contents.problem = file.overBudget ? overBudgetWords : zipFaultWords(fault);
+            return false;
         }
-        if (size > centralDirectoryLimit) {
+        if (directory.zip64 && directory.entries > directory.size / zipEntryLength) {
+            contents.problem = "its end record counts more files than its central directory can hold";
+            return false;
+        }
+        if (directory.size > centralDirectoryLimit) {
             contents.state = ZipState::huge;
-            contents.problem = "its central directory of " + grouped(size) + " bytes, for " + grouped(entries) +
-                               (entries == 1 ? " file" : " files") + ", is more than the " +
-                               grouped(centralDirectoryLimit) + " bytes read";
+            contents.problem = "its central directory of " + grouped(directory.size) + " bytes, for " +
+                               grouped(directory.entries) + (directory.entries == 1 ? " file" : " files") +
+                               ", is more than the " + grouped(centralDirectoryLimit) + " bytes read";
             return false;
         }
     }
@@ -184,8 +158,8 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
     const ZipMember& member = contents.members[static_cast<std::size_t>(index)];
     contents.descriptionName = member.name;
     zip_stat_t stat;
-    z->stat_init(&stat);
-    z->stat_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat);
+    zip_stat_init(&stat);
+    zip_stat_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &stat);
     if (member.encrypted) {
         contents.descriptionProblem = "it is encrypted";
         return;
@@ -196,32 +170,32 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
                                       grouped(descriptionLimit) + " bytes shown";
         return;
     }
-    source.budget = descriptionReadBudget;
-    zip_file_t* file = z->fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    source.file.budget = descriptionReadBudget;
+    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
     if (file == nullptr) {
-        contents.descriptionProblem = std::string("it cannot be read: ") + z->strerror(archive);
+        contents.descriptionProblem = std::string("it cannot be read: ") + zip_strerror(archive);
         return;
     }
     std::string text(descriptionLimit, '\0');
     std::uint64_t got = 0;
     while (got < descriptionLimit) {
-        const zip_int64_t n = z->fread(file, text.data() + got, descriptionLimit - got);
+        const zip_int64_t n = zip_fread(file, text.data() + got, descriptionLimit - got);
         if (n < 0) {
-            contents.descriptionProblem = std::string("it is damaged: ") + z->file_strerror(file);
-            z->fclose(file);
+            contents.descriptionProblem = std::string("it is damaged: ") + zip_file_strerror(file);
+            zip_fclose(file);
             return;
         }
         if (n == 0) break;
         got += static_cast<std::uint64_t>(n);
     }
-    z->fclose(file);
+    zip_fclose(file);
     text.resize(got);
     contents.description = text;
 }
 
 std::string openProblem(const ConsoleSource& source, zip_error_t& error) {
-    if (source.overBudget) return "it cannot be read within the bytes allowed";
-    std::string words = z->error_strerror(&error);
+    if (source.file.overBudget) return overBudgetWords;
+    std::string words = zip_error_strerror(&error);
     if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
     return words;
 }
@@ -230,38 +204,33 @@ std::string openProblem(const ConsoleSource& source, zip_error_t& error) {
 
 ZipContents readZipContents(int fileNumber, std::uint32_t length) {
     ZipContents contents;
-    z = zip_library(contents.problem);
-    if (z == nullptr) return contents;
     ConsoleSource source;
-    source.fileNumber = fileNumber;
-    source.length = length;
-    source.budget = endRecordsBudget;
-    z->error_init(&source.error);
-    if (!endRecordsBounded(source, contents)) {
-        z->error_fini(&source.error);
-        return contents;
-    }
-    source.budget = openBudget;
+    source.file.fileNumber = fileNumber;
+    source.file.length = length;
+    source.file.budget = endRecordsBudget;
+    if (!endRecordsBounded(source.file, contents)) return contents;
+    source.file.budget = openBudget;
+    zip_error_init(&source.error);
 
     zip_error_t error;
-    z->error_init(&error);
-    zip_source_t* zipSource = z->source_function_create(sourceCommand, &source, &error);
-    zip_t* archive = zipSource == nullptr ? nullptr : z->open_from_source(zipSource, ZIP_RDONLY, &error);
+    zip_error_init(&error);
+    zip_source_t* zipSource = zip_source_function_create(sourceCommand, &source, &error);
+    zip_t* archive = zipSource == nullptr ? nullptr : zip_open_from_source(zipSource, ZIP_RDONLY, &error);
     if (archive == nullptr) {
         contents.problem = openProblem(source, error);
-        if (zipSource != nullptr) z->source_free(zipSource);
-        z->error_fini(&error);
-        z->error_fini(&source.error);
+        if (zipSource != nullptr) zip_source_free(zipSource);
+        zip_error_fini(&error);
+        zip_error_fini(&source.error);
         return contents;
     }
-    z->error_fini(&error);
+    zip_error_fini(&error);
 
     contents.state = ZipState::listed;
-    const zip_int64_t count = z->get_num_entries(archive, 0);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        z->stat_init(&stat);
-        if (z->stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
         ZipMember member;
         if ((stat.valid & ZIP_STAT_NAME) != 0 && stat.name != nullptr) member.name = stat.name;
         if ((stat.valid & ZIP_STAT_SIZE) != 0) member.size = stat.size;
@@ -272,7 +241,7 @@ ZipContents readZipContents(int fileNumber, std::uint32_t length) {
     }
     const long description = descriptionIndex(contents);
     if (description >= 0) readDescription(archive, source, description, contents);
-    z->discard(archive);   // frees the source too
-    z->error_fini(&source.error);
+    zip_discard(archive);   // frees the source too
+    zip_error_fini(&source.error);
     return contents;
 }

@@ -85,6 +85,21 @@ std::string countsTooMany() {
     return out;
 }
 
+// A Zip64 archive of one member whose locator points 2^40 bytes on, far past the end.
+std::string locatorPastTheEnd() {
+    std::string out = zipOf({{"ONE.TXT", "1"}});
+    out.resize(out.size() - 22);   // the plain end record
+    const auto directory = static_cast<std::uint32_t>(out.size() - 46 - 7);
+    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
+    put(out, 0, 4); put(out, 0, 4);
+    for (int k = 0; k < 2; ++k) { put(out, 1, 4); put(out, 0, 4); }       // 1 entry
+    put(out, 46 + 7, 4); put(out, 0, 4); put(out, directory, 4); put(out, 0, 4);
+    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1u << 8, 4); put(out, 1, 4);
+    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
+    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
+    return out;
+}
+
 // A member row of the view: the mark (* encrypted), the name in 45 columns, the size
 // right-aligned in 13, the date.
 std::string memberRow(const std::string& mark, const std::string& name, const std::string& size,
@@ -224,6 +239,9 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
          "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 "},
         {"COUNTS.ZIP", countsTooMany(), "Broken ZIP archive, " + std::to_string(countsTooMany().size()) + " bytes",
          "The archive cannot be read: its end record counts more files than its central"},
+        {"PASTEND.ZIP", locatorPastTheEnd(),
+         "Broken ZIP archive, " + std::to_string(locatorPastTheEnd().size()) + " bytes",
+         "The archive cannot be read: its Zip64 end record is damaged."},
         {"BIGDIZ.ZIP", bigDescription, "ZIP archive, 70," + std::to_string(bigDescription.size() - 70000) + " bytes, 1 file",
          "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown."},
         {"LOCKED.ZIP", locked, "ZIP archive, " + std::to_string(locked.size()) + " bytes, 1 file",
