@@ -1,14 +1,64 @@
-# The project's three kinds of targets: programs, the tests of a folder, and the links,
-# man pages and install places that go with a program.
+# The project's kinds of targets: programs, the tests of a folder, the links, man pages
+# and install places that go with a program, and the compressed documentation.
 
 include(GNUInstallDirs)
+# The documentation folder is named after the package, in lower case (GNUInstallDirs takes
+# the project's name, Marshlight), unless CMAKE_INSTALL_DOCDIR is given.
+if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
+  set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/marshlight)
+  GNUInstallDirs_get_absolute_install_dir(CMAKE_INSTALL_FULL_DOCDIR CMAKE_INSTALL_DOCDIR DOCDIR)
+endif()
 set(MARSHLIGHT_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/marshlight)
+
+# Installed documentation is compressed as Debian has it: gzip -9n, without the file's
+# name and time, so every build gives the same bytes.
+find_program(MARSHLIGHT_GZIP gzip REQUIRED)
+
+# marshlight_compressed(SOURCE NAME [FILLED]): NAME.gz in the build tree's doc folder,
+# made from SOURCE, with @MARSHLIGHT_DOC_DIR@ and @MARSHLIGHT_PROGRAM_DIR@ filled in when
+# FILLED is given; its full path in MARSHLIGHT_COMPRESSED. Built with the programs.
+function(marshlight_compressed source name)
+  cmake_parse_arguments(C "FILLED" "" "" ${ARGN})
+  set(plain ${CMAKE_BINARY_DIR}/doc/${name})
+  if(C_FILLED)
+    configure_file(${source} ${plain} @ONLY)
+  else()
+    configure_file(${source} ${plain} COPYONLY)
+  endif()
+  get_filename_component(folder ${plain} DIRECTORY)
+  get_filename_component(file ${plain} NAME)
+  add_custom_command(OUTPUT ${plain}.gz
+                     COMMAND ${MARSHLIGHT_GZIP} -9nkf ${file}
+                     WORKING_DIRECTORY ${folder} DEPENDS ${plain} VERBATIM)
+  string(MAKE_C_IDENTIFIER "doc_${name}" target)
+  add_custom_target(${target} ALL DEPENDS ${plain}.gz)
+  set(MARSHLIGHT_COMPRESSED ${plain}.gz PARENT_SCOPE)
+endfunction()
+
+# Filled into the man pages: where the package's own files are installed.
+set(MARSHLIGHT_DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
+set(MARSHLIGHT_PROGRAM_DIR ${CMAKE_INSTALL_FULL_LIBEXECDIR}/marshlight)
+
+# marshlight_man_page(PAGE [LINKS names...]): docs/man/PAGE (NAME.SECTION) compressed into
+# MANDIR/manSECTION, with a link NAME.SECTION.gz to it for each of LINKS.
+function(marshlight_man_page page)
+  cmake_parse_arguments(M "" "" "LINKS" ${ARGN})
+  string(REGEX REPLACE "^.*\\." "" section ${page})
+  marshlight_compressed(${CMAKE_SOURCE_DIR}/docs/man/${page} man${section}/${page} FILLED)
+  install(FILES ${MARSHLIGHT_COMPRESSED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  foreach(name ${M_LINKS})
+    set(link ${CMAKE_BINARY_DIR}/doc/links/${name}.${section}.gz)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc/links)
+    file(CREATE_LINK ${page}.gz ${link} SYMBOLIC)
+    install(FILES ${link} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+endfunction()
 
 # marshlight_program(NAME [SOURCES files...] [LIBS libs...] [LIBEXEC]): the program built
 # from SOURCES, or from every .cpp of the folder that is not a test (*_test.cpp), linked
 # with the console library and LIBS. Installed stripped-ready into bin (into the package's
 # own libexec folder with LIBEXEC, off the PATH), with its man page docs/man/NAME.1 and,
-# for a name in capitals, a lower-case link beside it.
+# for a name in capitals, a lower-case link beside it and beside its page.
 function(marshlight_program name)
   cmake_parse_arguments(P "LIBEXEC" "" "SOURCES;LIBS" ${ARGN})
   if(P_SOURCES)
@@ -19,6 +69,7 @@ function(marshlight_program name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${P_LIBS} console)
+  set(page_links "")
   if(P_LIBEXEC)
     install(TARGETS ${name} RUNTIME DESTINATION ${MARSHLIGHT_LIBEXEC_DIR})
     set(page marshlight-${name}.1)
@@ -31,9 +82,10 @@ function(marshlight_program name)
       file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/links)
       file(CREATE_LINK ${name} ${link} SYMBOLIC)
       install(FILES ${link} DESTINATION ${CMAKE_INSTALL_BINDIR})
+      set(page_links ${lower})
     endif()
   endif()
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  marshlight_man_page(${page} LINKS ${page_links})
 endfunction()
 
 # marshlight_tests(PREFIX [DIR folder] [LIBS libs...] [INCLUDES folders...]

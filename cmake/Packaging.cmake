@@ -1,9 +1,17 @@
 # make deb: one Debian package of the installed tree (programs, links, man pages, pkzip
-# in the package's libexec folder), its library dependencies found by dpkg-shlibdeps.
+# in the package's libexec folder, the documentation folder), its library dependencies
+# found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME marshlight)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Marshlight BBS sysop utilities: upload sorter, note editor and builder, file mover, ZIP comments, transfer data packer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sysop utilities of a multi-node Marshlight BBS")
+# The extended description, in lines short enough for the package tools.
+set(CPACK_PACKAGE_DESCRIPTION "The console programs that the sysop of a Marshlight BBS runs
+between calls: SORTDESK, the upload sorter; QUILLPAD and RECFORGE, the note
+file editor and builder; move, the file mover; ARCNOTES, which gives every
+ZIP archive of a folder the same comment through the package's own pkzip;
+and XFERTRIM, the transfer data packer. They draw the PC's 80 x 25 text
+screen on the terminal and map DOS drives and names onto the host.")
 set(CPACK_PACKAGE_CONTACT "Marshlight sysops <sysop@marshlight.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)

@@ -36,5 +36,5 @@ status=0
 echo
 echo "SORTDESK ended with exit code $status. The sample BBS is in $scratch:"
 echo "  drive C = $scratch/c, drive D = $scratch/d"
-echo "  C:\\MLBS holds DIR1..DIR5, UPLOADS, uploads.bac and Uploads.tmp."
+echo "  C:\\MLBS holds DIR1..DIR5, UPLOADS, uploads.bac and UPLOADS.TMP."
 echo "Each run starts from a fresh copy; old ones go with: rm -rf ${TMPDIR:-/tmp}/sortdesk-demo.*"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Packaging checks, each a test of its own:
 #   packaging_test.sh CASE SOURCE_DIR BUILD_DIR
-#   install   cmake --install into a DESTDIR: the exact tree, stripped programs, links
+#   install   cmake --install into a DESTDIR: the exact tree, stripped programs, links,
+#             the man pages and the documentation folder
 #   minimal   the programs build with BUILD_TESTING off and GoogleTest hidden
 #   deps      scripts/install-deps.sh against a stand-in apt-get
-#   deb       the CPack package: dpkg -i and dpkg -r in a scratch root (root only)
+#   deb       the CPack package for /usr: dpkg -i and dpkg -r in a scratch root (root
+#             only), lintian clean of errors (skipped where lintian is not installed)
 set -uo pipefail
 case_name=${1:?case}
 source_dir=${2:?source dir}
@@ -19,21 +21,66 @@ expect_eq() {   # expect_eq WHAT ACTUAL EXPECTED
 }
 
 programs="ARCNOTES QUILLPAD RECFORGE SORTDESK XFERTRIM"
-# The installed tree below the prefix, as find lists it: programs, links, pkzip, pages.
+file_pages="marshlight-srconfig marshlight-dirmast marshlight-uploads marshlight-notefile marshlight-priv.dat"
+lower() { echo "$1" | tr A-Z a-z; }
+# The installed tree below the prefix, as find lists it: programs, links, pkzip, the
+# compressed pages with a link for each lower-case program link, the documentation folder.
 expected_tree() {
   local p
   {
     echo bin
-    for p in $programs; do echo "bin/$p"; echo "bin/$(echo "$p" | tr A-Z a-z) -> $p"; done
+    for p in $programs; do echo "bin/$p"; echo "bin/$(lower "$p") -> $p"; done
     echo bin/move
     echo libexec; echo libexec/marshlight; echo libexec/marshlight/pkzip
-    echo share; echo share/man; echo share/man/man1
-    for p in $programs move marshlight-pkzip; do echo "share/man/man1/$p.1"; done
+    echo share; echo share/doc; echo share/doc/marshlight
+    for p in README.md.gz changelog.gz copyright; do echo "share/doc/marshlight/$p"; done
+    echo share/man; echo share/man/man1; echo share/man/man5
+    for p in $programs move marshlight-pkzip; do echo "share/man/man1/$p.1.gz"; done
+    for p in $programs; do echo "share/man/man1/$(lower "$p").1.gz -> $p.1.gz"; done
+    for p in $file_pages; do echo "share/man/man5/$p.5.gz"; done
   } | LC_ALL=C sort
 }
 list_tree() {   # list_tree DIR: every path below DIR, links with their targets
 
   (cd "$1" && find . -mindepth 1 \( -type l -printf '%P -> %l\n' \) -o -printf '%P\n') | LC_ALL=C sort
+}
+configured_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build_dir/CMakeCache.txt")
+version=$("$build_dir/bin/SORTDESK" --version | cut -d' ' -f3)
+
+# The pages and the documentation folder below the installed prefix TREE: each page
+# compressed by gzip -9n (the same bytes again: best compression, no name, no time),
+# formatting without a warning, naming only pages and files that are installed (a path
+# written with the build's prefix is looked for below TREE), never the source tree; each
+# file page named by a program's page; README, changelog and copyright as they should be.
+check_documentation() {
+  local tree=$1 page name text ref path warnings
+  for page in "$tree"/share/man/man[15]/*.gz; do
+    [ -L "$page" ] && continue
+    name=${page#"$tree"/share/man/}
+    text=$(zcat "$page")
+    cmp -s <(zcat "$page" | gzip -9n) "$page" || fail "$name is not compressed by gzip -9n"
+    if command -v groff >/dev/null; then
+      warnings=$(groff -man -ww -z <<<"$text" 2>&1)
+      [ -z "$warnings" ] || fail "$name: groff warns: $warnings"
+    fi
+    ! grep -q 'source tree' <<<"$text" || fail "$name points at the source tree"
+    for ref in $(sed -n 's/^\.BR \([^ ]*\) (\([1-8]\)).*/\1.\2/p' <<<"$text"); do
+      [ -e "$tree/share/man/man${ref##*.}/$ref.gz" ] || fail "$name names $ref, which is not installed"
+    done
+    for path in $(grep -o "$configured_prefix/[^ ,)]*" <<<"$text"); do
+      [ -e "$tree/${path#"$configured_prefix"/}" ] || fail "$name names $path, which is not installed"
+    done
+  done
+  text=$(zcat "$tree"/share/man/man1/*.1.gz)
+  for name in $file_pages; do
+    grep -q "^\.BR $name (5)" <<<"$text" || fail "no program's page names $name(5)"
+  done
+  local doc=$tree/share/doc/marshlight
+  cmp -s <(zcat "$doc/README.md.gz") "$source_dir/README.md" || fail "the README installed is not README.md"
+  expect_eq "the changelog's latest entry" "$(zcat "$doc/changelog.gz" | head -1)" \
+    "marshlight ($version) unstable; urgency=medium"
+  expect_eq "the copyright file's format" "$(head -1 "$doc/copyright")" \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 }
 
 case "$case_name" in
@@ -52,9 +99,10 @@ install)
   expect_eq "sortdesk through its link" "$("$stage/usr/bin/sortdesk" --version | cut -d' ' -f1-2)" \
     "SORTDESK (Marshlight)"
   for f in $programs move marshlight-pkzip; do
-    man -l "$stage/usr/share/man/man1/$f.1" >/dev/null 2>&1 || ! command -v man >/dev/null ||
+    man -l "$stage/usr/share/man/man1/$f.1.gz" >/dev/null 2>&1 || ! command -v man >/dev/null ||
       fail "man page $f.1 does not format"
   done
+  check_documentation "$stage/usr"
   ;;
 
 minimal)
@@ -149,16 +197,27 @@ deb)
     echo "deb: needs root, dpkg and cpack; skipped"
     exit 0
   fi
-  (cd "$build_dir" && cpack -G DEB -B "$scratch/package" >"$scratch/log" 2>&1) || { cat "$scratch/log"; fail "cpack"; }
+  # For /usr, as make deb builds it (whatever prefix this build was configured with).
+  prefix=/usr
+  (cd "$build_dir" && cpack -G DEB -B "$scratch/package" -D CPACK_PACKAGING_INSTALL_PREFIX=$prefix \
+     >"$scratch/log" 2>&1) || { cat "$scratch/log"; fail "cpack"; }
   deb=$(ls "$scratch"/package/*.deb 2>/dev/null | head -1)
   [ -n "$deb" ] || { fail "no package built"; exit 1; }
+  expect_eq "the package's version" "$(dpkg-deb -f "$deb" Version)" "$version"
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error "$deb" >"$scratch/lintian" 2>&1; status=$?
+    echo "lintian:"; grep -v 'running with root privileges' "$scratch/lintian" | sed 's/^/    /'
+    [ $status -eq 0 ] || fail "lintian reports errors"
+  else
+    echo "deb: lintian is not installed; its check is skipped"
+  fi
   root=$scratch/root
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
   touch "$root/var/lib/dpkg/status"
   # The scratch root holds no libraries: their dependencies are not checked there.
   dpkg --root="$root" --force-depends -i "$deb" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -i"; }
-  prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build_dir/CMakeCache.txt")
   expect_eq "the tree dpkg installed" "$(list_tree "$root$prefix")" "$(expected_tree)"
+  check_documentation "$root$prefix"
   expect_eq "dpkg status" "$(dpkg --root="$root" -s marshlight 2>/dev/null | sed -n 's/^Status: //p')" "install ok installed"
   dpkg --root="$root" -r marshlight >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "dpkg -r"; }
   expect_eq "after dpkg -r only dpkg's own files are left" \
