@@ -3,8 +3,8 @@
 # through apt-get, by the package names of the running Debian or Ubuntu release.
 #   scripts/install-deps.sh        building and testing (make demo, make test): a C++20
 #                                  compiler, make, CMake, pkg-config (to find the
-#                                  libraries), libzip (SORTDESK's upload view), GoogleTest, Info-ZIP zip/unzip and tmux
-#                                  (the tests use them)
+#                                  libraries), libzip (SORTDESK's upload view), GoogleTest, Info-ZIP zip/unzip, tmux and
+#                                  lintian (the tests use them)
 #   scripts/install-deps.sh fuzz   clang and its fuzzer and sanitizer runtime (make fuzz)
 #   scripts/install-deps.sh bench  Google Benchmark (make bench)
 # What is present is found by command -v and pkg-config, whatever installed it. Without
@@ -59,6 +59,7 @@ check_all() {
     need "zip" have_tool zip -- zip
     need "unzip" have_tool unzip -- unzip
     need "tmux" have_tool tmux -- tmux
+    need "lintian (the package test checks the .deb)" have_tool lintian -- lintian
     ;;
   fuzz)
     need "clang++" have_tool clang++ -- clang
