@@ -131,6 +131,7 @@ void loadListing() {
     // What the move phase keeps of the listing is what follows these bytes at its end.
     listing.loadedBytes = listing.lineCount < 0 ? 0 : file_position(listingFile) - 1;
     listing.loadedFileLength = listing.lineCount < 0 ? 0 : file_length(listingFile);
+    listing.loadedAtLf = lines_end_at_lf(listingFile) != 0;
     close_files({listingFile});
 
     if (i < 2) {

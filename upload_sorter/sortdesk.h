@@ -71,6 +71,8 @@ struct Listing {
     std::int32_t loadedLines = 0;
     std::uint64_t loadedDigest = 0;
     std::int32_t loadedFileLength = 0;
+    // Its lines ended at LF (a listing without any CR), not at CR.
+    bool loadedAtLf = false;
 };
 
 struct SortdeskState {

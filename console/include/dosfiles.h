@@ -54,10 +54,18 @@ void truncate_file(int file_number);
 void commit_file(int file_number);
 
 void select_input(int file_number);
+// A line ends at CR (a CR LF pair or a lone CR; a lone LF belongs to the line), except in
+// a text file that holds no CR at all, whose lines end at LF. Each open file is judged
+// once, at its first line read.
 void read_line(std::string& text);
 void read_field(std::string& text);
 void read_field(std::int16_t& value);
 void end_input();
+// -1 when the lines read from the open file end at LF, else 0.
+int lines_end_at_lf(int file_number);
+// From now on the open file's lines end at LF (-1) or at CR (0), whatever it holds: to
+// read a file again as an earlier open read it, after it has grown.
+void set_lines_end_at_lf(int file_number, int at_lf);
 
 void select_output(int file_number);
 void end_output();

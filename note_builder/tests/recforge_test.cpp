@@ -37,7 +37,9 @@ std::vector<BuildCase> buildCases() {
         {"HundredCharacterLineKeepsItsFirst80", hundred + "\r\nshort\r\n",
          hundred.substr(0, 80) + rec("short")},
         {"EightyCharacterLineFillsTheRecord", hundred.substr(0, 80) + "\r\n", hundred.substr(0, 80)},
-        {"LfOnlyTextIsOneLine", "a\nb\nc\n", rec("a\nb\nc\n")},
+        {"LfOnlyTextEndsItsLinesAtLf", "a\nb\nc\n", rec("a") + rec("b") + rec("c")},
+        {"LfOnlyTextWithoutLastLineEnd", "a\n\nb", rec("a") + rec("") + rec("b")},
+        {"ACrAnywhereKeepsTheCrRule", "a\nb\r\nc\n", rec("a\nb") + rec("c\n")},
         {"LoneCrEndsALine", "a\rb\r", rec("a") + rec("b")},
         {"CtrlZAfterTheLastLineGivesNoRecord", "one\r\ntwo\r\n\x1a", rec("one") + rec("two")},
         {"TextAfterACtrlZIsIgnored", "one\r\ntwo\x1athree\r\nfour\r\n", rec("one") + rec("two")},
@@ -139,17 +141,21 @@ TEST(Recforge, ReadOnlyNotefileIsLeftAlone) {
     EXPECT_FALSE(dir.exists("notefile.@@@"));
 }
 
+// A rawnote written on Linux (nano, vi: LF line ends) counts its lines the same.
 TEST(RecforgeScreen, ShowsTheCountOfRecordsWritten) {
-    harness::ScratchDir dir;
-    dir.write("rawnote", "one\r\ntwo\r\nthree\r\n");
-    harness::Tmux tmux({harness::bin("RECFORGE")}, dir.path());
-    ASSERT_TRUE(tmux.wait_exit());
-    ASSERT_TRUE(tmux.wait_for("Writing # 3"));
-    EXPECT_EQ(tmux.row(12).substr(29, 11), "Writing # 3");
-    EXPECT_EQ(tmux.attribute(12, 30), 0x3C);
-    EXPECT_EQ(tmux.attribute(12, 39), 0x3C);
-    EXPECT_EQ(tmux.attribute(12, 40), 0x3E);
-    EXPECT_EQ(tmux.exit_code(), 0);
+    for (const std::string rawnote : {"one\r\ntwo\r\nthree\r\n", "one\ntwo\nthree\n"}) {
+        harness::ScratchDir dir;
+        dir.write("rawnote", rawnote);
+        harness::Tmux tmux({harness::bin("RECFORGE")}, dir.path());
+        ASSERT_TRUE(tmux.wait_exit());
+        ASSERT_TRUE(tmux.wait_for("Writing # 3"));
+        EXPECT_EQ(tmux.row(12).substr(29, 11), "Writing # 3");
+        EXPECT_EQ(tmux.attribute(12, 30), 0x3C);
+        EXPECT_EQ(tmux.attribute(12, 39), 0x3C);
+        EXPECT_EQ(tmux.attribute(12, 40), 0x3E);
+        EXPECT_EQ(tmux.exit_code(), 0);
+        EXPECT_EQ(dir.read("notefile"), rec("one") + rec("two") + rec("three"));
+    }
 }
 
 // Past 32,767 lines the count goes on, and no old digit stays beside it.

@@ -101,15 +101,18 @@ TEST(LiveBbs, AppendsBehindTheListingsEndAreKept) {
         const char* what;
         std::string end;    // what stood after the loaded lines
         bool replaceEnd;    // the append takes its place
+        bool linuxText = false;   // the loaded lines end at LF, the file held no CR
     };
     const Case cases[] = {{"behind the mark", "\x1A" "old text, never read\r\n", false},
                           {"in place of the mark", "\x1A", true},
-                          {"after a last line without a line end", "", false}};
+                          {"after a last line without a line end", "", false},
+                          {"after lines that end at LF", "", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AppendScene scene;
         std::string loaded = lines({scene.one, continuation("One's line"), scene.two});
-        if (c.end.empty()) loaded.resize(loaded.size() - 2);
+        if (c.linuxText) loaded = scene.one + "\n" + continuation("One's line") + "\n" + scene.two + "\n";
+        else if (c.end.empty()) loaded.resize(loaded.size() - 2);
         scene.bbs.dir.write("c/BBS/UPLOADS", loaded + c.end);
         const std::string appended = lines({entryLine("NEW.ZIP", "Appended by a node")});
         auto append = [&] {

@@ -17,6 +17,37 @@ harness::RunResult runSortdesk(const Bbs& bbs, const std::string& keys, const st
     return harness::run(bbs.argv(), bbs.cwd(), bbs.env(env), keys, fileSizeLimit);
 }
 
+// A BBS whose text files were all written on Linux (LF line ends, no CR anywhere):
+// srconfig, dirmast, the control directory file and the listing read as their CR LF
+// forms do; what SORTDESK writes still ends its lines with CR LF.
+TEST(MovePhase, LinuxTextFilesRunAsTheirDosForms) {
+    Bbs bbs;
+    auto linuxText = [&](const std::string& file) {
+        std::string text = bbs.dir.read(file);
+        std::erase(text, '\r');
+        bbs.dir.write(file, text);
+    };
+    for (const char* file : {"c/BBS/NODE/srconfig", "c/BBS/NODE/dirmast", "c/BBS/NODE/ONE.CTL"}) linuxText(file);
+    const std::string alpha = entryLine("ALPHA.ZIP", "Alpha utility");
+    const std::string gamma = entryLine("GAMMA.ZIP", "Gamma game");
+    bbs.listing({"Uploads of node 1", alpha, continuation("Alpha line one"), gamma});
+    linuxText("c/BBS/UPLOADS");
+    const std::string oldListing = bbs.dir.read("c/BBS/UPLOADS");
+    bbs.upload("ALPHA.ZIP", "alpha bytes");
+    bbs.upload("GAMMA.ZIP", "gamma bytes");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + closingPrompts);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out.find("There are no files to move!"), std::string::npos);
+    EXPECT_NE(result.out.find("Sortdesk has completed its work!"), std::string::npos);
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ALPHA.ZIP"), "alpha bytes");
+    EXPECT_EQ(bbs.dir.read("d/games/GAMMA.ZIP"), "gamma bytes");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({alpha, continuation("Alpha line one"), " "}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({gamma}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/uploads.bac"), oldListing);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
 TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
     Bbs bbs;
     const std::string alpha = entryLine("ALPHA.ZIP", "Alpha utility");
