@@ -298,7 +298,11 @@ int last_drive() {
     return letter;
 }
 
-std::int32_t disk_free(std::string_view drive) {
+namespace {
+
+// The free bytes of the file system under the drive's root, saturated at limit; 0 and
+// tool error 77 for a drive that is not mapped or cannot be measured.
+long long freeBytes(std::string_view drive, long long limit) {
     begin_tool_operation();
     int letter = namedDrive(drive);
     struct statvfs info {};
@@ -308,6 +312,12 @@ std::int32_t disk_free(std::string_view drive) {
     }
     unsigned long long unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     unsigned long long blocks = info.f_bavail;
-    if (unit != 0 && blocks > static_cast<unsigned long long>(INT32_MAX) / unit) return INT32_MAX;
-    return static_cast<std::int32_t>(blocks * unit);
+    if (unit != 0 && blocks > static_cast<unsigned long long>(limit) / unit) return limit;
+    return static_cast<long long>(blocks * unit);
 }
+
+}  // namespace
+
+std::int32_t disk_free(std::string_view drive) { return static_cast<std::int32_t>(freeBytes(drive, INT32_MAX)); }
+
+std::int64_t disk_free_64(std::string_view drive) { return freeBytes(drive, INT64_MAX); }

@@ -111,6 +111,8 @@ std::string current_directory(std::string_view drive = {});
 int current_drive();
 int last_drive();
 std::int32_t disk_free(std::string_view drive = {});       // saturated, never negative
+// The same free space in full, for a program that shows it.
+std::int64_t disk_free_64(std::string_view drive = {});
 
 // ---- runs that rebuild a file ---------------------------------------------------------
 
@@ -142,7 +144,9 @@ void run_command(std::string_view command_line);
 // can carry.
 std::string package_program(std::string_view name, std::string_view package_folder);
 // The text is written once more on standard error, with a line end, when the program
-// ends (after the terminal is given back), so that it outlives the screen.
+// ends (after the terminal is given back), so that it outlives the screen: a program
+// reports so what it could not do. Not when standard error is the very terminal on which
+// the program's screen stays (not the alternate screen), which shows the text already.
 void report_at_end(std::string_view text);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);

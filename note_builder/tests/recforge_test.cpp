@@ -97,21 +97,26 @@ TEST(Recforge, HugeLineKeepsItsFirst80Characters) {
     EXPECT_EQ(dir.read("notefile"), hundred.substr(0, 80) + rec("next"));
 }
 
+// Without rawnote nothing is built: exit code 1 and the reason on standard error, also
+// where standard output is no terminal and the screen goes nowhere (a nightly event).
 TEST(Recforge, WithoutRawnoteTheNotefileIsLeftAlone) {
+    const std::string why = "'rawnote' not found: 'notefile' left unchanged.\n";
     harness::ScratchDir dir;
     dir.write("notefile", "old contents");
     auto result = runRecforge(dir);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, why);
     EXPECT_EQ(dir.read("notefile"), "old contents");
 
     harness::ScratchDir none;
-    runRecforge(none);
+    EXPECT_EQ(runRecforge(none).err, why);
     EXPECT_FALSE(none.exists("notefile"));
 
     harness::ScratchDir folder;
     folder.make_dir("rawnote");
     folder.write("notefile", "old contents");
-    runRecforge(folder);
+    result = runRecforge(folder);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(folder.read("notefile"), "old contents");
 }
 
@@ -122,7 +127,8 @@ TEST(Recforge, FullDiskKeepsTheOldNotefile) {
     dir.write("rawnote", rawnote);
     dir.write("notefile", rec("old"));
     auto result = runRecforge(dir, 500);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Writing failed (disk full?): 'notefile' unchanged.\n");
     EXPECT_EQ(dir.read("notefile"), rec("old"));
     EXPECT_FALSE(dir.exists("notefile.@@@"));
 }
@@ -136,7 +142,8 @@ TEST(Recforge, ReadOnlyNotefileIsLeftAlone) {
     auto command = harness::as_ordinary_user({harness::bin("RECFORGE")});
     if (command.empty()) GTEST_SKIP() << "no setpriv";
     auto result = harness::run(command, dir.path());
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "'notefile' is read-only: left unchanged.\n");
     EXPECT_EQ(dir.read("notefile"), "old contents");
     EXPECT_FALSE(dir.exists("notefile.@@@"));
 }

@@ -76,7 +76,13 @@ TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(2, 2) + assign(1, 4) +
                                        assign(3, 3) + assign(3, 3) + assign(3, 1) + assign(3, 4) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // Done only in part: exit code 1, and what was not done once more on standard error.
+    ASSERT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.err, "Not moved, set aside in Uploads.tmp:\n"
+                          "  EPSILON.TXT   already in target directory\n"
+                          "  ZETA.ZIP      file missing in upload directory\n"
+                          "  ..\\ETA.ZIP    not a plain file name\n"
+                          "  THETA.ZIP     already in target directory\n");
 
     // Same drive (c: and C:): renamed; across drives: copied, dated as the upload, source gone.
     EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ALPHA.ZIP"), "alpha bytes");
@@ -158,7 +164,8 @@ TEST(MovePhase, AllEntriesHeldTouchNoDirFileAndCreateUploadsTmp) {
     bbs.upload("TWO.ZIP", "2");
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 4) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 0);   // held entries are set aside by choice
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(one), continuation("One's line"), " ", heldForm(two)}));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR2"));
@@ -187,7 +194,7 @@ TEST(MovePhase, TargetPathsWithoutBackslashAndTooLong) {
     for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}) bbs.upload(name, name);
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(1, 3) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
     EXPECT_EQ(bbs.dir.read("c/FILES/GAMES/ONE.ZIP"), "ONE.ZIP");
     EXPECT_EQ(bbs.dir.read("d/games/TWO.ZIP"), "TWO.ZIP");
     EXPECT_FALSE(bbs.dir.exists("c/FILES/GAMESONE.ZIP"));
@@ -233,7 +240,7 @@ TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
     const auto before = tree(bbs.path("private"));
 
     auto result = runSortdesk(bbs, keys + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
     EXPECT_EQ(tree(bbs.path("private")), before);
     for (const char* target : {"c/FILES/UTIL", "d/games"})
         EXPECT_TRUE(std::filesystem::is_empty(bbs.path(target))) << target;
@@ -243,6 +250,7 @@ TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
         std::string reported = name;
         reported.resize(14, ' ');
         EXPECT_NE(result.out.find(reported + "not a plain file"), std::string::npos) << name;
+        EXPECT_NE(result.err.find("  " + reported + "not a plain file\n"), std::string::npos) << name;
     }
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines(setAside));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
@@ -289,7 +297,7 @@ TEST(MovePhase, AComspecThatNamesNoProgramBringsTheDialogBack) {
     const auto shell = shellThatMakesTheDirectory(bbs, bbs.path("COMMAND.COM"));
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "yy", shell);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
     EXPECT_FALSE(bbs.dir.exists("log"));
     EXPECT_FALSE(bbs.dir.exists("c/FILES/MISSING"));
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/LATE.ZIP"), "late");
@@ -312,7 +320,8 @@ TEST(MovePhase, InputEndingAtTheDialogSetsTheEntryAsideAndFinishes) {
     bbs.upload("FINE.ZIP", "fine");
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + assign(3, 3));
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Not moved, set aside in Uploads.tmp:\n  LOST.ZIP      target directory missing\n");
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/LOST.ZIP"), "lost");
     EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/FINE.ZIP"), "fine");
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({lost}));
@@ -335,7 +344,8 @@ TEST(MovePhase, DiskFullWhileWritingADirFileKeepsTheEntryInTheListing) {
     bbs.dir.write("c/BBS/DIR1", full);
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 3) + closingPrompts, {}, limit);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Could not be filed, kept in UPLOADS: 1 entries\n");
     EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/BIG.ZIP"), "big");
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({small}));
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"),
@@ -365,7 +375,8 @@ TEST(MovePhase, ReadOnlyListingThatCannotBeEmptiedIsReported) {
     const std::string listing = bbs.dir.read("c/BBS/UPLOADS");
 
     auto result = harness::run(command, bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "UPLOADS could not be emptied: every entry was filed, empty it by hand\n");
     EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "1");
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({one}));
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), listing);
