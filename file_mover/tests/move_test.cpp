@@ -5,7 +5,9 @@
 #include <utime.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -315,6 +317,24 @@ TEST(FileMover, SingleFormThroughAnotherDriveKeepsTheSource) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, start);
     EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
+}
+
+// In a terminal the failure line stands once: standard error is that same terminal,
+// which still shows it, so it is not written there again.
+TEST(FileMover, InATerminalAFailureStandsOnce) {
+    Scratch scratch;
+    harness::Tmux terminal({harness::bin("move"), "FILE.TXT", "D:\\NODIR\\"}, scratch.dir.file("c/WORK"),
+                           {scratch.drives()});
+    ASSERT_TRUE(terminal.wait_exit());
+    EXPECT_EQ(terminal.exit_code(), 1);
+    ASSERT_TRUE(terminal.wait_for("not moved to"));
+    int shown = 0;
+    for (int look = 0; look < 10 && shown < 2; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        shown = 0;
+        for (const std::string& row : terminal.screen()) shown += row.find("not moved to") != std::string::npos;
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 // In a terminal the question waits for one key and does not echo it.

@@ -111,6 +111,8 @@ TEST(SortdeskStart, WithoutANodeDirectoryItSaysHowToStartIt) {
         EXPECT_EQ(t.cursor_column(), 55);
         t.key("Enter");
         expectClosingAndUserScreen(t, 2);
+        // The alternate screen is gone: the message stands once more, from standard error.
+        EXPECT_TRUE(t.wait_for("'SORTDESK' must be run from a NODE directory."));
     }
 }
 
