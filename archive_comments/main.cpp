@@ -39,11 +39,18 @@ std::vector<std::string> batchArchives;  // the archives that got a pkzip line
 std::vector<std::string> problems;       // report lines for archives left without it
 bool batchComplete = true;
 
-// A message on row 12 from column 10, three rising tones, a pause, exit code 1.
+// A message on row 12 from column 10 (a plain line where standard output is no
+// terminal), three rising tones, a pause, exit code 1; the message is on standard error
+// at the end too.
 [[noreturn]] void refuseToRun(const std::string& subject, const std::string& alarm,
                               const std::string& rest) {
-    print_text(esc + "[12H" + esc + "[9C" + esc + "[1;33m``" + subject + "'' " + esc +
-               "[1;5;31m" + alarm + " " + esc + "[0;1;37m" + rest);
+    const std::string message = "``" + subject + "'' " + alarm + " " + rest;
+    if (output_is_terminal())
+        print_line(esc + "[12H" + esc + "[9C" + esc + "[1;33m``" + subject + "'' " + esc + "[1;5;31m" + alarm +
+                   " " + esc + "[0;1;37m" + rest);
+    else
+        print_line(message);
+    report_at_end(message);
     for (int k = 1; k <= 3; ++k) sound(k * 400, 3);
     sleep_seconds(1);
     end_with_code(1);
@@ -197,6 +204,8 @@ void showTitle() {
 }
 
 void showResult() {
+    if (!problems.empty()) report_at_end("Some Zip comments were not fixed:");
+    for (const std::string& problem : problems) report_at_end(problem);
     if (problems.empty()) {
         clearEchoedTail();
         print_line(esc + "[14H" + esc + "[K" + esc + "[14H" + esc + "[28C" + esc +

@@ -4,7 +4,11 @@
 // reached by a rename; every other move copies the file, keeping its date and time, and
 // deletes the source once the copy is complete. An existing target is replaced only
 // after the question is answered Y, or at once with /B; the copy replaces it in one step
-// once the new file is complete. Directories are never moved. The exit code is always 0.
+// once the new file is complete. Directories are never moved.
+//
+// Exit code 0 when the file was moved, was already in place, or the question was answered
+// no; 1 when it was not moved (or not deleted after its copy), the reason on the screen
+// and on standard error at the end; 2 for a command line it does not take.
 #include <string>
 
 #include "dosfiles.h"
@@ -34,6 +38,8 @@ std::string startDirectory;      // start drive, ":" and its current directory
 int answer = 'Y';                // the key given to the overwrite question
 std::string copyBuffer(16384, ' ');
 
+constexpr int notMoved = 1, wrongCommandLine = 2;
+
 void readArguments() {
     arguments = upperCase(command_tail());
     if (arguments == "/B" || arguments.starts_with("/B ")) {
@@ -49,11 +55,12 @@ std::size_t checkArguments() {
     std::size_t blank = arguments.find(' ');
     if (blank != std::string::npos) return blank;
     if (file_exists(arguments) == 0) {
-        if (arguments.empty())
+        if (arguments.empty()) {
             showUsage();
-        else
-            showSourceNotFound(arguments);
-        end_program();
+            end_with_code(wrongCommandLine);
+        }
+        showSourceNotFound(arguments);
+        end_with_code(notMoved);
     }
     single = true;
     return arguments.size();
@@ -70,14 +77,14 @@ void splitArguments(std::size_t split) {
     name = fileNameOf(source);
 }
 
-[[noreturn]] void refuse(const std::string& reason) {
+[[noreturn]] void refuse(const std::string& reason, int exitCode = notMoved) {
     showNotMoved(source, target.empty() ? joinName(startDirectory, name) : target, reason);
-    end_program();
+    end_with_code(exitCode);
 }
 
 // A name pattern would never name one file; refuse it before anything is deleted.
 void refuseWildcards() {
-    if (containsWildcard(source) || containsWildcard(target)) refuse("wildcards are not accepted");
+    if (containsWildcard(source) || containsWildcard(target)) refuse("wildcards are not accepted", wrongCommandLine);
 }
 
 // A directory is never moved, in any form. The test enters it and goes back to the
@@ -104,7 +111,7 @@ void clearCurrentDirectory() {
             if (answer != 'Y') end_program();
         }
         showPermissionDenied();
-        end_program();
+        end_with_code(notMoved);
     }
     replaceHere = same_file(source, name) == 0;
 }
@@ -155,7 +162,10 @@ void refuseSameFile() {
     copy_file(source, target, copyBuffer, stage);
     if (error_pending() != 0 || stage != 2) refuse(failureReason(tool_error_number(), stage == 1));
     delete_file(source);
-    if (error_pending() != 0) showNotDeleted(source, target, failureReason(tool_error_number(), true));
+    if (error_pending() != 0) {
+        showNotDeleted(source, target, failureReason(tool_error_number(), true));
+        end_with_code(notMoved);
+    }
     end_program();
 }
 
@@ -170,7 +180,7 @@ int main(int argc, char** argv) {
     splitArguments(split);
     if (target == "/") {
         showUsage();
-        end_program();
+        end_with_code(wrongCommandLine);
     }
     refuseWildcards();
     refuseDirectorySource();

@@ -14,11 +14,13 @@ void startFreshLine() {
     questionLineOpen = false;
 }
 
+// Also on standard error at the end, without its colours.
 void showFailure(std::string_view text) {
     startFreshLine();
     print_text("\a\x1b[0;1;31m");
     print_text(text);
     print_line("\x1b[1;37m");
+    report_at_end(text);
 }
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
@@ -33,6 +35,7 @@ void showStartLines() {
 
 void showUsage() {
     print_line("Usage: move </B> <source path/name> <destination path/name>");
+    report_at_end("Usage: move </B> <source path/name> <destination path/name>");
     print_line("\x1b[1;37mUse \x1b[1;32m/B\x1b[1;37m option to bypass check for existing file.");
     print_line("\x1b[1;37mExample: \x1b[1;36mmove /B c:\\mlbs\\dirdata h:\\mlbs1\x1b[1;37m");
 }
@@ -41,6 +44,7 @@ void showSourceNotFound(std::string_view source) {
     print_text("\a\x1b[0;1;37m'");
     print_text(source);
     print_line("'\x1b[1;32m (Source file not found!)\x1b[1;37m");
+    report_at_end("'" + std::string(source) + "' (Source file not found!)");
 }
 
 int askOverwrite(std::string_view fileName) {
@@ -59,6 +63,7 @@ void showPermissionDenied() {
     print_text("\n");
     questionLineOpen = false;
     print_line("\a\x1b[0;1;31mPermission Denied!\x1b[1;37m");
+    report_at_end("Permission Denied!");
 }
 
 void showNotMoved(std::string_view source, std::string_view target, std::string_view reason) {

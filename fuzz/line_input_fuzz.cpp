@@ -1,8 +1,9 @@
 // read_line, read_field (text and number), read_bytes and at_end_of_file over arbitrary
 // bytes in a numbered file, each compared with a plain model of the line and field rules
-// (CR or CR LF ends a line, a lone LF belongs to it, 1Ah ends the data for an item,
-// each item leaves the position right after what it consumed), with seeks and length
-// tests in between (the file's read buffer must never show); count_lines beside them.
+// (CR or CR LF ends a line and a lone LF belongs to it, in data without any CR an LF ends
+// it, 1Ah ends the data for an item, each item leaves the position right after what it
+// consumed), with seeks and length tests in between (the file's read buffer must never
+// show); count_lines beside them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,14 +34,6 @@ struct Model {
     }
 };
 
-std::int32_t modelLineCount(std::string_view data) {
-    std::int32_t crs = 0;
-    for (char c : data) crs += c == '\r';
-    std::size_t last = data.find_last_not_of('\n');
-    if (last != std::string_view::npos && data[last] != '\r') ++crs;
-    return crs;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -54,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     std::string buffer(256, ' ');
     const std::int32_t counted = count_lines("C:\\INPUT.TXT", buffer);
-    if (data.find_first_not_of('\n') != std::string_view::npos && counted != modelLineCount(data))
-        fuzz_fail("count_lines differs from the CR count");
+    if (counted != model_line_count(data)) fuzz_fail("count_lines differs from the line count rule");
 
     open_file("c:\\Input.Txt", fileNumber, 0, mode_input);
     Model model{data};

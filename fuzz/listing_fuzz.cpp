@@ -1,6 +1,7 @@
 // The uploads listing load (loadListing and classifyLine through sortdesk_core) over
 // arbitrary bytes, compared with a plain model of the listing rules: lines end at CR
-// (an LF right after it skipped), 1Ah ends the file, "|" in column 32 or 33 makes a
+// (an LF right after it skipped), in a listing without any CR at LF, 1Ah ends the file,
+// "|" in column 32 or 33 makes a
 // continuation line, "-" in columns 26 and 29 an entry line, anything else is ignored;
 // only the first 255 characters of a line are kept.
 //
@@ -32,15 +33,16 @@ LineKind modelKind(std::string_view line) {
 }
 
 std::vector<std::string> modelLines(std::string_view data) {
+    const char stop = data.find('\r') == std::string_view::npos ? '\n' : '\r';
     data = data.substr(0, data.find('\x1a'));
     std::vector<std::string> lines;
     std::size_t pos = 0;
     while (pos < data.size()) {
-        std::size_t cr = data.find('\r', pos);
-        if (cr == std::string_view::npos) cr = data.size();
-        lines.emplace_back(data.substr(pos, cr - pos));
-        pos = cr + 1;
-        if (pos < data.size() && data[pos] == '\n') ++pos;
+        std::size_t end = data.find(stop, pos);
+        if (end == std::string_view::npos) end = data.size();
+        lines.emplace_back(data.substr(pos, end - pos));
+        pos = end + 1;
+        if (stop == '\r' && pos < data.size() && data[pos] == '\n') ++pos;
     }
     return lines;
 }
@@ -57,9 +59,12 @@ std::string sureEntry() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     fuzz_start();
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+    // Bytes without any CR make a listing without any CR, as a Linux editor writes one.
+    const bool linuxText = data.find('\r') == std::string_view::npos;
+    const std::string lineEnd = linuxText ? "\n" : "\r", lastEnd = linuxText ? "\n" : "\r\n";
     const std::string listing = data.find('\x1a') == std::string_view::npos
-                                    ? std::string(data) + "\r" + sureEntry() + "\r\n"
-                                    : sureEntry() + "\r\n" + std::string(data);
+                                    ? std::string(data) + lineEnd + sureEntry() + lastEnd
+                                    : sureEntry() + lastEnd + std::string(data);
     fuzz_write_file("Uploads", listing);
 
     std::vector<ModelEntry> expected;

@@ -32,10 +32,13 @@ std::string record;
 long count = 0;   // the true count: the screen shows past 32,767 lines too
 bool allWritten = true;
 
+// The note file was not built: why, on the screen and on standard error at the end;
+// exit code 1.
 [[noreturn]] void endUnchanged(std::string_view why) {
     write_screen(why, 14, 30, 0x3C);
+    report_at_end(why);
     close_files();
-    end_program();
+    end_with_code(1);
 }
 
 constexpr std::string_view damagedMessage = "'notefile' damaged: new one in 'notefile.@@@'.";

@@ -28,17 +28,20 @@ int currentIndex = 0;
 std::int16_t recordCount = 0;
 std::string recordBuffer;
 std::string fieldText;
-int exitCode = 0;
+int exitCode = 0;      // how the field was left
+int runExitCode = 0;   // 1 when an edit could not be saved
 int trimmedLength = 0;
 std::string blankText;
 // The field holds an edit that could not be written; it stays on screen until it is.
 bool editUnsaved = false;
 
+// The run could not start: the message on the screen, and on standard error at the end.
 [[noreturn]] void endWithMessage(std::string_view message) {
     clear_screen(-1);
     print_line(message);
     print_line("");
-    end_program();
+    report_at_end(message);
+    end_with_code(1);
 }
 
 void paintFixedTexts() {
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
 
     if (file_exists("notefile") == 0)
         endWithMessage(
-            "'NOTEFILE' Not found! You must run 'quillpad.com' from the main bbs directory.");
+            "'NOTEFILE' Not found! You must run 'QUILLPAD' from the main bbs directory.");
     blankText.assign(noteRecordLength, ' ');
     open_file("notefile", notefileFile, noteRecordLength, mode_binary);
     if (file_error_code() != 0)
@@ -123,7 +126,11 @@ int main(int argc, char** argv) {
                    fieldRow, fieldColumn);
         recordBuffer = (fieldText + blankText).substr(0, noteRecordLength);
         if (!writeNoteRecord(notefileFile, currentIndex, recordBuffer)) {
-            if (editUnsaved && exitCode == key_esc) break;
+            if (editUnsaved && exitCode == key_esc) {
+                report_at_end("Record " + number_text(currentIndex + 1) + " NOT saved: writing 'notefile' failed.");
+                runExitCode = 1;
+                break;
+            }
             editUnsaved = true;
             showWriteProblem();
             continue;
@@ -139,5 +146,5 @@ int main(int argc, char** argv) {
     write_screen(creditLine(), 3, 30, 0x24);
     print_text("\x1b[10H\x1b[K\x1b[12H\x1b[K\x1b[24H\x1b[K\x1b[A\x1b[0H");
     close_files({notefileFile});
-    end_program();
+    end_with_code(runExitCode);
 }

@@ -117,7 +117,8 @@ TEST(FaultsFullDisk, RecforgeAtEveryRecordKeepsTheOldNotefile) {
         const bool fits = limit >= static_cast<long>(built.size());
         EXPECT_EQ(dir.read("notefile"), fits ? built : old);
         EXPECT_FALSE(dir.exists("notefile.@@@"));
-        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.exit_code, fits ? 0 : 1);
+        EXPECT_EQ(result.err, fits ? "" : "Writing failed (disk full?): 'notefile' unchanged.\n");
     }
 }
 
@@ -155,7 +156,8 @@ TEST(FaultsFullDisk, QuillpadWritesWholeRecordsOrNone) {
             const std::string expected = (r < records ? notes.edited : notes.original).substr(static_cast<std::size_t>(r * 80), 80);
             EXPECT_EQ(after.substr(static_cast<std::size_t>(r * 80), 80), expected) << "record " << r;
         }
-        EXPECT_EQ(result.exit_code, 0);
+        // An edit that could not be saved when ESC ended the run is a failure.
+        EXPECT_EQ(result.exit_code, records < 6 ? 1 : 0);
     }
 }
 
@@ -197,7 +199,7 @@ TEST(FaultsFullDisk, MoveAcrossDrivesKeepsTheSourceUntilTheCopyIsWhole) {
             EXPECT_FALSE(drives.dir.exists("d/ARCHIVE/BIG.DAT"));
             EXPECT_TRUE(contains(result.out, "not moved")) << result.out;
         }
-        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.exit_code, fits ? 0 : 1);
     }
 }
 
@@ -258,6 +260,16 @@ struct SortRun {
         return all;
     }
 
+    // Every file moved and filed, the listing backed up and emptied: the run's whole work.
+    bool allDone() const {
+        for (const Upload& u : uploads) {
+            const bool held = u.name == "BETA.ZIP";
+            if (bbs.dir.read(held ? u.source : u.target) != u.bytes || bbs.dir.exists(held ? u.target : u.source))
+                return false;
+        }
+        return bbs.dir.read("c/BBS/UPLOADS") == " \r\n" && bbs.dir.exists("c/BBS/uploads.bac");
+    }
+
     void expectAllMoved() const {
         for (const Upload& u : uploads) {
             const bool held = u.name == "BETA.ZIP";
@@ -290,7 +302,8 @@ TEST(FaultsFullDisk, SortdeskAtEachWriteLosesNoFileAndNoDescription) {
         SCOPED_TRACE("file size limit " + std::to_string(limit));
         SortRun run;
         auto result = harness::run(run.bbs.argv(), run.bbs.cwd(), run.bbs.env(), run.keys, limit);
-        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.exit_code, run.allDone() ? 0 : 1) << result.err;
+        EXPECT_EQ(result.err.empty(), run.allDone()) << result.err;
         run.expectNothingLost();
         if (limit == 1L << 20) run.expectAllMoved();
     }
@@ -416,7 +429,7 @@ TEST(FaultsReadOnly, RecforgeLeavesAReadOnlyNotefileOrFolderAsItWas) {
         auto result = harness::run({harness::bin("RECFORGE")}, dir.file("w"));
         EXPECT_EQ(dir.read("w/notefile"), std::string(80, 'O'));
         EXPECT_FALSE(dir.exists("w/notefile.@@@"));
-        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.exit_code, 1);
     }
 }
 
@@ -443,7 +456,7 @@ TEST(FaultsReadOnly, MoveKeepsTheSourceWhenTheTargetFolderIsReadOnly) {
         EXPECT_EQ(drives.dir.read("c/WORK/FILE.TXT"), "source bytes\r\n");
         EXPECT_FALSE(drives.dir.exists("d/ARCHIVE/FILE.TXT"));
         EXPECT_FALSE(drives.dir.exists("c/DIR/FILE.TXT"));
-        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.exit_code, 1);
     }
 }
 
@@ -469,7 +482,8 @@ TEST(FaultsReadOnly, SortdeskWithReadOnlyFoldersLosesNothing) {
         ReadOnly guard(run.bbs.path(folder));
         REQUIRE_READ_ONLY(guard);
         auto result = harness::run(run.bbs.argv(), run.bbs.cwd(), run.bbs.env(), run.keys);
-        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_FALSE(result.err.empty());
         run.expectNothingLost();
     }
 }
@@ -530,7 +544,8 @@ TEST(FaultsMissing, SortdeskWithMissingUploadAndTargetFoldersLosesNothing) {
         std::rename(run.bbs.path(folder).c_str(), moved.c_str());
         auto result = harness::run(run.bbs.argv(), run.bbs.cwd(), run.bbs.env(), run.keys);
         std::rename(moved.c_str(), run.bbs.path(folder).c_str());
-        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_TRUE(contains(result.err, "Not moved, set aside in Uploads.tmp:")) << result.err;
         run.expectNothingLost();
     }
 }
@@ -541,7 +556,7 @@ TEST(FaultsMissing, MoveToAMissingFolderKeepsTheSource) {
     auto result = drives.move({"FILE.TXT", "D:\\NOWHERE\\DEEPER\\"});
     EXPECT_EQ(drives.dir.read("c/WORK/FILE.TXT"), "source bytes\r\n");
     EXPECT_FALSE(drives.dir.exists("d/NOWHERE"));
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
 }
 
 }  // namespace

@@ -313,7 +313,8 @@ TEST(FilesAsTheyAre, SortdeskCutsBackADescriptionFileThatCannotTakeTheWholeEntry
         sort.add("LOCAL.ZIP", "local bytes", 1, 1);
         sort.bbs.dir.write("c/BBS/DIR1", old);
         auto result = sort.run({}, static_cast<long>(old.size()) + room);
-        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_TRUE(contains(result.err, "Could not be filed, kept in UPLOADS: 1 entries")) << result.err;
         EXPECT_EQ(sort.bbs.dir.read("c/BBS/DIR1"), old);
         EXPECT_TRUE(contains(sort.bbs.dir.read("c/BBS/UPLOADS"), sort.listing[2]));
     }
@@ -327,7 +328,8 @@ TEST(FilesAsTheyAre, SortdeskMovesWithoutNoReplaceRenamesOrHardLinks) {
     sort.add("DUP.ZIP", "the upload", 1, 1);
     sort.bbs.dir.write("c/FILES/UTIL/DUP.ZIP", "already there");
     auto result = sort.run({"MARSHLIGHT_FS_LACKS=rename-noreplace,hard-links"});
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);   // DUP.ZIP is set aside
+    EXPECT_TRUE(contains(result.err, "DUP.ZIP       already in target directory")) << result.err;
     EXPECT_EQ(sort.bbs.dir.read("c/FILES/UTIL/NEW.ZIP"), "new bytes");
     EXPECT_FALSE(sort.bbs.dir.exists("c/BBS/UP/NEW.ZIP"));
     EXPECT_EQ(sort.bbs.dir.read("c/FILES/UTIL/DUP.ZIP"), "already there");

@@ -73,7 +73,9 @@ TEST(Injection, SrconfigBbsDirectoryRunsNoHostCommand) {
         bbs.dir.write("c/BBS/NODE/srconfig", "Test BBS" + crlf + "Node 1" + crlf + bbsDir + crlf);
         bbs.listing({entryLine("A.ZIP", "a")});
         auto result = harness::run(bbs.argv(), bbs.cwd(), with(bbs.env(), trap.env()), "\r\r\r\r\r\r", 0, 20);
-        EXPECT_EQ(result.exit_code, 0) << result.err;
+        // No such BBS directory: a failure, said on standard error.
+        EXPECT_EQ(result.exit_code, 1) << result.err;
+        EXPECT_NE(result.err.find("(line 3 of srconfig) cannot be entered"), std::string::npos);
         EXPECT_FALSE(trap.sprung()) << bbs.dir.read("tools/RAN");
     }
 }
@@ -120,7 +122,7 @@ TEST(Injection, SrconfigRedirectionsTruncateNoFile) {
         bbs.listing({entryLine("A.ZIP", "a")});
         const std::string listing = bbs.dir.read("c/BBS/UPLOADS");
         auto result = harness::run(bbs.argv(), bbs.cwd(), bbs.env({"COMSPEC=/bin/sh"}), "\r\r\r\r\r\r", 0, 20);
-        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.exit_code, 1) << result.err;   // no such BBS directory
         EXPECT_EQ(bbs.dir.read("c/BBS/VICTIM.TXT"), "precious\r\n");
         EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), listing);
         EXPECT_FALSE(bbs.dir.exists("c/BBS/NEW.TXT"));

@@ -46,11 +46,12 @@ void showTitle() {
 }
 
 // The reason the pack stopped (under 80 characters), centred on row 15 where "All
-// Done!" would stand; ends the program with exit code 1.
+// Done!" would stand, and on standard error at the end; ends the program with exit code 1.
 [[noreturn]] void stopWith(const std::string& problem) {
     int column = problem.size() < 80 ? static_cast<int>((80 - problem.size()) / 2) + 1 : 1;
     locate(15, column);
     print_line(esc + "[1;31m" + problem + esc + "[0;1;37m");
+    report_at_end(problem);
     end_with_code(1);
 }
 

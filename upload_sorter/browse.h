@@ -14,6 +14,10 @@ std::string freeSpaceText(const std::string& path);
 // Only the letters a to z change.
 std::string upperCase(std::string text);
 
+// What of the text fits on a row from column to column last: a row's parts are written
+// cut to their end, never running on into the next row.
+std::string fitBetween(const std::string& text, int column, int last);
+
 // The display name of download directory n of the loaded control directory ("" when
 // there is none).
 std::string downloadNameOf(int n);

@@ -60,6 +60,8 @@ void showEntry(const UploadEntry& entry) {
 
 void showEntryScreen(const UploadEntry& entry) {
     clear_area(5, 1, 18, 80, attrText);
+    // Row 3 is blanked first: a shorter status ("9 of 10") leaves nothing of a longer one.
+    clear_area(3, 1, 3, 80, attrText);
     write_screen("Processing " + number_text(entry.number) + " of " + number_text(sortdesk.listing.entryCount) +
                      " files",
                  3, 26, attrBar);
@@ -84,13 +86,20 @@ void showBoardHint(const UploadEntry& entry) {
     write_screen(sameSize, 9, 1 + static_cast<int>(label.size() + directory.size()), attrText);
 }
 
+// Row 6: the control directory in columns 8 to 46, the download directory in columns 47
+// to 80, each part blanked to its end (a longer name shown before leaves nothing) and
+// its name cut to fit.
 void showDirectoriesRow() {
+    const std::string blanks(80, ' ');
     std::string t = number_text(sortdesk.currentControl + 1) + ": ";
-    write_screen(t + std::string(12, ' '), 6, 8, attrText);
-    write_screen(upperCase(controlFileName(sortdesk.currentControl)), 6, 8 + static_cast<int>(t.size()), attrValue);
+    write_screen(fitBetween(t + blanks, 8, 46), 6, 8, attrText);
+    const int controlColumn = 8 + static_cast<int>(t.size());
+    write_screen(fitBetween(upperCase(controlFileName(sortdesk.currentControl)), controlColumn, 46), 6, controlColumn,
+                 attrValue);
     std::string d = number_text(sortdesk.currentDownload) + ":";
-    write_screen(d + std::string(26, ' '), 6, 47, attrText);
-    write_screen(downloadNameOf(sortdesk.currentDownload), 6, 48 + static_cast<int>(d.size()), attrValue);
+    write_screen(fitBetween(d + blanks, 47, 80), 6, 47, attrText);
+    const int downloadColumn = 48 + static_cast<int>(d.size());
+    write_screen(fitBetween(downloadNameOf(sortdesk.currentDownload), downloadColumn, 80), 6, downloadColumn, attrValue);
 }
 
 // The DIRxx question on row 22: the number accepted, or 0 when none can be accepted

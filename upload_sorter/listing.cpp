@@ -46,8 +46,21 @@ void startTable(std::vector<T>& table, std::size_t room) {
     close_files({listingFile});
     locate(12, 23);
     print_line("Not enough memory to hold the listing!");
+    report_at_end("Not enough memory to hold the listing!");
+    sortdesk.exitCode = exitFailed;
     pressEnterPrompt();
     closingScreen();
+}
+
+// Why a listing that could not be counted gives no files: none is there (nothing to do),
+// or the BBS directory of srconfig or the listing itself cannot be read (a failure).
+std::string unreadListingReason(const std::string& listingName) {
+    if (file_exists(listingName) != 0) return "UPLOADS cannot be read";
+    change_directory(sortdesk.config.bbsDir);
+    if (error_pending() == 0) return "";
+    std::string shown = shownText(sortdesk.config.bbsDir);
+    if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
+    return "The BBS directory '" + shown + "' (line 3 of srconfig) cannot be entered";
 }
 
 void storeListingLine(const std::string& line) {
@@ -131,6 +144,7 @@ void loadListing() {
     // What the move phase keeps of the listing is what follows these bytes at its end.
     listing.loadedBytes = listing.lineCount < 0 ? 0 : file_position(listingFile) - 1;
     listing.loadedFileLength = listing.lineCount < 0 ? 0 : file_length(listingFile);
+    listing.loadedAtLf = lines_end_at_lf(listingFile) != 0;
     close_files({listingFile});
 
     if (i < 2) {
@@ -139,7 +153,16 @@ void loadListing() {
         if (listing.lineCount >= 0) removeJournal();
         locate(12, 27);
         print_line("There are no files to move!");
-        if (listing.lineCount < 0) report_at_end("There are no files to move!");
+        if (listing.lineCount < 0) {
+            report_at_end("There are no files to move!");
+            const std::string reason = unreadListingReason(listingName);
+            if (!reason.empty()) {
+                locate(14, 1);
+                print_line(reason);
+                report_at_end(reason);
+                sortdesk.exitCode = exitFailed;
+            }
+        }
         pressEnterPrompt();
         closingScreen();
     }

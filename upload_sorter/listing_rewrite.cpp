@@ -20,9 +20,11 @@ constexpr int oldListing = 2, newListing = 3;
 std::string listingPath() { return sortdesk.config.bbsDir + "\\UPLOADS"; }
 
 // Whether the listing still begins with the lines loaded: read again, as many lines end
-// where the load stopped and give the same digest.
+// where the load stopped and give the same digest. The lines end as they did at the load,
+// also when a listing without any CR has had CR-ended entries appended since.
 bool loadedPartUnchanged() {
     const Listing& listing = sortdesk.listing;
+    set_lines_end_at_lf(oldListing, listing.loadedAtLf ? -1 : 0);
     const std::int32_t end = listing.loadedBytes + 1;   // the position after the loaded bytes
     std::uint64_t digest = 0;
     std::string line;

@@ -187,49 +187,62 @@ void processEntry(const PlannedEntry& planned, MoveResults& results) {
         moveEntry(planned, entry, results);
 }
 
-void backUpListing() {
+// False when uploads.bac could not be made.
+bool backUpListing() {
     const std::string& bbsDir = sortdesk.config.bbsDir;
     std::string buffer(8192, ' ');
     int stage = 0;
     copy_file(bbsDir + "\\uploads", bbsDir + "\\uploads.bac", buffer, stage);
+    return error_pending() == 0 && stage == 2;
 }
 
-// Rows 16 to 23 list what was not moved or not filed.
+// Rows 16 to 23 list what was not moved or not filed. Every line of the report is written
+// on standard error as well at the end, the set-aside entries all of them.
 void reportRow(int row, const std::string& text) {
     locate(row, 10);
     print_line(text + "\x1b[K");
 }
 
-void reportUnmovedEntries(const MoveResults& results, ListingEnd listing) {
+// The last line of the report: what became of the listing, when not all went well.
+std::string listingEndLine(const MoveResults& results, ListingEnd listing, bool backedUp) {
+    if (results.kept.empty()) {
+        if (listing == ListingEnd::notRewritten) return "UPLOADS could not be emptied: every entry was filed, empty it by hand";
+        if (listing == ListingEnd::changedMeanwhile) return "UPLOADS changed during the run: left as it was, edit it by hand";
+        return backedUp ? "" : "UPLOADS could not be backed up: no uploads.bac of this run";
+    }
+    if (listing == ListingEnd::rewritten)
+        return "Could not be filed, kept in UPLOADS: " + number_text(static_cast<int>(results.kept.size())) + " entries";
+    if (listing == ListingEnd::notRewritten) return "Could not be filed, and UPLOADS could not be rewritten: left as it was";
+    return "Could not be filed, and UPLOADS changed during the run: left as it was";
+}
+
+void reportUnmovedEntries(const MoveResults& results, ListingEnd listing, bool backedUp) {
+    const std::string endLine = listingEndLine(results, listing, backedUp);
     int row = 16;
-    int lastRow = results.kept.empty() ? 23 : 22;
+    int lastRow = endLine.empty() ? 23 : 22;
     print_text(ansiWhite);
-    if (!results.setAside.empty()) reportRow(row++, "Not moved, set aside in Uploads.tmp:");
+    if (!results.setAside.empty()) {
+        reportRow(row++, "Not moved, set aside in Uploads.tmp:");
+        report_at_end("Not moved, set aside in Uploads.tmp:");
+    }
     int count = static_cast<int>(results.setAside.size());
+    bool rowsFull = false;
     for (int i = 0; i < count; ++i) {
-        if (row == lastRow && i + 1 < count) {
-            reportRow(row++, "  ... and " + number_text(count - i) + " more");
-            break;
-        }
         const SetAside& item = results.setAside[static_cast<std::size_t>(i)];
         std::string name = fileNameOf(item.entry.line);
         name.resize(14, ' ');
+        report_at_end("  " + name + item.reason);
+        if (rowsFull) continue;
+        if (row == lastRow && i + 1 < count) {
+            reportRow(row++, "  ... and " + number_text(count - i) + " more");
+            rowsFull = true;
+            continue;
+        }
         reportRow(row++, "  " + name + item.reason);
     }
-    if (results.kept.empty()) {
-        if (listing == ListingEnd::notRewritten)
-            reportRow(row, "UPLOADS could not be emptied: every entry was filed, empty it by hand");
-        if (listing == ListingEnd::changedMeanwhile)
-            reportRow(row, "UPLOADS changed during the run: left as it was, edit it by hand");
-        return;
-    }
-    if (listing == ListingEnd::rewritten)
-        reportRow(row, "Could not be filed, kept in UPLOADS: " +
-                           number_text(static_cast<int>(results.kept.size())) + " entries");
-    else if (listing == ListingEnd::notRewritten)
-        reportRow(row, "Could not be filed, and UPLOADS could not be rewritten: left as it was");
-    else
-        reportRow(row, "Could not be filed, and UPLOADS changed during the run: left as it was");
+    if (endLine.empty()) return;
+    reportRow(row, endLine);
+    report_at_end(endLine);
 }
 
 }  // namespace
@@ -243,7 +256,7 @@ void moveUploads() {
     enterBbsDir();
     const MovePlan plan = planMoves();
     writeJournal(plan);
-    backUpListing();
+    const bool backedUp = backUpListing();
     startFiling(plan.outputs);
     for (const PlannedEntry& planned : plan.entries) processEntry(planned, results);
     endFiling();
@@ -257,7 +270,9 @@ void moveUploads() {
     const ListingEnd listing = rewriteListing(results.kept);
     // While the listing still holds the entries, the journal stays for the next run.
     if (listing == ListingEnd::rewritten) removeJournal();
-    reportUnmovedEntries(results, listing);
+    reportUnmovedEntries(results, listing, backedUp);
+    if (!results.setAside.empty() || !results.kept.empty() || listing != ListingEnd::rewritten || !backedUp)
+        sortdesk.exitCode = exitFailed;
     enterBbsDir();
     pressEnterPrompt();
     change_directory(bbsDir);

@@ -2,6 +2,8 @@
 // of its drive as measured before the first entry.
 #include "sortdesk.h"
 
+#include <algorithm>
+
 #include "dosfiles.h"
 #include "screen.h"
 
@@ -9,8 +11,9 @@
 
 namespace {
 
-// Free bytes by drive letter code, from 67 ("C") to the last drive measured.
-std::vector<std::int32_t> driveFreeSpace;
+// Free bytes by drive letter code, from 67 ("C") to the last drive measured: the full
+// figure, not the 32-bit one, which stops at 2,147,483,647.
+std::vector<std::int64_t> driveFreeSpace;
 inline constexpr int firstMeasuredDrive = 67;
 
 int targetCount() { return sortdesk.control.downloadCount + sortdesk.control.extraCount; }
@@ -26,14 +29,19 @@ void setUpPickerScreen(int dirNumber) {
     locate(5, 5, 0);
 }
 
+// Row 8 is blanked to its end, so no longer path shown before leaves its tail, and the
+// path is cut to the row. The free space stands centred under its heading, or as far
+// right as the row lets a figure longer than the heading stand.
 void showTargetItem() {
     std::string number = number_text(sortdesk.currentDownload) + ": ";
-    write_screen(number + std::string(40, ' '), 8, 27, attrText);
+    write_screen(fitBetween(number + std::string(80, ' '), 27, 80), 8, 27, attrText);
     std::string path = targetPathOf(sortdesk.currentDownload);
-    write_screen(upperCase(path), 8, 27 + static_cast<int>(number.size()), attrValue);
+    const int pathColumn = 27 + static_cast<int>(number.size());
+    write_screen(fitBetween(upperCase(path), pathColumn, 80), 8, pathColumn, attrValue);
     std::string free = freeSpaceText(path);
     print_text("\x1b[6;45H\x1b[K");
-    write_screen(free, 6, 55 + (23 - static_cast<int>(free.size())) / 2, -1);
+    const int length = static_cast<int>(free.size());
+    write_screen(free, 6, std::min(55 + (23 - length) / 2, 81 - length), -1);
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ void measureDriveSpace() {
     int last = last_drive();
     driveFreeSpace.assign(last >= firstMeasuredDrive ? last - firstMeasuredDrive + 1 : 0, 0);
     for (int drive = firstMeasuredDrive; drive <= last; ++drive) {
-        std::int32_t bytes = disk_free(std::string(1, static_cast<char>(drive)));
+        std::int64_t bytes = disk_free_64(std::string(1, static_cast<char>(drive)));
         driveFreeSpace[drive - firstMeasuredDrive] = error_pending() ? 0 : bytes;
     }
 }
@@ -58,6 +66,10 @@ std::string freeSpaceText(const std::string& path) {
     int slot = drive - firstMeasuredDrive;
     if (slot < 0 || slot >= static_cast<int>(driveFreeSpace.size())) return unmeasuredDriveText;
     return groupThousands(number_text(driveFreeSpace[slot])) + " Bytes";
+}
+
+std::string fitBetween(const std::string& text, int column, int last) {
+    return text.substr(0, static_cast<std::size_t>(std::max(0, last - column + 1)));
 }
 
 std::int16_t stepRound(int current, int count, int step) {

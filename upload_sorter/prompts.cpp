@@ -68,5 +68,5 @@ void closingScreen() {
     print_text("\x1b[0m");
     // Started on row 1 or 2 there is no row two above: the cursor goes to row 1.
     locate(savedCursorRow < 1 ? 1 : savedCursorRow, 1, 1);
-    end_program();
+    end_with_code(sortdesk.exitCode);
 }

@@ -71,9 +71,18 @@ struct Listing {
     std::int32_t loadedLines = 0;
     std::uint64_t loadedDigest = 0;
     std::int32_t loadedFileLength = 0;
+    // Its lines ended at LF (a listing without any CR), not at CR.
+    bool loadedAtLf = false;
 };
 
+// The run's exit code: 0 when its work was done, or there was none, or the sysop quit;
+// exitFailed when it failed or was done only in part (what was not done is on the screen
+// and, at the end, on standard error); exitWrongStart when the command line named no
+// node directory that holds srconfig.
+inline constexpr int exitFailed = 1, exitWrongStart = 2;
+
 struct SortdeskState {
+    int exitCode = 0;
     Configuration config;
     std::int16_t currentControl = 0;    // index into config.controlFiles
     ControlDirectory control;           // the control directory file currentControl names
@@ -99,6 +108,9 @@ bool holdTheBbs();
 // folders its journal names, and the listing or journal it was writing. Its journal stays
 // for the move phase.
 void clearStoppedRun();
+// A text from the command line or a file as a message may show it: control characters
+// become "?".
+std::string shownText(std::string text);
 // The target path of target index t (1-based) in the loaded control directory (or the one
 // given), or "" when t names no target of it.
 std::string targetPathOf(int t);

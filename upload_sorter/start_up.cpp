@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dosfiles.h"
+#include "host_files.h"
 #include "screen.h"
 #include "sortdesk.h"
 
@@ -48,7 +49,6 @@ void makeRoom(std::vector<std::string>& table, std::size_t slots, std::int16_t c
 }
 
 const char* const nodeCheckLines[] = {
-    "'SORTDESK' must be run from a NODE directory.",
     "",
     "You MUST specify the NODE Home directory on the command line you use",
     "to start SORTDESK. For example: `sortdesk c:\\mlbs'",
@@ -57,11 +57,34 @@ const char* const nodeCheckLines[] = {
     "Thanks for your support!",
 };
 
+// What arrived on the command line and where it leads. A shell takes the backslashes out
+// of an unquoted DOS path (C:\BBS\NODE1 arrives as C:BBSNODE1), and a host path outside
+// every mapped drive is taken as a path of the current drive.
+std::vector<std::string> whatArrived(const std::string& tail) {
+    if (tail.empty()) return {"The command line gave no directory."};
+    std::vector<std::string> lines{"The command line gave: " + shownText(tail)};
+    const std::string folder = host_path_of(tail);
+    if (folder.empty()) {
+        lines.push_back("That leads to no folder: its drive is not mapped (DOS_DRIVES).");
+        return lines;
+    }
+    if (tail[0] == '/' && !on_a_drive(tail))
+        lines.push_back("That host path lies on no drive (DOS_DRIVES), so it was taken on drive " +
+                        std::string(1, static_cast<char>(current_drive())) + ":.");
+    lines.push_back("It leads to the folder " + shownText(folder) + ", which holds no srconfig.");
+    const bool driveOnly = tail.size() > 2 && tail[1] == ':' && tail.find_first_of("\\/") == std::string::npos;
+    if (driveOnly) lines.push_back("A shell drops unquoted backslashes: type SORTDESK 'C:\\MLBS\\NODE1'");
+    return lines;
+}
+
 // Also written on standard error at the end, so that it outlives the screen.
 void nodeCheckMessage() {
+    std::vector<std::string> lines{"'SORTDESK' must be run from a NODE directory."};
+    for (const std::string& line : whatArrived(command_tail())) lines.push_back(line);
+    lines.insert(lines.end(), std::begin(nodeCheckLines), std::end(nodeCheckLines));
     locate(10, 1);
     print_text("\x1b[1;33;44m");
-    for (const char* line : nodeCheckLines) {
+    for (const std::string& line : lines) {
         print_line(line);
         report_at_end(line);
     }
@@ -73,6 +96,12 @@ void writeTitleRow() {
 }
 
 }  // namespace
+
+std::string shownText(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
+    return text;
+}
 
 void readSrconfig() {
     Configuration& config = sortdesk.config;
@@ -167,6 +196,7 @@ bool holdTheBbs() {
     locate(12, 21);
     print_line(message);
     report_at_end(message);
+    sortdesk.exitCode = exitFailed;
     pressEnterPrompt();
     closingScreen();
 }
@@ -197,12 +227,16 @@ void runStartUp() {
 
     if (config.nodeHomeDir.empty()) {
         nodeCheckMessage();
+        sortdesk.exitCode = exitWrongStart;
         pressEnterPrompt();
         closingScreen();
     }
     if (config.nodeHomeDir.back() == '\\') config.nodeHomeDir.pop_back();
     writeTitleRow();
-    if (!file_exists(config.nodeHomeDir + "\\srconfig")) end_program();
+    if (!file_exists(config.nodeHomeDir + "\\srconfig")) {
+        report_at_end("'SORTDESK' must be run from a NODE directory.");
+        end_with_code(exitWrongStart);
+    }
 
     sortdesk.currentControl = 0;
     loadControlDirectory();

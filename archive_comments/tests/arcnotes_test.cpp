@@ -158,8 +158,9 @@ TEST(Arcnotes, WithoutTheVariableItWarnsAndWritesNothing) {
         const std::string archive = bbs.dir.read("a.zip");
         auto result = bbs.arcnotes({variable, "arcnotes=zipcmt.txt"});
         EXPECT_EQ(result.exit_code, 1) << variable;
-        EXPECT_EQ(result.out, esc + "[12H" + esc + "[9C" + esc + "[1;33m``SET ARCNOTES=[ filename ]'' " + esc +
-                                  "[1;5;31mNOT FOUND " + esc + "[0;1;37min environment. See docs!");
+        // Standard output no terminal: the line plain and ended; once more on standard error.
+        EXPECT_EQ(result.out, "``SET ARCNOTES=[ filename ]'' NOT FOUND in environment. See docs!\r\n");
+        EXPECT_EQ(result.err, "``SET ARCNOTES=[ filename ]'' NOT FOUND in environment. See docs!\n");
         EXPECT_FALSE(bbs.dir.exists("zcmt.bat"));
         EXPECT_EQ(bbs.dir.read("a.zip"), archive);
     }
@@ -168,13 +169,13 @@ TEST(Arcnotes, WithoutTheVariableItWarnsAndWritesNothing) {
 TEST(Arcnotes, RefusesACommentFileItCannotUse) {
     struct Case { std::string variable; std::string message; };
     const std::vector<Case> cases = {
-        {"ARCNOTES=MISSING.TXT", "``MISSING.TXT'' " + esc + "[1;5;31mNOT FOUND "},
-        {"ARCNOTES=folder", "``folder'' " + esc + "[1;5;31mNOT FOUND "},
-        {"ARCNOTES=my notes.txt", "``SET ARCNOTES=my notes.txt'' " + esc + "[1;5;31mNOT USABLE "},
-        {"ARCNOTES=x.txt>y.zip", "``SET ARCNOTES=x.txt>y.zip'' " + esc + "[1;5;31mNOT USABLE "},
-        {"ARCNOTES=huge.txt", "``huge.txt'' " + esc + "[1;5;31mTOO LONG "},
-        {"ARCNOTES=signed.txt", "``signed.txt'' " + esc + "[1;5;31mNOT USABLE "},
-        {"ARCNOTES=" + std::string(65, 'n'), "``" + std::string(24, 'n') + "...'' " + esc + "[1;5;31mTOO LONG "},
+        {"ARCNOTES=MISSING.TXT", "``MISSING.TXT'' NOT FOUND or not readable. See docs!"},
+        {"ARCNOTES=folder", "``folder'' NOT FOUND or not readable. See docs!"},
+        {"ARCNOTES=my notes.txt", "``SET ARCNOTES=my notes.txt'' NOT USABLE in a batch line. See docs!"},
+        {"ARCNOTES=x.txt>y.zip", "``SET ARCNOTES=x.txt>y.zip'' NOT USABLE in a batch line. See docs!"},
+        {"ARCNOTES=huge.txt", "``huge.txt'' TOO LONG for a Zip comment. See docs!"},
+        {"ARCNOTES=signed.txt", "``signed.txt'' NOT USABLE as a Zip comment. See docs!"},
+        {"ARCNOTES=" + std::string(65, 'n'), "``" + std::string(24, 'n') + "...'' TOO LONG for a file name. See docs!"},
     };
     Bbs bbs;
     bbs.makeArchive("a.zip");
@@ -189,7 +190,8 @@ TEST(Arcnotes, RefusesACommentFileItCannotUse) {
     for (const Case& c : cases) {
         auto result = bbs.arcnotes({c.variable});
         EXPECT_EQ(result.exit_code, 1) << c.variable;
-        EXPECT_TRUE(contains(result.out, esc + "[12H" + esc + "[9C" + esc + "[1;33m" + c.message)) << result.out;
+        EXPECT_EQ(result.out, c.message + "\r\n");
+        EXPECT_EQ(result.err, c.message + "\n");
         EXPECT_EQ(bbs.files(), filesBefore) << c.variable;   // no zcmt.bat, no y.zip
         EXPECT_EQ(bbs.dir.read("a.zip"), archive) << c.variable;
     }
@@ -235,6 +237,8 @@ TEST(Arcnotes, AReadOnlyArchiveIsReportedNotChanged) {
     EXPECT_FALSE(contains(result.out, doneText));
     EXPECT_TRUE(contains(result.out, "LOCKED.ZIP  not changed")) << result.out;
     EXPECT_FALSE(contains(result.out, "OPEN.ZIP  not changed")) << result.out;
+    // After whatever pkzip said on standard error itself.
+    EXPECT_TRUE(contains(result.err, "Some Zip comments were not fixed:\nLOCKED.ZIP  not changed\n")) << result.err;
     EXPECT_EQ(bbs.dir.read("locked.zip"), locked);
     EXPECT_TRUE(contains(bbs.unzip({"-z", "open.zip"}), "Marshlight BBS"));
 }
@@ -249,7 +253,8 @@ TEST(Arcnotes, AnOldBatchFileThatCannotBeReplacedIsNeverRun) {
     const std::string archive = bbs.dir.read("a.zip");
     auto result = bbs.arcnotes();
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(contains(result.out, "``zcmt.bat'' " + esc + "[1;5;31mCANNOT BE WRITTEN ")) << result.out;
+    EXPECT_TRUE(contains(result.out, "``zcmt.bat'' CANNOT BE WRITTEN in this directory. See docs!\r\n")) << result.out;
+    EXPECT_EQ(result.err, "``zcmt.bat'' CANNOT BE WRITTEN in this directory. See docs!\n");
     EXPECT_EQ(bbs.dir.read("zcmt.bat"), old);
     EXPECT_EQ(bbs.dir.read("a.zip"), archive);
 }
@@ -323,7 +328,7 @@ TEST(Arcnotes, WithoutAPkzipItRefuses) {
     const auto filesBefore = bbs.files();
     auto result = bbs.arcnotes({"ARCNOTES=ZIPCMT.TXT", "PATH=/usr/bin:/bin"});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_TRUE(contains(result.out, "``pkzip'' " + esc + "[1;5;31mNOT FOUND ")) << result.out;
+    EXPECT_EQ(result.out, "``pkzip'' NOT FOUND beside ARCNOTES or on the PATH. See docs!\r\n");
     EXPECT_EQ(bbs.files(), filesBefore);
     EXPECT_EQ(bbs.dir.read("a.zip"), archive);
 }

@@ -219,9 +219,11 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         fail_tool_with_dos_error(5);
         return -1;
     }
-    long long lines = 0;
+    // CRs are counted; a file that holds none at all has its lines end at LF, as
+    // read_line reads it, so its LFs are counted too until the first CR shows.
+    long long lines = 0, lfs = 0;
     bool anyByte = false;
-    char lastNotLf = 0;
+    char lastNotLf = 0, lastByte = 0;
     bool sawNotLf = false;
     for (;;) {
         long got = read_some(fd, buffer.data(), buffer.size());
@@ -236,6 +238,8 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         const char* const block = buffer.data();
         const char* const end = block + got;
         lines += countOf('\r', block, end);
+        if (lines == 0) lfs += countOf('\n', block, end);
+        lastByte = end[-1];
         for (const char* last = end; last != block; --last) {
             if (last[-1] != '\n') {
                 lastNotLf = last[-1];
@@ -245,7 +249,8 @@ std::int32_t count_lines(std::string_view name, std::string& buffer) {
         }
     }
     close(fd);
-    if (anyByte && !(sawNotLf && lastNotLf == '\r')) ++lines;
+    if (lines == 0) lines = lfs + (anyByte && lastByte != '\n' ? 1 : 0);
+    else if (!(sawNotLf && lastNotLf == '\r')) ++lines;
     return lines > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(lines);
 }
 
@@ -293,7 +298,11 @@ int last_drive() {
     return letter;
 }
 
-std::int32_t disk_free(std::string_view drive) {
+namespace {
+
+// The free bytes of the file system under the drive's root, saturated at limit; 0 and
+// tool error 77 for a drive that is not mapped or cannot be measured.
+long long freeBytes(std::string_view drive, long long limit) {
     begin_tool_operation();
     int letter = namedDrive(drive);
     struct statvfs info {};
@@ -303,6 +312,12 @@ std::int32_t disk_free(std::string_view drive) {
     }
     unsigned long long unit = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
     unsigned long long blocks = info.f_bavail;
-    if (unit != 0 && blocks > static_cast<unsigned long long>(INT32_MAX) / unit) return INT32_MAX;
-    return static_cast<std::int32_t>(blocks * unit);
+    if (unit != 0 && blocks > static_cast<unsigned long long>(limit) / unit) return limit;
+    return static_cast<long long>(blocks * unit);
 }
+
+}  // namespace
+
+std::int32_t disk_free(std::string_view drive) { return static_cast<std::int32_t>(freeBytes(drive, INT32_MAX)); }
+
+std::int64_t disk_free_64(std::string_view drive) { return freeBytes(drive, INT64_MAX); }

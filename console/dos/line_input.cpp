@@ -3,6 +3,12 @@
 // and the next operation continues right after it. A 1Ah byte ends the data as the end
 // of the file does.
 //
+// A line ends at CR (a CR LF pair or a lone CR; a lone LF belongs to the line), except
+// in a text file that holds no CR at all, as Linux editors write them, whose lines end
+// at LF. Each open file is judged once, at its first line: a file whose bytes held then
+// show a CR (every CR-ended file does, in its first line) costs nothing more; only
+// otherwise is the whole file looked through once for a CR.
+//
 // Lines are not limited by the file, but memory is: a line or field keeps at most its
 // first item_keep_limit bytes (1 MiB) and the rest of it is read and skipped, so a
 // caller that keeps the first 80 or 255 characters gets exactly those.
@@ -10,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 #include "dos_names.h"
 #include "dosfiles.h"
@@ -45,6 +53,9 @@ public:
     }
     void take() { ++pos; }
     int hostError() const { return error; }
+    bool holds(char byte) const {
+        return pos < held.count && std::memchr(held.bytes + pos, byte, held.count - pos) != nullptr;
+    }
 
     // Consumes and returns the bytes held from the position up to the first stop byte or
     // 1Ah (not included), reading the next block when nothing is held.
@@ -135,6 +146,31 @@ void readFieldText(std::string& text, bool number) {
     endItem(reader, gotAnything);
 }
 
+// Whether the file holds a CR anywhere, read through from its start without moving its
+// position. A read error keeps the CR rule.
+bool fileHoldsCr(int descriptor) {
+    std::vector<char> block(65536);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(descriptor, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0;
+        if (std::memchr(block.data(), '\r', static_cast<std::size_t>(got)) != nullptr) return true;
+        at += got;
+    }
+}
+
+// How the file's lines end, decided at the first line that has any data to read (an
+// empty file may still grow into a CR-ended one).
+LineEnd lineEndOf(int file, Reader& reader) {
+    LineEnd end = line_end(file);
+    if (end != LineEnd::undecided || reader.peek() == end_of_data) return end;
+    const int savedErrno = errno;
+    end = reader.holds('\r') || fileHoldsCr(numbered_descriptor(file)) ? LineEnd::cr : LineEnd::lf;
+    errno = savedErrno;
+    set_line_end(file, end);
+    return end;
+}
+
 }  // namespace
 
 void select_input(int file_number) {
@@ -153,17 +189,25 @@ void read_line(std::string& text) {
     if (numbered_descriptor(file) < 0) return fail_file_operation(6);
     Reader reader(file);
     bool gotAnything = reader.peek() != end_of_data;
+    const bool atLf = lineEndOf(file, reader) == LineEnd::lf;
+    const char stop = atLf ? '\n' : '\r';
     for (;;) {
-        keep(text, reader.takeUntil('\r'));
-        if (reader.peek() != '\r') {
+        keep(text, reader.takeUntil(stop));
+        if (reader.peek() != static_cast<unsigned char>(stop)) {
             if (reader.peek() == end_of_data) break;
             continue;   // the block ended inside the line
         }
         reader.take();
-        if (reader.peek() == '\n') reader.take();
+        if (!atLf && reader.peek() == '\n') reader.take();
         break;
     }
     endItem(reader, gotAnything);
+}
+
+int lines_end_at_lf(int file_number) { return line_end(file_number) == LineEnd::lf ? -1 : 0; }
+
+void set_lines_end_at_lf(int file_number, int at_lf) {
+    if (numbered_descriptor(file_number) >= 0) set_line_end(file_number, at_lf != 0 ? LineEnd::lf : LineEnd::cr);
 }
 
 void read_field(std::string& text) { readFieldText(text, false); }

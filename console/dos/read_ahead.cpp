@@ -14,6 +14,7 @@ constexpr std::size_t block_size = 65536;
 struct Slot {
     std::vector<char> buffer;
     std::size_t pos = 0, len = 0;
+    LineEnd lineEnd = LineEnd::undecided;
     // The host file, found at the first need (0/0: not yet).
     dev_t device = 0;
     ino_t inode = 0;
@@ -106,4 +107,14 @@ void read_ahead_opened(int file_number) {
     if (slot == nullptr) return;
     *slot = Slot{std::move(slot->buffer)};
     give_back_same_file(file_number);
+}
+
+LineEnd line_end(int file_number) {
+    Slot* slot = slotOf(file_number);
+    return slot != nullptr ? slot->lineEnd : LineEnd::undecided;
+}
+
+void set_line_end(int file_number, LineEnd end) {
+    Slot* slot = slotOf(file_number);
+    if (slot != nullptr) slot->lineEnd = end;
 }

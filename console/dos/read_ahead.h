@@ -1,4 +1,5 @@
-// The bytes each open numbered file has read ahead of its position.
+// The bytes each open numbered file has read ahead of its position, and how its lines
+// end.
 //
 // Line and field input and the end-of-file test read a file in large blocks. What a
 // block holds beyond the position stays with the file, so the next item, byte read or
@@ -33,3 +34,9 @@ void give_back_all_read_ahead();
 // at a close, at an open (which also makes other slots on the same file give back).
 void forget_read_ahead(int file_number);
 void read_ahead_opened(int file_number);
+
+// How the lines of an open file end (line_input.cpp decides it at the first line read);
+// undecided again at every open.
+enum class LineEnd { undecided, cr, lf };
+LineEnd line_end(int file_number);
+void set_line_end(int file_number, LineEnd end);

@@ -54,10 +54,18 @@ void truncate_file(int file_number);
 void commit_file(int file_number);
 
 void select_input(int file_number);
+// A line ends at CR (a CR LF pair or a lone CR; a lone LF belongs to the line), except in
+// a text file that holds no CR at all, whose lines end at LF. Each open file is judged
+// once, at its first line read.
 void read_line(std::string& text);
 void read_field(std::string& text);
 void read_field(std::int16_t& value);
 void end_input();
+// -1 when the lines read from the open file end at LF, else 0.
+int lines_end_at_lf(int file_number);
+// From now on the open file's lines end at LF (-1) or at CR (0), whatever it holds: to
+// read a file again as an earlier open read it, after it has grown.
+void set_lines_end_at_lf(int file_number, int at_lf);
 
 void select_output(int file_number);
 void end_output();
@@ -103,6 +111,8 @@ std::string current_directory(std::string_view drive = {});
 int current_drive();
 int last_drive();
 std::int32_t disk_free(std::string_view drive = {});       // saturated, never negative
+// The same free space in full, for a program that shows it.
+std::int64_t disk_free_64(std::string_view drive = {});
 
 // ---- runs that rebuild a file ---------------------------------------------------------
 
@@ -134,7 +144,9 @@ void run_command(std::string_view command_line);
 // can carry.
 std::string package_program(std::string_view name, std::string_view package_folder);
 // The text is written once more on standard error, with a line end, when the program
-// ends (after the terminal is given back), so that it outlives the screen.
+// ends (after the terminal is given back), so that it outlives the screen: a program
+// reports so what it could not do. Not when standard error is the very terminal on which
+// the program's screen stays (not the alternate screen), which shows the text already.
 void report_at_end(std::string_view text);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);

@@ -12,5 +12,12 @@
 // device is a file).
 bool existing_host_path(std::string_view dos_name, std::string& host_path);
 
+// The host path a DOS name leads to, whether anything has that name or not (the parts
+// that exist as the host spells them); "" when it leads nowhere (a drive that is not
+// mapped, a wildcard).
+std::string host_path_of(std::string_view dos_name);
+// Whether an absolute host path lies inside the root of a mapped drive.
+bool on_a_drive(const std::string& host_path);
+
 // A file is read-only when the user may not write it (or it carries no write bit).
 bool is_read_only(const std::string& host_path, const struct stat& info);

@@ -54,6 +54,10 @@ void restore_area(int top, int left, int bottom, int right, const std::vector<st
 int cursor_row();
 int cursor_column();
 
+// True when standard output is a terminal, on which the screen is drawn; false when it
+// goes to a file or a pipe, which then receives exactly the bytes printed.
+bool output_is_terminal();
+
 // The terminal's alternate screen, for a program that puts back the screen it found.
 // Call before the first screen operation.
 void use_alternate_screen();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,12 +78,27 @@ std::string command_tail() {
 
 void report_at_end(std::string_view text) { endReports.emplace_back(text); }
 
+namespace {
+
+// The reports outlive the screen on standard error, unless that is the very terminal on
+// which the program's screen stays, showing them already.
+bool reportsStayOnScreen() {
+    if (!terminal_screen_stays()) return false;
+    struct stat out {}, err {};
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 && S_ISCHR(out.st_mode) &&
+           S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
+}
+
+}  // namespace
+
 void end_program() {
     close_files();
+    const bool reportsShown = reportsStayOnScreen();
     terminal_end();
     let_go_of_listings();
     std::fflush(stdout);
-    for (const std::string& report : endReports) std::fprintf(stderr, "%s\n", report.c_str());
+    if (!reportsShown)
+        for (const std::string& report : endReports) std::fprintf(stderr, "%s\n", report.c_str());
     std::exit(exitCode);
 }
 

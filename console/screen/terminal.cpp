@@ -357,6 +357,10 @@ bool terminal_attached() {
     return t.attached;
 }
 
+bool output_is_terminal() { return terminal_attached(); }
+
+bool terminal_screen_stays() { return t.engaged && t.attached && !hungUp && !(t.wantAlternate && t.fullScreen); }
+
 void use_alternate_screen() {
     if (t.wantAlternate) return;
     t.wantAlternate = true;

@@ -6,6 +6,9 @@
 
 // True when standard output is a terminal that the renderer draws on.
 bool terminal_attached();
+// True when what the program showed stays on that terminal after its end (its own
+// screen or its lines in the ordinary flow, not the alternate screen, which goes away).
+bool terminal_screen_stays();
 
 // The program is about to wait or end: draws the cells that changed since the last draw
 // (nothing when not attached), and writes out held printed output.

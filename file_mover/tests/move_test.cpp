@@ -5,7 +5,9 @@
 #include <utime.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,15 +69,26 @@ struct MoveCase {
     std::string out;
     Files after;                     // contents afterwards, or gone
     std::string cwd = "c/WORK";
+    int exitCode = 0;                // 1 not moved, 2 a command line move does not take
+    std::string err = "";            // standard error: the failure once more, plain
 };
 
-const std::vector<MoveCase> cases = {
-    {"no arguments", {}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
-    {"/B alone", {"/B"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
-    {"/b alone in lower case", {"/b"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
-    {"a target of exactly /", {"FILE.TXT", "/"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}},
-    {"missing single source, in upper case", {"nothere.txt"}, "", {}, start + notFound("NOTHERE.TXT"), {}},
+// What standard error repeats of a failure, without the colours.
+std::string notMovedLine(const std::string& source, const std::string& target, const std::string& reason) {
+    return "'" + source + "' not moved to '" + target + "' (" + reason + ").\n";
+}
+const std::string usageLine = "Usage: move </B> <source path/name> <destination path/name>\n";
+std::string notFoundLine(const std::string& source) { return "'" + source + "' (Source file not found!)\n"; }
 
+const std::vector<MoveCase> cases = {
+    {"no arguments", {}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}, "c/WORK", 2, usageLine},
+    {"/B alone", {"/B"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}}, "c/WORK", 2, usageLine},
+    {"/b alone in lower case", {"/b"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 2, usageLine},
+    {"a target of exactly /", {"FILE.TXT", "/"}, "", {}, start + usage, {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 2, usageLine},
+    {"missing single source, in upper case", {"nothere.txt"}, "", {}, start + notFound("NOTHERE.TXT"), {},
+     "c/WORK", 1, notFoundLine("NOTHERE.TXT")},
     {"across drives into a directory, lower-case input", {"file.txt", "d:\\archive"}, "", {}, start,
      {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
     {"the same directory with its trailing backslash", {"FILE.TXT", "D:\\ARCHIVE\\"}, "", {}, start,
@@ -94,23 +107,22 @@ const std::vector<MoveCase> cases = {
      {{"c/WORK/FILE.TXT", gone}, {"c/DIR/FILE.TXT", sourceText}}},
     {"a leading backslash and a new name", {"FILE.TXT", "\\DIR\\NEW.TXT"}, "", {}, start,
      {{"c/WORK/FILE.TXT", gone}, {"c/DIR/NEW.TXT", sourceText}, {"c/DIR/NEW.TXTFILE.TXT", gone}}},
-
     {"single form: the file of that name here goes without a question", {"C:\\DIR\\A.TXT"}, "",
      {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}}, start,
      {{"c/DIR/A.TXT", gone}, {"c/WORK/A.TXT", sourceText}}},
     {"single form from another drive", {"D:\\ARCHIVE\\A.TXT"}, "", {{"d/ARCHIVE/A.TXT", sourceText}}, start,
      {{"d/ARCHIVE/A.TXT", gone}, {"c/WORK/A.TXT", sourceText}}},
     {"single form, file here, answered y", {"FILE.TXT"}, "y", {}, start + question("FILE.TXT") + denied,
-     {{"c/WORK/FILE.TXT", sourceText}}},
+     {{"c/WORK/FILE.TXT", sourceText}}, "c/WORK", 1, "Permission Denied!\n"},
     {"single form, file here, answered N", {"FILE.TXT"}, "N", {}, start + question("FILE.TXT"),
      {{"c/WORK/FILE.TXT", sourceText}}},
-    {"single form, file here, /B", {"/B", "FILE.TXT"}, "", {}, start + denied, {{"c/WORK/FILE.TXT", sourceText}}},
+    {"single form, file here, /B", {"/B", "FILE.TXT"}, "", {}, start + denied, {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 1, "Permission Denied!\n"},
     {"single form naming the current directory in full keeps the source", {"C:\\WORK\\FILE.TXT"}, "", {}, start,
      {{"c/WORK/FILE.TXT", sourceText}}},
     {"single form with .\\ keeps the source", {".\\FILE.TXT"}, "", {}, start, {{"c/WORK/FILE.TXT", sourceText}}},
     {"single form through .. keeps the source", {"\\DIR\\..\\WORK\\FILE.TXT"}, "", {}, start,
      {{"c/WORK/FILE.TXT", sourceText}}},
-
     {"existing target answered y", {"FILE.TXT", "D:\\ARCHIVE"}, "y", {{"d/ARCHIVE/FILE.TXT", oldText}},
      start + question("D:\\ARCHIVE\\FILE.TXT"), {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
     {"existing target answered N", {"FILE.TXT", "D:\\ARCHIVE"}, "N", {{"d/ARCHIVE/FILE.TXT", oldText}},
@@ -121,52 +133,63 @@ const std::vector<MoveCase> cases = {
      start + question("D:\\ARCHIVE\\FILE.TXT"), {{"c/WORK/FILE.TXT", sourceText}, {"d/ARCHIVE/FILE.TXT", oldText}}},
     {"existing target with /B", {"/B", "FILE.TXT", "D:\\ARCHIVE"}, "", {{"d/ARCHIVE/FILE.TXT", oldText}}, start,
      {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
-
     {"a copy onto the source itself", {"FILE.TXT", "C:\\WORK\\FILE.TXT"}, "y", {},
      start + notMoved("FILE.TXT", "C:\\WORK\\FILE.TXT", "the target is the source file itself"),
-     {{"c/WORK/FILE.TXT", sourceText}}},
+     {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 1, notMovedLine("FILE.TXT", "C:\\WORK\\FILE.TXT", "the target is the source file itself")},
     {"a copy onto the source through .", {"/B", "FILE.TXT", "."}, "", {},
      start + notMoved("FILE.TXT", "C:\\WORK\\.\\FILE.TXT", "the target is the source file itself"),
-     {{"c/WORK/FILE.TXT", sourceText}}},
+     {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 1, notMovedLine("FILE.TXT", "C:\\WORK\\.\\FILE.TXT", "the target is the source file itself")},
     {"a rename onto the source itself", {"FILE.TXT", "\\WORK"}, "", {},
      start + notMoved("FILE.TXT", "C:\\WORK\\FILE.TXT", "the target is the source file itself"),
-     {{"c/WORK/FILE.TXT", sourceText}}},
+     {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 1, notMovedLine("FILE.TXT", "C:\\WORK\\FILE.TXT", "the target is the source file itself")},
     {"a missing target directory keeps the source", {"FILE.TXT", "D:\\NODIR\\"}, "", {},
-     start + notMoved("FILE.TXT", "D:\\NODIR\\FILE.TXT", "path not found"), {{"c/WORK/FILE.TXT", sourceText}}},
+     start + notMoved("FILE.TXT", "D:\\NODIR\\FILE.TXT", "path not found"), {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 1, notMovedLine("FILE.TXT", "D:\\NODIR\\FILE.TXT", "path not found")},
     {"a rename into a missing directory keeps the source", {"FILE.TXT", "\\NODIR\\"}, "", {},
-     start + notMoved("FILE.TXT", "C:\\NODIR\\FILE.TXT", "path not found"), {{"c/WORK/FILE.TXT", sourceText}}},
+     start + notMoved("FILE.TXT", "C:\\NODIR\\FILE.TXT", "path not found"), {{"c/WORK/FILE.TXT", sourceText}},
+     "c/WORK", 1, notMovedLine("FILE.TXT", "C:\\NODIR\\FILE.TXT", "path not found")},
     {"a rename never replaces a file", {"FILE.TXT", "\\DIR"}, "", {{"c/DIR/FILE.TXT", oldText}},
      start + notMoved("FILE.TXT", "C:\\DIR\\FILE.TXT", "target file exists"),
-     {{"c/WORK/FILE.TXT", sourceText}, {"c/DIR/FILE.TXT", oldText}}},
+     {{"c/WORK/FILE.TXT", sourceText}, {"c/DIR/FILE.TXT", oldText}},
+     "c/WORK", 1, notMovedLine("FILE.TXT", "C:\\DIR\\FILE.TXT", "target file exists")},
     {"a rename from another drive keeps the source", {"D:\\ARCHIVE\\A.TXT", "\\DIR"}, "",
      {{"d/ARCHIVE/A.TXT", sourceText}},
      start + notMoved("D:\\ARCHIVE\\A.TXT", "C:\\DIR\\A.TXT", "not the same drive"),
-     {{"d/ARCHIVE/A.TXT", sourceText}, {"c/DIR/A.TXT", gone}}},
+     {{"d/ARCHIVE/A.TXT", sourceText}, {"c/DIR/A.TXT", gone}},
+     "c/WORK", 1, notMovedLine("D:\\ARCHIVE\\A.TXT", "C:\\DIR\\A.TXT", "not the same drive")},
     {"a missing source in the two-argument form", {"NOPE.TXT", "D:\\ARCHIVE"}, "", {},
-     start + notMoved("NOPE.TXT", "D:\\ARCHIVE\\NOPE.TXT", "source file not found"), {}},
+     start + notMoved("NOPE.TXT", "D:\\ARCHIVE\\NOPE.TXT", "source file not found"), {},
+     "c/WORK", 1, notMovedLine("NOPE.TXT", "D:\\ARCHIVE\\NOPE.TXT", "source file not found")},
     {"wildcards are refused before anything is deleted", {"C:\\DIR\\*.TXT"}, "",
      {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}},
      start + notMoved("C:\\DIR\\*.TXT", "C:\\WORK\\*.TXT", "wildcards are not accepted"),
-     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}}},
-
+     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/A.TXT", oldText}},
+     "c/WORK", 2, notMovedLine("C:\\DIR\\*.TXT", "C:\\WORK\\*.TXT", "wildcards are not accepted")},
     {"a directory is never renamed", {"\\DIR", "\\WORK"}, "", {{"c/DIR/A.TXT", sourceText}},
      start + notMoved("\\DIR", "\\WORK", "the source is a directory"),
-     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/DIR/A.TXT", gone}}},
+     {{"c/DIR/A.TXT", sourceText}, {"c/WORK/DIR/A.TXT", gone}},
+     "c/WORK", 1, notMovedLine("\\DIR", "\\WORK", "the source is a directory")},
     {"the current directory is never renamed", {".", "\\DIR"}, "", {},
      start + notMoved(".", "\\DIR", "the source is a directory"),
-     {{"c/WORK/FILE.TXT", sourceText}, {"c/DIR/WORK/FILE.TXT", gone}}},
+     {{"c/WORK/FILE.TXT", sourceText}, {"c/DIR/WORK/FILE.TXT", gone}},
+     "c/WORK", 1, notMovedLine(".", "\\DIR", "the source is a directory")},
     {"a directory is never copied", {"/B", "\\DIR", "D:\\ARCHIVE"}, "", {{"c/DIR/A.TXT", sourceText}},
      start + notMoved("\\DIR", "D:\\ARCHIVE", "the source is a directory"),
-     {{"c/DIR/A.TXT", sourceText}, {"d/ARCHIVE/DIR/A.TXT", gone}, {"d/ARCHIVE/DIR", gone}}},
+     {{"c/DIR/A.TXT", sourceText}, {"d/ARCHIVE/DIR/A.TXT", gone}, {"d/ARCHIVE/DIR", gone}},
+     "c/WORK", 1, notMovedLine("\\DIR", "D:\\ARCHIVE", "the source is a directory")},
     {"a directory alone is no source file", {"\\DIR"}, "", {{"c/DIR/A.TXT", sourceText}},
-     start + notFound("\\DIR"), {{"c/DIR/A.TXT", sourceText}, {"c/WORK/DIR", gone}}},
+     start + notFound("\\DIR"), {{"c/DIR/A.TXT", sourceText}, {"c/WORK/DIR", gone}},
+     "c/WORK", 1, notFoundLine("\\DIR")},
     {"blanks after the target are no part of it", {"FILE.TXT", "D:\\ARCHIVE  "}, "", {}, start,
      {{"c/WORK/FILE.TXT", gone}, {"d/ARCHIVE/FILE.TXT", sourceText}}},
     {"blanks after a new name are no part of it", {"FILE.TXT", "D:\\STORE "}, "", {}, start,
      {{"c/WORK/FILE.TXT", gone}, {"d/STORE", sourceText}, {"d/STORE ", gone}}},
-
     {"a root start directory gives one backslash", {"NOPE.TXT", "NEW.TXT"}, "", {},
-     start + notMoved("NOPE.TXT", "C:\\NEW.TXT", "source file not found"), {}, "c"},
+     start + notMoved("NOPE.TXT", "C:\\NEW.TXT", "source file not found"), {},
+     "c", 1, notMovedLine("NOPE.TXT", "C:\\NEW.TXT", "source file not found")},
     {"a copy from the root start directory", {"WORK\\FILE.TXT", "NEW.TXT"}, "", {}, start,
      {{"c/WORK/FILE.TXT", gone}, {"c/NEW.TXT", sourceText}}, "c"},
 };
@@ -178,9 +201,9 @@ TEST_P(MoveTable, PrintsAndMovesAsExpected) {
     Scratch scratch;
     for (const auto& [path, bytes] : c.before) scratch.dir.write(path, bytes);
     harness::RunResult result = scratch.move(c.arguments, c.input, c.cwd);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, c.exitCode);
     EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, c.err);
     for (const auto& [path, bytes] : c.after) EXPECT_EQ(scratch.content(path), bytes) << path;
 }
 
@@ -220,8 +243,9 @@ TEST(FileMover, DiskFullKeepsTheSource) {
     std::string bytes(200000, 'x');
     scratch.dir.write("c/WORK/BIG.DAT", bytes);
     harness::RunResult result = scratch.move({"BIG.DAT", "D:\\ARCHIVE"}, "", "c/WORK", 50000);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, start + notMoved("BIG.DAT", "D:\\ARCHIVE\\BIG.DAT", "disk full"));
+    EXPECT_EQ(result.err, notMovedLine("BIG.DAT", "D:\\ARCHIVE\\BIG.DAT", "disk full"));
     EXPECT_EQ(scratch.content("c/WORK/BIG.DAT"), bytes);
     EXPECT_FALSE(scratch.dir.exists("d/ARCHIVE/BIG.DAT"));
 }
@@ -279,7 +303,7 @@ TEST(FileMover, CopyOntoItselfThroughAnotherDriveKeepsTheFile) {
     std::vector<std::string> argv{harness::bin("move"), "/B", "D:\\ARCHIVE\\A.TXT", "E:\\"};
     harness::RunResult result = harness::run(
         argv, scratch.dir.file("c/WORK"), {scratch.drives() + ";E=" + scratch.dir.file("d/ARCHIVE")});
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, start + notMoved("D:\\ARCHIVE\\A.TXT", "E:\\A.TXT", "the target is the source file itself"));
     EXPECT_EQ(scratch.content("d/ARCHIVE/A.TXT"), sourceText);
 }
@@ -293,6 +317,24 @@ TEST(FileMover, SingleFormThroughAnotherDriveKeepsTheSource) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, start);
     EXPECT_EQ(scratch.content("c/WORK/FILE.TXT"), sourceText);
+}
+
+// In a terminal the failure line stands once: standard error is that same terminal,
+// which still shows it, so it is not written there again.
+TEST(FileMover, InATerminalAFailureStandsOnce) {
+    Scratch scratch;
+    harness::Tmux terminal({harness::bin("move"), "FILE.TXT", "D:\\NODIR\\"}, scratch.dir.file("c/WORK"),
+                           {scratch.drives()});
+    ASSERT_TRUE(terminal.wait_exit());
+    EXPECT_EQ(terminal.exit_code(), 1);
+    ASSERT_TRUE(terminal.wait_for("not moved to"));
+    int shown = 0;
+    for (int look = 0; look < 10 && shown < 2; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        shown = 0;
+        for (const std::string& row : terminal.screen()) shown += row.find("not moved to") != std::string::npos;
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 // In a terminal the question waits for one key and does not echo it.

@@ -37,7 +37,9 @@ std::vector<BuildCase> buildCases() {
         {"HundredCharacterLineKeepsItsFirst80", hundred + "\r\nshort\r\n",
          hundred.substr(0, 80) + rec("short")},
         {"EightyCharacterLineFillsTheRecord", hundred.substr(0, 80) + "\r\n", hundred.substr(0, 80)},
-        {"LfOnlyTextIsOneLine", "a\nb\nc\n", rec("a\nb\nc\n")},
+        {"LfOnlyTextEndsItsLinesAtLf", "a\nb\nc\n", rec("a") + rec("b") + rec("c")},
+        {"LfOnlyTextWithoutLastLineEnd", "a\n\nb", rec("a") + rec("") + rec("b")},
+        {"ACrAnywhereKeepsTheCrRule", "a\nb\r\nc\n", rec("a\nb") + rec("c\n")},
         {"LoneCrEndsALine", "a\rb\r", rec("a") + rec("b")},
         {"CtrlZAfterTheLastLineGivesNoRecord", "one\r\ntwo\r\n\x1a", rec("one") + rec("two")},
         {"TextAfterACtrlZIsIgnored", "one\r\ntwo\x1athree\r\nfour\r\n", rec("one") + rec("two")},
@@ -95,21 +97,26 @@ TEST(Recforge, HugeLineKeepsItsFirst80Characters) {
     EXPECT_EQ(dir.read("notefile"), hundred.substr(0, 80) + rec("next"));
 }
 
+// Without rawnote nothing is built: exit code 1 and the reason on standard error, also
+// where standard output is no terminal and the screen goes nowhere (a nightly event).
 TEST(Recforge, WithoutRawnoteTheNotefileIsLeftAlone) {
+    const std::string why = "'rawnote' not found: 'notefile' left unchanged.\n";
     harness::ScratchDir dir;
     dir.write("notefile", "old contents");
     auto result = runRecforge(dir);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, why);
     EXPECT_EQ(dir.read("notefile"), "old contents");
 
     harness::ScratchDir none;
-    runRecforge(none);
+    EXPECT_EQ(runRecforge(none).err, why);
     EXPECT_FALSE(none.exists("notefile"));
 
     harness::ScratchDir folder;
     folder.make_dir("rawnote");
     folder.write("notefile", "old contents");
-    runRecforge(folder);
+    result = runRecforge(folder);
+    EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(folder.read("notefile"), "old contents");
 }
 
@@ -120,7 +127,8 @@ TEST(Recforge, FullDiskKeepsTheOldNotefile) {
     dir.write("rawnote", rawnote);
     dir.write("notefile", rec("old"));
     auto result = runRecforge(dir, 500);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Writing failed (disk full?): 'notefile' unchanged.\n");
     EXPECT_EQ(dir.read("notefile"), rec("old"));
     EXPECT_FALSE(dir.exists("notefile.@@@"));
 }
@@ -134,22 +142,27 @@ TEST(Recforge, ReadOnlyNotefileIsLeftAlone) {
     auto command = harness::as_ordinary_user({harness::bin("RECFORGE")});
     if (command.empty()) GTEST_SKIP() << "no setpriv";
     auto result = harness::run(command, dir.path());
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "'notefile' is read-only: left unchanged.\n");
     EXPECT_EQ(dir.read("notefile"), "old contents");
     EXPECT_FALSE(dir.exists("notefile.@@@"));
 }
 
+// A rawnote written on Linux (nano, vi: LF line ends) counts its lines the same.
 TEST(RecforgeScreen, ShowsTheCountOfRecordsWritten) {
-    harness::ScratchDir dir;
-    dir.write("rawnote", "one\r\ntwo\r\nthree\r\n");
-    harness::Tmux tmux({harness::bin("RECFORGE")}, dir.path());
-    ASSERT_TRUE(tmux.wait_exit());
-    ASSERT_TRUE(tmux.wait_for("Writing # 3"));
-    EXPECT_EQ(tmux.row(12).substr(29, 11), "Writing # 3");
-    EXPECT_EQ(tmux.attribute(12, 30), 0x3C);
-    EXPECT_EQ(tmux.attribute(12, 39), 0x3C);
-    EXPECT_EQ(tmux.attribute(12, 40), 0x3E);
-    EXPECT_EQ(tmux.exit_code(), 0);
+    for (const std::string rawnote : {"one\r\ntwo\r\nthree\r\n", "one\ntwo\nthree\n"}) {
+        harness::ScratchDir dir;
+        dir.write("rawnote", rawnote);
+        harness::Tmux tmux({harness::bin("RECFORGE")}, dir.path());
+        ASSERT_TRUE(tmux.wait_exit());
+        ASSERT_TRUE(tmux.wait_for("Writing # 3"));
+        EXPECT_EQ(tmux.row(12).substr(29, 11), "Writing # 3");
+        EXPECT_EQ(tmux.attribute(12, 30), 0x3C);
+        EXPECT_EQ(tmux.attribute(12, 39), 0x3C);
+        EXPECT_EQ(tmux.attribute(12, 40), 0x3E);
+        EXPECT_EQ(tmux.exit_code(), 0);
+        EXPECT_EQ(dir.read("notefile"), rec("one") + rec("two") + rec("three"));
+    }
 }
 
 // Past 32,767 lines the count goes on, and no old digit stays beside it.

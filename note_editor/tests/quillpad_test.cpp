@@ -61,9 +61,9 @@ private:
 TEST(Quillpad, WithoutNotefileSaysWhereToRunIt) {
     harness::ScratchDir dir;
     auto result = harness::run({harness::bin("QUILLPAD")}, dir.path());
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.out,
-              "'NOTEFILE' Not found! You must run 'quillpad.com' from the main bbs directory.\r\n\r\n");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "'NOTEFILE' Not found! You must run 'QUILLPAD' from the main bbs directory.\r\n\r\n");
+    EXPECT_EQ(result.err, "'NOTEFILE' Not found! You must run 'QUILLPAD' from the main bbs directory.\n");
     EXPECT_FALSE(dir.exists("notefile"));
 }
 
@@ -310,6 +310,7 @@ TEST(Quillpad, FailedWriteIsShownAndNothingIsLostSilently) {
     EXPECT_EQ(q.field().substr(0, 4), "kept");
     EXPECT_EQ(q.tmux.exit_code(), -1);
     ASSERT_TRUE(q.endsOnEsc());
+    EXPECT_EQ(q.tmux.exit_code(), 1);   // an edit not saved
     EXPECT_EQ(q.notes(), "");
 }
 
@@ -321,7 +322,8 @@ TEST(Quillpad, ReadOnlyNotefileIsNotOpened) {
     auto command = harness::as_ordinary_user({harness::bin("QUILLPAD")});
     if (command.empty()) GTEST_SKIP() << "no setpriv";
     auto result = harness::run(command, dir.path(), {}, "new");
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "'NOTEFILE' cannot be opened for writing (read-only?): nothing was changed.\n");
     EXPECT_EQ(result.out,
               "'NOTEFILE' cannot be opened for writing (read-only?): nothing was changed.\r\n\r\n");
     EXPECT_EQ(dir.read("notefile"), rec("old"));

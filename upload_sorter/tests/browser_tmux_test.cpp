@@ -128,8 +128,9 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     expectAt(tmux, 10, 1, scene.b, attrText);
     expectAt(tmux, 11, 34, "Held for now", attrText);
 
-    // Under TWO.CTL: a path longer than 40 characters leaves its tail when the shorter
-    // one is shown again; the picker starts at item 1 again.
+    // Under TWO.CTL: a path longer than 40 characters leaves nothing of itself when the
+    // shorter one is shown again (row 8 is blanked to its end); the picker starts at
+    // item 1 again.
     tmux.key("Right");
     ASSERT_TRUE(waitFor(tmux, "2: TWO.CTL"));
     ASSERT_TRUE(acceptEntry(tmux, "1"));
@@ -140,7 +141,8 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     tmux.key("Up");
     ASSERT_TRUE(waitFor(tmux, "1: D:\\ARC\\ "));
     expectAt(tmux, 8, 27, "1: D:\\ARC\\", attrText);
-    expectAt(tmux, 8, 70, "ILITIES\\", attrValue);
+    EXPECT_EQ(cells(tmux, 8, 37, 44), std::string(44, ' '));
+    EXPECT_TRUE(tmux.shows(8, 80, attrText));
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "Processing 3 of 3 files"));
     expectAt(tmux, 6, 11, "TWO.CTL", attrValue);   // the control directory stays in force
@@ -272,7 +274,7 @@ TEST(BrowserTmux, HangUpDuringTheMovePhaseFinishesIt) {
     ASSERT_TRUE(waitFor(tmux, "apparently does not exist."));
     tmux.signal(SIGHUP);
     ASSERT_TRUE(tmux.wait_exit(10000));
-    EXPECT_EQ(tmux.exit_code(), 0);
+    EXPECT_EQ(tmux.exit_code(), 1);   // the entry set aside: done in part
 
     std::vector<std::string> aBlock{scene.a};
     aBlock.insert(aBlock.end(), scene.aLines.begin(), scene.aLines.end());
@@ -288,6 +290,71 @@ TEST(BrowserTmux, HangUpDuringTheMovePhaseFinishesIt) {
 }  // namespace
 
 namespace {
+
+// Every row is written to its end: a long download area name is cut at column 80 and
+// leaves nothing when a shorter one follows (row 6), and "Processing 9 of 10" leaves
+// nothing of "Processing 10 of 10" (row 3).
+TEST(BrowserTmux, RowsAreWrittenToTheirEnd) {
+    Bbs bbs;
+    const std::string longName = "Programming languages, tools and their manuals";
+    bbs.dir.write("c/BBS/NODE/ONE.CTL",
+                  lines({"3", "\"Utilities\",1,\"C:\\FILES\\UTIL\\\",0", "\"" + longName + "\",2,\"d:\\games\\\",0",
+                         "\"Text\",3,\"C:\\FILES\\TEXT\\\",0", "0", "\"c:\\BBS\\UP\\\",0", "\"C:\\BBS\\DIR\""}));
+    std::vector<std::string> listing;
+    for (int k = 1; k <= 10; ++k) listing.push_back(entryLine("FILE" + std::to_string(k) + ".ZIP", "An upload"));
+    bbs.listing(listing);
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 10 files"));
+
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "2: Programming"));
+    expectAt(tmux, 6, 50, longName.substr(0, 31), attrValue);
+    EXPECT_EQ(cells(tmux, 7, 1, 80), std::string(80, ' '));   // nothing ran on into row 7
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "3: Text"));
+    EXPECT_EQ(cells(tmux, 6, 47, 34), "3: Text" + std::string(27, ' '));
+    EXPECT_TRUE(tmux.shows(6, 80, attrText));
+
+    std::string keys;
+    for (int k = 1; k <= 9; ++k) keys += assign(1, 1);
+    tmux.type(keys);
+    ASSERT_TRUE(waitFor(tmux, "Processing 10 of 10 files"));
+    tmux.key("-");
+    ASSERT_TRUE(waitFor(tmux, "Processing 9 of 10 files"));
+    EXPECT_EQ(cells(tmux, 3, 26, 26), "Processing 9 of 10 files  ");
+    EXPECT_TRUE(tmux.shows(3, 50, attrText));
+    quitFromEntry(tmux);
+}
+
+// The picker shows a drive's free space in full: past 2,147,483,647 (a 78 GB file
+// system: 83,751,862,272 bytes, centred under its heading) and past the heading's width
+// (9,000 TB: as far right as row 6 lets it stand). Real file systems of those sizes:
+// tmpfs mounts, which cost nothing while empty (root only).
+TEST(BrowserTmux, FreeSpaceShowsTheRealFigure) {
+    Bbs bbs;
+    harness::SmallFileSystem large(bbs.path("d"), "78g");
+    harness::SmallFileSystem huge(bbs.path("e"), "9000t");
+    if (!large.mounted() || !huge.mounted()) GTEST_SKIP() << "tmpfs mounts need root";
+    bbs.dir.make_dir("d/games");
+    bbs.dir.make_dir("e/big");
+    bbs.dir.write("c/BBS/NODE/ONE.CTL",
+                  lines({"3", "\"Utilities\",1,\"C:\\FILES\\UTIL\\\",0", "\"Games\",2,\"d:\\games\\\",0",
+                         "\"Big\",3,\"E:\\BIG\\\",0", "0", "\"c:\\BBS\\UP\\\",0", "\"C:\\BBS\\DIR\""}));
+    bbs.listing({entryLine("ONE.ZIP", "An upload")});
+    const std::string drives =
+        "DOS_DRIVES=C=" + bbs.path("c") + ";D=" + bbs.path("d") + ";E=" + bbs.path("e");
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), {drives});
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 1 files"));
+    ASSERT_TRUE(acceptEntry(tmux, "1"));
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "2: D:\\GAMES\\"));
+    ASSERT_TRUE(waitFor(tmux, "83,751,862,272 Bytes"));
+    EXPECT_EQ(cells(tmux, 6, 45, 36), std::string(11, ' ') + "83,751,862,272 Bytes" + std::string(5, ' '));
+    tmux.key("Up");
+    ASSERT_TRUE(waitFor(tmux, "3: E:\\BIG\\"));
+    ASSERT_TRUE(waitFor(tmux, "9,895,604,649,984,000 Bytes"));
+    EXPECT_EQ(cells(tmux, 6, 45, 36), std::string(8, ' ') + "9,895,604,649,984,000 Bytes" + std::string(1, ' '));
+}
 
 // No dirmast: no control directory and no download directory. ESC sounds the refusal
 // once and leaves the entry shown, ← and → stay on the one empty slot, and Q, Y quits.

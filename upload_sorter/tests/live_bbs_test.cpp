@@ -101,15 +101,18 @@ TEST(LiveBbs, AppendsBehindTheListingsEndAreKept) {
         const char* what;
         std::string end;    // what stood after the loaded lines
         bool replaceEnd;    // the append takes its place
+        bool linuxText = false;   // the loaded lines end at LF, the file held no CR
     };
     const Case cases[] = {{"behind the mark", "\x1A" "old text, never read\r\n", false},
                           {"in place of the mark", "\x1A", true},
-                          {"after a last line without a line end", "", false}};
+                          {"after a last line without a line end", "", false},
+                          {"after lines that end at LF", "", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AppendScene scene;
         std::string loaded = lines({scene.one, continuation("One's line"), scene.two});
-        if (c.end.empty()) loaded.resize(loaded.size() - 2);
+        if (c.linuxText) loaded = scene.one + "\n" + continuation("One's line") + "\n" + scene.two + "\n";
+        else if (c.end.empty()) loaded.resize(loaded.size() - 2);
         scene.bbs.dir.write("c/BBS/UPLOADS", loaded + c.end);
         const std::string appended = lines({entryLine("NEW.ZIP", "Appended by a node")});
         auto append = [&] {
@@ -209,7 +212,7 @@ TEST(LiveBbs, ASecondRunWhileOneRunsWritesNothing) {
     ASSERT_TRUE(first.wait_for("Press <ENTER>", 10000));
     const auto before = tree(scene.bbs.dir.path());
     auto second = runSortdesk(scene.bbs, helpPrompts + assign(1, 1) + assign(1, 1) + closingPrompts);
-    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(second.exit_code, 1);
     EXPECT_NE(second.out.find("SORTDESK is already running on this BBS"), std::string::npos);
     EXPECT_EQ(second.err, "SORTDESK is already running on this BBS\n");
     EXPECT_EQ(tree(scene.bbs.dir.path()), before);
@@ -221,34 +224,58 @@ TEST(LiveBbs, ASecondRunWhileOneRunsWritesNothing) {
     EXPECT_NE(third.out.find("There are no files to move!"), std::string::npos);
 }
 
-// The start-up failures are on standard error once more, after the screen is gone.
+// The start-up failures are on standard error once more, after the screen is gone, and
+// the exit code tells them apart: 2 for a command line that names no node directory
+// (with what arrived and where it led), 1 for a BBS that cannot be read, 0 for nothing
+// to do.
 TEST(LiveBbs, StartUpFailuresAreRepeatedOnStandardError) {
-    const std::string nodeCheck = "'SORTDESK' must be run from a NODE directory.\n\n"
-                                  "You MUST specify the NODE Home directory on the command line you use\n"
-                                  "to start SORTDESK. For example: `sortdesk c:\\mlbs'\n"
-                                  "Even if the bbs and node directory are one and the same this MUST be done.\n\n"
-                                  "Thanks for your support!\n";
+    auto nodeCheck = [](const std::string& told) {
+        return "'SORTDESK' must be run from a NODE directory.\n" + told +
+               "\nYou MUST specify the NODE Home directory on the command line you use\n"
+               "to start SORTDESK. For example: `sortdesk c:\\mlbs'\n"
+               "Even if the bbs and node directory are one and the same this MUST be done.\n\n"
+               "Thanks for your support!\n";
+    };
+    // <C> stands for the host folder of drive C.
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
         bool listing;
+        int exitCode;
         std::string err;
+        const char* srconfig = nullptr;   // another srconfig
     };
     const Case cases[] = {
-        {"no node directory", {}, true, nodeCheck},
-        {"a node directory on an unmapped drive", {"E:\\BBS\\NODE"}, true, nodeCheck},
-        {"no listing", {"C:\\BBS\\NODE"}, false, "There are no files to move!\n"},
-        {"a listing without entries", {"C:\\BBS\\NODE"}, true, ""},
+        {"no node directory", {}, true, 2, nodeCheck("The command line gave no directory.\n")},
+        {"a node directory on an unmapped drive", {"E:\\BBS\\NODE"}, true, 2,
+         nodeCheck("The command line gave: E:\\BBS\\NODE\n"
+                   "That leads to no folder: its drive is not mapped (DOS_DRIVES).\n")},
+        {"a DOS path typed without quotes", {"C:BBSNODE"}, true, 2,
+         nodeCheck("The command line gave: C:BBSNODE\n"
+                   "It leads to the folder <C>/BBSNODE, which holds no srconfig.\n"
+                   "A shell drops unquoted backslashes: type SORTDESK 'C:\\MLBS\\NODE1'\n")},
+        {"a host path outside every drive", {"/srv/bbs/node"}, true, 2,
+         nodeCheck("The command line gave: /srv/bbs/node\n"
+                   "That host path lies on no drive (DOS_DRIVES), so it was taken on drive C:.\n"
+                   "It leads to the folder <C>/srv/bbs/node, which holds no srconfig.\n")},
+        {"no listing", {"C:\\BBS\\NODE"}, false, 0, "There are no files to move!\n"},
+        {"a listing without entries", {"C:\\BBS\\NODE"}, true, 0, ""},
+        {"a BBS directory that does not exist", {"C:\\BBS\\NODE"}, true, 1,
+         "There are no files to move!\nThe BBS directory 'C:\\NOBBS' (line 3 of srconfig) cannot be entered\n",
+         "Test BBS\r\nNode 1\r\nC:\\NOBBS\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bbs bbs;
         if (c.listing) bbs.listing({"Uploads of node 1"});
+        if (c.srconfig != nullptr) bbs.dir.write("c/BBS/NODE/srconfig", c.srconfig);
         std::vector<std::string> argv{harness::bin("SORTDESK")};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         auto result = harness::run(argv, bbs.cwd(), bbs.env(), "\r\r\r\r");
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.exit_code, c.exitCode);
+        std::string err = c.err;
+        for (std::size_t at; (at = err.find("<C>")) != std::string::npos;) err.replace(at, 3, bbs.path("c"));
+        EXPECT_EQ(result.err, err);
     }
 }
 

@@ -17,6 +17,37 @@ harness::RunResult runSortdesk(const Bbs& bbs, const std::string& keys, const st
     return harness::run(bbs.argv(), bbs.cwd(), bbs.env(env), keys, fileSizeLimit);
 }
 
+// A BBS whose text files were all written on Linux (LF line ends, no CR anywhere):
+// srconfig, dirmast, the control directory file and the listing read as their CR LF
+// forms do; what SORTDESK writes still ends its lines with CR LF.
+TEST(MovePhase, LinuxTextFilesRunAsTheirDosForms) {
+    Bbs bbs;
+    auto linuxText = [&](const std::string& file) {
+        std::string text = bbs.dir.read(file);
+        std::erase(text, '\r');
+        bbs.dir.write(file, text);
+    };
+    for (const char* file : {"c/BBS/NODE/srconfig", "c/BBS/NODE/dirmast", "c/BBS/NODE/ONE.CTL"}) linuxText(file);
+    const std::string alpha = entryLine("ALPHA.ZIP", "Alpha utility");
+    const std::string gamma = entryLine("GAMMA.ZIP", "Gamma game");
+    bbs.listing({"Uploads of node 1", alpha, continuation("Alpha line one"), gamma});
+    linuxText("c/BBS/UPLOADS");
+    const std::string oldListing = bbs.dir.read("c/BBS/UPLOADS");
+    bbs.upload("ALPHA.ZIP", "alpha bytes");
+    bbs.upload("GAMMA.ZIP", "gamma bytes");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + closingPrompts);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out.find("There are no files to move!"), std::string::npos);
+    EXPECT_NE(result.out.find("Sortdesk has completed its work!"), std::string::npos);
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ALPHA.ZIP"), "alpha bytes");
+    EXPECT_EQ(bbs.dir.read("d/games/GAMMA.ZIP"), "gamma bytes");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({alpha, continuation("Alpha line one"), " "}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({gamma}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/uploads.bac"), oldListing);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
 TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
     Bbs bbs;
     const std::string alpha = entryLine("ALPHA.ZIP", "Alpha utility");
@@ -45,7 +76,13 @@ TEST(MovePhase, MovesFilesFilesDescriptionsAndSetsAsideWhatCannotMove) {
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(2, 2) + assign(1, 4) +
                                        assign(3, 3) + assign(3, 3) + assign(3, 1) + assign(3, 4) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // Done only in part: exit code 1, and what was not done once more on standard error.
+    ASSERT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.err, "Not moved, set aside in Uploads.tmp:\n"
+                          "  EPSILON.TXT   already in target directory\n"
+                          "  ZETA.ZIP      file missing in upload directory\n"
+                          "  ..\\ETA.ZIP    not a plain file name\n"
+                          "  THETA.ZIP     already in target directory\n");
 
     // Same drive (c: and C:): renamed; across drives: copied, dated as the upload, source gone.
     EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ALPHA.ZIP"), "alpha bytes");
@@ -127,7 +164,8 @@ TEST(MovePhase, AllEntriesHeldTouchNoDirFileAndCreateUploadsTmp) {
     bbs.upload("TWO.ZIP", "2");
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 4) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 0);   // held entries are set aside by choice
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(one), continuation("One's line"), " ", heldForm(two)}));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR2"));
@@ -156,7 +194,7 @@ TEST(MovePhase, TargetPathsWithoutBackslashAndTooLong) {
     for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"}) bbs.upload(name, name);
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 2) + assign(1, 3) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
     EXPECT_EQ(bbs.dir.read("c/FILES/GAMES/ONE.ZIP"), "ONE.ZIP");
     EXPECT_EQ(bbs.dir.read("d/games/TWO.ZIP"), "TWO.ZIP");
     EXPECT_FALSE(bbs.dir.exists("c/FILES/GAMESONE.ZIP"));
@@ -202,7 +240,7 @@ TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
     const auto before = tree(bbs.path("private"));
 
     auto result = runSortdesk(bbs, keys + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
     EXPECT_EQ(tree(bbs.path("private")), before);
     for (const char* target : {"c/FILES/UTIL", "d/games"})
         EXPECT_TRUE(std::filesystem::is_empty(bbs.path(target))) << target;
@@ -212,6 +250,7 @@ TEST(MovePhase, UploadsThatAreLinksAreSetAside) {
         std::string reported = name;
         reported.resize(14, ' ');
         EXPECT_NE(result.out.find(reported + "not a plain file"), std::string::npos) << name;
+        EXPECT_NE(result.err.find("  " + reported + "not a plain file\n"), std::string::npos) << name;
     }
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines(setAside));
     EXPECT_FALSE(bbs.dir.exists("c/BBS/DIR1"));
@@ -258,7 +297,7 @@ TEST(MovePhase, AComspecThatNamesNoProgramBringsTheDialogBack) {
     const auto shell = shellThatMakesTheDirectory(bbs, bbs.path("COMMAND.COM"));
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + "yy", shell);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
     EXPECT_FALSE(bbs.dir.exists("log"));
     EXPECT_FALSE(bbs.dir.exists("c/FILES/MISSING"));
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/LATE.ZIP"), "late");
@@ -281,7 +320,8 @@ TEST(MovePhase, InputEndingAtTheDialogSetsTheEntryAsideAndFinishes) {
     bbs.upload("FINE.ZIP", "fine");
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 5) + assign(3, 3));
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Not moved, set aside in Uploads.tmp:\n  LOST.ZIP      target directory missing\n");
     EXPECT_EQ(bbs.dir.read("c/BBS/UP/LOST.ZIP"), "lost");
     EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/FINE.ZIP"), "fine");
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({lost}));
@@ -304,7 +344,8 @@ TEST(MovePhase, DiskFullWhileWritingADirFileKeepsTheEntryInTheListing) {
     bbs.dir.write("c/BBS/DIR1", full);
 
     auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 3) + closingPrompts, {}, limit);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Could not be filed, kept in UPLOADS: 1 entries\n");
     EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/BIG.ZIP"), "big");
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({small}));
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"),
@@ -334,7 +375,8 @@ TEST(MovePhase, ReadOnlyListingThatCannotBeEmptiedIsReported) {
     const std::string listing = bbs.dir.read("c/BBS/UPLOADS");
 
     auto result = harness::run(command, bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + closingPrompts);
-    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "UPLOADS could not be emptied: every entry was filed, empty it by hand\n");
     EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "1");
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({one}));
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), listing);

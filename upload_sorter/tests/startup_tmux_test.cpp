@@ -63,7 +63,7 @@ std::vector<std::string> userThen(const std::string& arguments) {
     return {"/bin/sh", "-c", "printf 'USER SCREEN\\n'; exec " + harness::bin("SORTDESK") + " '" + arguments + "'"};
 }
 
-void expectClosingAndUserScreen(harness::Tmux& t) {
+void expectClosingAndUserScreen(harness::Tmux& t, int exitCode = 0) {
     ASSERT_TRUE(t.wait_for("Thanks for using and supporting SORTDESK.  We trust that your"));
     EXPECT_TRUE(shows(t, 10, 11, "Thanks for using and supporting "));
     EXPECT_TRUE(shows(t, 11, 11, "hours spent maintaining your BBS has been made more enjoyable" + std::string(9, ' ')));
@@ -75,31 +75,44 @@ void expectClosingAndUserScreen(harness::Tmux& t) {
     EXPECT_EQ(t.row(25), prompt);
     t.key("Space");
     ASSERT_TRUE(t.wait_exit());
-    EXPECT_EQ(t.exit_code(), 0);
+    EXPECT_EQ(t.exit_code(), exitCode);
     EXPECT_FALSE(t.alternate_screen_on());
     EXPECT_TRUE(t.wait_for("USER SCREEN"));
     EXPECT_FALSE(t.wait_for("Thanks for using", 200));
 }
 
+// Below the first line: what arrived on the command line and where it led.
 TEST(SortdeskStart, WithoutANodeDirectoryItSaysHowToStartIt) {
     BbsTree bbs(headersOnly);
-    for (const std::string arguments : {"", "C:\\MLBS\\NOWHERE"}) {
+    const std::string nowhere = bbs.dir.file("MLBS/NOWHERE");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {"The command line gave no directory."}},
+        {"C:\\MLBS\\NOWHERE", {"The command line gave: C:\\MLBS\\NOWHERE",
+                                 "It leads to the folder " + nowhere + ", which holds no srconfig."}}};
+    for (const auto& [arguments, told] : cases) {
         SCOPED_TRACE("arguments: " + arguments);
         harness::Tmux t(userThen(arguments), bbs.dir.path(), bbs.env());
         ASSERT_TRUE(t.wait_for("'SORTDESK' must be run from a NODE directory."));
         EXPECT_TRUE(shows(t, 10, 1, "'SORTDESK' must be run from a NODE directory."));
         EXPECT_EQ(t.attribute(10, 1), 0x1E);
-        EXPECT_TRUE(shows(t, 12, 1, "You MUST specify the NODE Home directory on the command line you use"));
-        EXPECT_TRUE(shows(t, 13, 1, "to start SORTDESK. For example: `sortdesk c:\\mlbs'"));
-        EXPECT_TRUE(shows(t, 14, 1, "Even if the bbs and node directory are one and the same this MUST be done."));
-        EXPECT_TRUE(shows(t, 16, 1, "Thanks for your support!"));
+        int row = 11;
+        for (const std::string& line : told) {   // a line longer than a row runs on
+            EXPECT_TRUE(shows(t, row, 1, line.substr(0, 80))) << line;
+            row += static_cast<int>(line.size() + 79) / 80;
+        }
+        EXPECT_TRUE(shows(t, row + 1, 1, "You MUST specify the NODE Home directory on the command line you use"));
+        EXPECT_TRUE(shows(t, row + 2, 1, "to start SORTDESK. For example: `sortdesk c:\\mlbs'"));
+        EXPECT_TRUE(shows(t, row + 3, 1, "Even if the bbs and node directory are one and the same this MUST be done."));
+        EXPECT_TRUE(shows(t, row + 5, 1, "Thanks for your support!"));
         EXPECT_EQ(t.row(1), std::string(80, ' '));   // no title before the node check
         EXPECT_EQ(t.row(25), prompt);
         EXPECT_EQ(t.attribute(25, 27), 0x4F);
         EXPECT_EQ(t.cursor_row(), 25);
         EXPECT_EQ(t.cursor_column(), 55);
         t.key("Enter");
-        expectClosingAndUserScreen(t);
+        expectClosingAndUserScreen(t, 2);
+        // The alternate screen is gone: the message stands once more, from standard error.
+        EXPECT_TRUE(t.wait_for("'SORTDESK' must be run from a NODE directory."));
     }
 }
 
@@ -145,7 +158,7 @@ TEST(SortdeskStart, EndOfInputEndsTheRunHavingWrittenNothing) {
     }
     harness::ScratchDir empty;
     const auto r = harness::run({harness::bin("SORTDESK")}, empty.path(), {"DOS_DRIVES=C=" + empty.path()}, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.out.find("'SORTDESK' must be run from a NODE directory."), std::string::npos);
 }
 
@@ -157,7 +170,7 @@ TEST(SortdeskStart, RedirectionSignsInTheBbsDirectoryWriteNoFile) {
     auto env = bbs.env();
     env.push_back("COMSPEC=/bin/sh");
     const auto r = harness::run({harness::bin("SORTDESK"), "C:\\MLBS\\NODE1"}, bbs.dir.path(), env, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);   // no such BBS directory
     EXPECT_FALSE(bbs.dir.exists("WRITTEN.TXT"));
     EXPECT_FALSE(bbs.dir.exists("MLBS/WRITTEN.TXT"));
 }
@@ -182,17 +195,19 @@ struct BrokenTree {
     const char* file;        // relative to the scratch root; "" leaves the tree as it is
     std::string bytes;       // "<delete>" removes the file
     const char* expected;    // a text the run must print
+    int exitCode = 0;        // 1: the BBS directory srconfig names cannot be entered
 };
 
 // Broken configuration and listings: the run goes on with what it finds and ends
-// through the closing screen, exit code 0, never a crash or a hang.
+// through the closing screen, never a crash or a hang; with the input closed it quits
+// (exit code 0) unless srconfig names no BBS directory that can be entered.
 TEST(SortdeskStart, BrokenFilesEndTheRunCleanly) {
     std::string garbage;
     for (int i = 0; i < 70000; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
     const BrokenTree cases[] = {
-        {"srconfig of two lines", "MLBS/NODE1/srconfig", "one\r\ntwo\r\n", "There are no files to move!"},
+        {"srconfig of two lines", "MLBS/NODE1/srconfig", "one\r\ntwo\r\n", "The BBS directory '' (line 3", 1},
         {"srconfig with a 1 MB third line", "MLBS/NODE1/srconfig", "a\r\nb\r\n" + std::string(1 << 20, 'c'),
-         "There are no files to move!"},
+         "The BBS directory 'ccccccccccccccccccccccccccccccccccccc...' (line 3", 1},
         {"no dirmast", "MLBS/NODE1/dirmast", "<delete>", "Thanks for using"},
         {"dirmast of garbage", "MLBS/NODE1/dirmast", garbage, "Thanks for using"},
         {"dirmast with a huge count", "MLBS/NODE1/dirmast", "32767\r\n\"ctrl1.dir\",\"x\"\r\n", "Thanks for using"},
@@ -211,7 +226,7 @@ TEST(SortdeskStart, BrokenFilesEndTheRunCleanly) {
         if (c.bytes == "<delete>") std::filesystem::remove(bbs.dir.file(c.file));
         else bbs.dir.write(c.file, c.bytes);
         const auto r = harness::run({harness::bin("SORTDESK"), "C:\\MLBS\\NODE1"}, bbs.dir.path(), bbs.env(), "", 0, 20);
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, c.exitCode);
         EXPECT_NE(r.out.find(c.expected), std::string::npos);
         EXPECT_NE(r.out.find("Thanks for using and supporting "), std::string::npos);
         EXPECT_FALSE(bbs.dir.exists("MLBS/uploads.bac"));

@@ -482,8 +482,14 @@ TEST(CountLines, LinesOfTheFile) {
         std::string bytes;
         int lines;
     };
-    const Case cases[] = {{"", 0},          {"a", 1},     {"a\r\n", 1},  {"a\r\nb", 2},
-                          {"a\r\n\n\n", 1}, {"a\rb\r", 2}, {"\n", 1},     {"a\nb\n", 1}};
+    std::string lfLines;
+    for (int k = 0; k < 100; ++k) lfLines += "line " + std::to_string(k) + "\n";
+    // Without any CR the LFs end the lines, also over many blocks; one CR, even in the
+    // last block, brings back the CR rule.
+    const Case cases[] = {{"", 0},          {"a", 1},       {"a\r\n", 1},      {"a\r\nb", 2},
+                          {"a\r\n\n\n", 1}, {"a\rb\r", 2},   {"\n", 1},         {"a\nb\n", 2},
+                          {"a\nb", 2},      {"a\n\n", 2},    {"a\nb\r", 1},      {lfLines, 100},
+                          {lfLines + "x", 101}, {lfLines + "\r", 1}};
     harness::ScratchDir scratch;
     start_console_in(scratch);
     std::string buffer(256, ' ');

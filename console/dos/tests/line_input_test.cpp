@@ -46,9 +46,16 @@ TEST(ReadLine, LineEndsAndTheEndOfTheData) {
         {"a\rb", {"a", "b"}},
         {"a\r\r\nb\r\n", {"a", "", "b"}},
         {"\r\n", {""}},
-        {"\n", {"\n"}},
         {"x\x1Ay\r\n", {"x"}},
         {"one\r\ntwo", {"one", "two"}},
+        // No CR at all (as Linux editors write text): LF ends the line.
+        {"\n", {""}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"one\ntwo\x1a\n", {"one", "two"}},
+        // A CR anywhere keeps the CR rule, byte for byte, also for the lines before it.
+        {"a\nb\r\nc", {"a\nb", "c"}},
+        {"a\nb\x1a\r", {"a\nb"}},
     };
     for (const Case& c : cases) {
         harness::ScratchDir scratch;
@@ -61,6 +68,34 @@ TEST(ReadLine, LineEndsAndTheEndOfTheData) {
         EXPECT_EQ(nextLine(), "") << c.bytes;
         EXPECT_EQ(file_error_code(), 62) << c.bytes;
     }
+}
+
+// The CR is looked for beyond the block the first line comes from, and the rule holds
+// for the open file: a seek back reads the same lines again.
+TEST(ReadLine, ACrFarInTheFileKeepsTheCrRule) {
+    const std::string lfPart(200000, 'a');
+    for (const bool withCr : {false, true}) {
+        harness::ScratchDir scratch;
+        openBytes(scratch, "x\n" + lfPart + "\n" + (withCr ? "\r" : ""));
+        const std::string first = nextLine();
+        EXPECT_EQ(first, withCr ? "x\n" + lfPart + "\n" : "x");
+        EXPECT_EQ(lines_end_at_lf(file), withCr ? 0 : -1);
+        seek_file(file, 1);
+        EXPECT_EQ(nextLine(), first);
+    }
+}
+
+// A file read again after it has grown is read as before when told so.
+TEST(ReadLine, LineEndsCanBeKeptFromAnEarlierOpen) {
+    harness::ScratchDir scratch;
+    openBytes(scratch, "a\nb\nnew\r\n");
+    set_lines_end_at_lf(file, -1);
+    EXPECT_EQ(nextLine(), "a");
+    EXPECT_EQ(nextLine(), "b");
+    EXPECT_EQ(nextLine(), "new\r");
+    close_files({file});
+    open_file("in.txt", file, 0, mode_input);
+    EXPECT_EQ(nextLine(), "a\nb\nnew");
 }
 
 TEST(ReadLine, PositionStandsRightAfterTheLine) {
