@@ -59,7 +59,7 @@ check_all() {
     need "zip" have_tool zip -- zip
     need "unzip" have_tool unzip -- unzip
     need "tmux" have_tool tmux -- tmux
-    need "lintian (the package test checks the .deb)" have_tool lintian -- lintian
+    need "lintian" have_tool lintian -- lintian
     ;;
   fuzz)
     need "clang++" have_tool clang++ -- clang
