@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,4 +298,107 @@ TEST(TerminalsXterm, AltLetterReachesTheProgramInAStockXterm) {
     std::string written = n.dir.read("notefile");
     ASSERT_EQ(written.size(), 240u);
     EXPECT_EQ(written.substr(0, 80), "New" + std::string(77, ' '));
+}
+
+// ---- the bytes each terminal gets ----------------------------------------------------------
+
+namespace {
+
+// One session of each kind of screen program, key by key, each key sent once the screen
+// has settled: SORTDESK in the alternate screen (colours, blink, cursor shown and hidden,
+// erases), QUILLPAD on the terminal's own screen (insert and overwrite cursors, Alt keys)
+// and move in the ordinary flow.
+std::string sortdeskSession(const std::vector<std::string>& env) {
+    Scene scene;
+    Recorded run(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env(env));
+    run.settled("Press <ENTER> to Continue...");
+    run.tmux.key("Enter");
+    run.settled("This Utility is provided");
+    run.tmux.key("Enter");
+    run.settled("Processing 1 of 2 files");
+    const std::pair<const char*, const char*> steps[] = {
+        {"Up", "2: Games"}, {"Right", "2: TWO.CTL"}, {"Left", "1: ONE.CTL"}, {"Down", "3: Text"},
+        {"v", "AAA.ZIP"}, {"Escape", "Processing 1 of 2 files"}, {"q", "Are you Sure"}, {"n", "<Q>uit"},
+        {"q", "Are you Sure"}, {"y", "Thanks for using and supporting SORTDESK"},
+    };
+    for (const auto& [key, shows] : steps) {
+        run.tmux.key(key);
+        run.settled(shows);
+    }
+    run.tmux.key("Enter");
+    EXPECT_TRUE(run.tmux.wait_exit());
+    return run.settled("");
+}
+
+std::string quillpadSession(const std::vector<std::string>& env) {
+    Notes n(12);
+    Recorded run(n.argv(), n.dir.path(), env);
+    run.settled("Editing 1 of 12");
+    const std::pair<const char*, const char*> steps[] = {
+        {"x", "xecord 1"}, {"IC", "xecord 1"}, {"y", "xyecord 1"}, {"Down", "Editing 2 of 12"},
+        {"PageDown", "Editing 12 of 12"}, {"M-c", "Editing 12 of 12"}, {"M-r", "Record 12"},
+        {"PageUp", "Editing 2 of 12"}, {"End", "Editing 2 of 12"}, {"Up", "Editing 1 of 12"},
+    };
+    for (const auto& [key, shows] : steps) {
+        run.tmux.key(key);
+        run.settled(shows);
+    }
+    run.tmux.key("Escape");
+    EXPECT_TRUE(run.tmux.wait_exit());
+    return run.settled("Written by");
+}
+
+// The usage, then the question whether to replace a file (answered no).
+std::string moveSession(const std::vector<std::string>& env) {
+    harness::ScratchDir dir;
+    dir.write("there.txt", "x");
+    dir.write("here.txt", "y");
+    const std::string program = harness::bin("move");
+    Recorded run({"/bin/sh", "-c", "\"$0\"; exec \"$0\" here.txt there.txt", program}, dir.path(), env);
+    run.settled("Overwrite (N,y)?");
+    run.tmux.key("n");
+    EXPECT_TRUE(run.tmux.wait_exit());
+    std::string bytes = run.settled("");
+    // The scratch folder's name, as its DOS path shows it, changes from run to run.
+    std::string shown = "C:" + dir.path();
+    for (char& c : shown) c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t at; (at = bytes.find(shown)) != std::string::npos;) bytes.replace(at, shown.size(), "<scratch>");
+    return bytes;
+}
+
+// The environment of a terminal of the given TERM, with nothing else choosing the bytes.
+std::vector<std::string> terminalEnv(const std::string& term, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env{"TERM=" + term, "-COLORTERM", "-MARSHLIGHT_COLOURS", "-MARSHLIGHT_CHARSET"};
+    if (term.rfind("screen", 0) == 0) env.push_back("-TMUX");  // GNU screen, not tmux
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+// The bytes recorded for each session, kept under tests/terminal_bytes/. With
+// MARSHLIGHT_WRITE_TERMINAL_BYTES=1 the run writes them instead, for a deliberate change.
+void expectBytes(const std::string& name, const std::string& bytes) {
+    const std::string path = harness::source_path("tests/terminal_bytes/" + name);
+    if (const char* write = std::getenv("MARSHLIGHT_WRITE_TERMINAL_BYTES"); write && std::string(write) == "1") {
+        std::ofstream(path, std::ios::binary) << bytes;
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << "missing " << path;
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, kept) << name;
+}
+
+}  // namespace
+
+// The terminals that have every feature the console uses get exactly the bytes they always
+// have had.
+TEST(TerminalBytes, TerminalsThatHaveEverythingGetTheSameBytesAsBefore) {
+    for (const std::string term : {"xterm", "xterm-256color", "tmux", "tmux-256color", "screen"}) {
+        expectBytes(term + ".sortdesk", sortdeskSession(terminalEnv(term)));
+        expectBytes(term + ".quillpad", quillpadSession(terminalEnv(term)));
+        expectBytes(term + ".move", moveSession(terminalEnv(term)));
+    }
+    expectBytes("xterm-256color.cp437.sortdesk",
+                sortdeskSession(terminalEnv("xterm-256color", {"MARSHLIGHT_CHARSET=cp437"})));
+    expectBytes("xterm.truecolor.quillpad", quillpadSession(terminalEnv("xterm", {"COLORTERM=truecolor"})));
 }
