@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -266,6 +267,105 @@ TEST(Terminals, SortdeskInASmallTerminalShowsTheNoticeThenItsScreen) {
     ASSERT_TRUE(tmux.wait_for("Thanks for using and supporting SORTDESK"));
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_exit());
+}
+
+// A program under a tmux of its own, inside the test's tmux, at tmux's default settings:
+// what the test sends reaches the inner tmux as a keyboard's bytes, and its escape-time
+// (500 ms) joins an Esc to the key typed just after it, handing both on in one write.
+struct UnderTmux {
+    harness::ScratchDir state;
+    std::string socket = "marshlight-inner-" + std::to_string(getpid());
+    harness::Tmux tmux;
+
+    UnderTmux(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env)
+        : tmux(inner(state, socket, argv), cwd, env) {}
+    ~UnderTmux() { std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str()); }
+
+private:
+    static std::vector<std::string> inner(const harness::ScratchDir& state, const std::string& socket,
+                                          const std::vector<std::string>& argv) {
+        state.write("tmux.conf", "set -g status off\n");
+        std::vector<std::string> all{"tmux", "-L", socket, "-f", state.file("tmux.conf"), "new-session"};
+        all.insert(all.end(), argv.begin(), argv.end());
+        return all;
+    }
+};
+
+// Esc and then the DIRxx number, typed at once: tmux hands on ESC 1, and SORTDESK, which
+// binds no Alt key, takes Esc and then 1.
+TEST(TerminalsUnderTmux, SortdeskTakesEscThenTheDirNumber) {
+    Scene scene;
+    UnderTmux under(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
+    harness::Tmux& tmux = under.tmux;
+    ASSERT_TRUE(tmux.wait_for("Press <ENTER> to Continue..."));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("This Utility is provided"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("Processing 1 of 2 files"));
+    tmux.send_bytes(E + "2");                      // one write, within tmux's escape-time
+    ASSERT_TRUE(tmux.wait_for("(1-3): 2"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("Dos Directories Available"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("Processing 2 of 2 files"));
+    tmux.send_bytes(E + "q");                      // Esc, then q typed in the DIRxx field
+    ASSERT_TRUE(tmux.wait_for("(1-3): q"));
+    EXPECT_FALSE(tmux.wait_for("Are you Sure", 200));
+}
+
+// The field editor binds Alt-C and Alt-R: through tmux they still clear and restore the
+// field, and Esc then Down (two keys) ends QUILLPAD.
+TEST(TerminalsUnderTmux, QuillpadStillTakesAltCAndAltR) {
+    Notes n(3);
+    UnderTmux under(n.argv(), n.dir.path(), {});
+    harness::Tmux& tmux = under.tmux;
+    ASSERT_TRUE(tmux.wait_for("Editing 1 of 3"));
+    tmux.send_bytes(E + "c");                      // Alt-C: the field is cleared
+    ASSERT_TRUE(tmux.wait_for("Editing 1 of 3"));
+    for (int i = 0; i < 50 && n.field(tmux) != std::string(20, ' '); ++i) sleepMs(20);
+    EXPECT_EQ(n.field(tmux), std::string(20, ' '));
+    tmux.send_bytes(E + "r");                      // Alt-R: back as it was
+    ASSERT_TRUE(tmux.wait_for("Record 1"));
+    tmux.key("M-c");
+    tmux.type("New");
+    tmux.key("Down");
+    ASSERT_TRUE(tmux.wait_for("Editing 2 of 3"));
+    tmux.send_bytes(E + "x");                      // Esc and x: QUILLPAD ends
+    ASSERT_TRUE(tmux.wait_exit());
+    std::string written = n.dir.read("notefile");
+    ASSERT_EQ(written.size(), 240u);
+    EXPECT_EQ(written.substr(0, 80), "New" + std::string(77, ' '));
+    EXPECT_EQ(written.substr(80, 80), rec("Record 2").substr(0, 79) + " ");
+}
+
+// Keys typed while the notice shows wait for the screen: QUILLPAD neither types nor ends
+// blind; once the terminal is large enough they act. At the end of the input they are
+// dropped: nothing the sysop could not see is written.
+TEST(Terminals, QuillpadInASmallTerminalHoldsTheKeysUntilTheScreenShows) {
+    {
+        Notes n(2);
+        harness::Tmux tmux(n.argv(), n.dir.path(), {}, 60, 20);
+        ASSERT_TRUE(tmux.wait_for("needs 80x25; this terminal is 60x20"));
+        tmux.keys({"Z", "Escape"});
+        EXPECT_FALSE(tmux.wait_exit(300));
+        EXPECT_EQ(n.dir.read("notefile"), notes(2));
+        tmux.resize(80, 25);
+        ASSERT_TRUE(tmux.wait_exit());
+        EXPECT_EQ(n.dir.read("notefile").substr(0, 10), "Zecord 1  ");
+    }
+    {
+        Notes n(2);
+        harness::Tmux tmux(n.argv(), n.dir.path(), {}, 60, 20);
+        ASSERT_TRUE(tmux.wait_for("needs 80x25; this terminal is 60x20"));
+        tmux.keys({"Z", "Down", "Y"});
+        sleepMs(100);
+        tmux.signal(SIGHUP);
+        ASSERT_TRUE(tmux.wait_exit());
+        EXPECT_EQ(tmux.exit_code(), 0);
+        std::string written = n.dir.read("notefile");
+        EXPECT_EQ(written.substr(0, 79), notes(2).substr(0, 79));
+        EXPECT_EQ(written.substr(80, 79), notes(2).substr(80, 79));
+    }
 }
 
 // xterm as installed sends Alt and a letter as one 8-bit character unless asked for ESC

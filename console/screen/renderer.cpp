@@ -219,6 +219,8 @@ void renderer_resize(int rows, int columns) {
 
 void renderer_invalidate() { r.invalid = true; }
 
+bool renderer_too_small() { return tooSmall(); }
+
 int renderer_terminal_row(int row) {
     if (tooSmall()) return std::min(2, r.terminalRows);  // below the notice
     return row;

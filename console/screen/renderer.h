@@ -19,6 +19,8 @@ void append_sgr(std::string& out, int from, int to);
 std::string flow_sgr(int attribute);
 
 void renderer_resize(int rows, int columns);
+// The terminal is smaller than the screen: it shows the notice.
+bool renderer_too_small();
 // The next compose repaints the whole screen (after a resize, a child process, a stop).
 void renderer_invalidate();
 // The bytes that bring the terminal from what it shows to the cells and cursor.

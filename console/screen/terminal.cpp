@@ -437,6 +437,10 @@ void terminal_drain_wake() {
 
 bool terminal_hung_up() { return hungUp != 0; }
 
+bool terminal_hides_screen() {
+    return t.attached && t.fullScreen && !t.released && !t.restored && renderer_too_small();
+}
+
 void terminal_release() {
     terminal_engage();
     if (t.released || t.restored) return;
