@@ -13,7 +13,7 @@ find_program(MARSHLIGHT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(MARSHLIGHT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6, libtinfo6")
 endif()
 # SORTDESK loads libzip when its upload view first opens an archive, so dpkg-shlibdeps does
 # not see it: the package that holds the library it was built against is named here.

@@ -502,3 +502,85 @@ TEST(TerminalBytes, TerminalsThatHaveEverythingGetTheSameBytesAsBefore) {
                 sortdeskSession(terminalEnv("xterm-256color", {"MARSHLIGHT_CHARSET=cp437"})));
     expectBytes("xterm.truecolor.quillpad", quillpadSession(terminalEnv("xterm", {"COLORTERM=truecolor"})));
 }
+
+namespace {
+
+// The parameters of every SGR sequence in the bytes.
+std::vector<int> sgrParameters(const std::string& bytes) {
+    std::vector<int> all;
+    for (std::size_t at = bytes.find(E + "["); at != std::string::npos; at = bytes.find(E + "[", at + 1)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || bytes[end] != 'm') continue;
+        std::string list = bytes.substr(at + 2, end - at - 2);
+        for (std::size_t from = 0; from <= list.size();) {
+            std::size_t next = std::min(list.find(';', from), list.size());
+            all.push_back(std::atoi(list.substr(from, next - from).c_str()));
+            from = next + 1;
+        }
+    }
+    return all;
+}
+
+bool anyIn(const std::vector<int>& values, int low, int high) {
+    for (int v : values)
+        if (v >= low && v <= high) return true;
+    return false;
+}
+
+}  // namespace
+
+// The Linux console: 8 colours with bold for the bright ones, no alternate screen (the
+// screen is cleared at the end instead), no cursor shape, no Alt-key mode of xterm; ECH,
+// cursor hiding and line wrap as before.
+TEST(TerminalBytes, TheLinuxConsoleGetsOnlyWhatItHas) {
+    const std::string bytes = sortdeskSession(terminalEnv("linux"));
+    for (const std::string absent : {"?1049", "?1036", " q"})
+        EXPECT_FALSE(contains(bytes, E + "[" + absent)) << absent;
+    EXPECT_FALSE(anyIn(sgrParameters(bytes), 90, 97));
+    EXPECT_TRUE(contains(bytes, E + "[0;1;37;44m"));
+    EXPECT_TRUE(contains(bytes, E + "[17X"));
+    EXPECT_TRUE(contains(bytes, E + "[?25l"));
+    EXPECT_EQ(bytes.rfind(E + "[?7l", 0), 0u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 22), E + "[0m" + E + "[?7h" + E + "[?25h" + E + "[H" + E + "[2J");
+    const std::string flow = moveSession(terminalEnv("linux"));
+    EXPECT_TRUE(contains(flow, E + "[0;1;37mUse " + E + "[0;1;32m/B"));
+    EXPECT_FALSE(contains(flow, "?1036"));
+}
+
+// vt100: no colours (bold, reverse and blink instead), no ECH, no cursor hiding; what
+// shows on the screen is the same.
+TEST(TerminalBytes, AVt100GetsAttributesForColours) {
+    Notes n(3);
+    Recorded run(n.argv(), n.dir.path(), terminalEnv("vt100", {"MARSHLIGHT_CHARSET=ascii"}));
+    const std::string bytes = run.settled("Editing 1 of 3");
+    EXPECT_EQ(run.tmux.row(24).substr(7, 20), "Press 'ESC' to End. ");
+    EXPECT_TRUE(contains(bytes, "^ v to move thru file"));
+    EXPECT_TRUE(contains(bytes, E + "[0;7mMarshlight 'notefile' Editor"));  // cyan background
+    EXPECT_TRUE(contains(bytes, E + "[0;1mRecord 1"));                       // bright white on blue
+    EXPECT_FALSE(anyIn(sgrParameters(bytes), 30, 49));
+    EXPECT_FALSE(anyIn(sgrParameters(bytes), 90, 107));
+    for (const std::string absent : {"?1049", "?1036", " q", "?25", "X"}) EXPECT_FALSE(contains(bytes, absent)) << absent;
+    for (char c : bytes) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    run.tmux.key("Escape");
+    ASSERT_TRUE(run.tmux.wait_exit());
+}
+
+// A terminal that cannot place its cursor gets no control sequence at all: the screen
+// goes out row under row at each change, and keys still work.
+TEST(TerminalBytes, ADumbTerminalGetsTheScreenRowByRow) {
+    const std::string bytes = quillpadSession(terminalEnv("dumb"));
+    EXPECT_EQ(bytes.find(E), std::string::npos);
+    EXPECT_TRUE(contains(bytes, "\r\n                          Marshlight 'notefile' Editor\r\n"));
+    EXPECT_TRUE(contains(bytes, "\r\nxyecord 1\r\n"));
+    Scene scene;
+    harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env(terminalEnv("dumb")));
+    ASSERT_TRUE(tmux.wait_for("Press <ENTER> to Continue..."));
+    EXPECT_EQ(tmux.row(25).substr(0, 54), "                          Press <ENTER> to Continue...");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("This Utility is provided"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for("Processing 1 of 2 files"));
+    tmux.key("Up");
+    ASSERT_TRUE(tmux.wait_for("2: Games"));
+    quit(tmux);
+}
