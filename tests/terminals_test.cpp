@@ -492,16 +492,26 @@ void expectBytes(const std::string& name, const std::string& bytes) {
 
 // The terminals that have every feature the console uses get exactly the bytes they always
 // have had.
-TEST(TerminalBytes, TerminalsThatHaveEverythingGetTheSameBytesAsBefore) {
-    for (const std::string term : {"xterm", "xterm-256color", "tmux", "tmux-256color", "screen"}) {
-        expectBytes(term + ".sortdesk", sortdeskSession(terminalEnv(term)));
-        expectBytes(term + ".quillpad", quillpadSession(terminalEnv(term)));
-        expectBytes(term + ".move", moveSession(terminalEnv(term)));
-    }
-    expectBytes("xterm-256color.cp437.sortdesk",
-                sortdeskSession(terminalEnv("xterm-256color", {"MARSHLIGHT_CHARSET=cp437"})));
-    expectBytes("xterm.truecolor.quillpad", quillpadSession(terminalEnv("xterm", {"COLORTERM=truecolor"})));
+class TerminalBytesAsBefore : public testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalBytesAsBefore, OnATerminalThatHasEverything) {
+    const std::string term = GetParam();
+    expectBytes(term + ".sortdesk", sortdeskSession(terminalEnv(term)));
+    expectBytes(term + ".quillpad", quillpadSession(terminalEnv(term)));
+    expectBytes(term + ".move", moveSession(terminalEnv(term)));
+    if (term == "xterm-256color")
+        expectBytes(term + ".cp437.sortdesk", sortdeskSession(terminalEnv(term, {"MARSHLIGHT_CHARSET=cp437"})));
+    if (term == "xterm")
+        expectBytes(term + ".truecolor.quillpad", quillpadSession(terminalEnv(term, {"COLORTERM=truecolor"})));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalBytesAsBefore,
+                         testing::Values("xterm", "xterm-256color", "tmux", "tmux-256color", "screen"),
+                         [](const testing::TestParamInfo<const char*>& term) {
+                             std::string name = term.param;
+                             for (char& c : name) if (c == '-') c = '_';
+                             return name;
+                         });
 
 namespace {
 
