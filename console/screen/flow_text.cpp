@@ -8,7 +8,8 @@ namespace {
 void colours(FlowText& flow, int attribute) {
     // On a terminal without colours many attributes look alike.
     std::string sgr = flow_sgr(attribute);
-    if (flow.attribute != attribute && (flow.attribute < 0 || sgr != flow_sgr(flow.attribute))) flow.bytes += sgr;
+    if (flow.attribute != attribute && (flow.attribute < 0 || sgr != flow_sgr(flow.attribute)))
+        flow.bytes += sgr;
     flow.attribute = attribute;
 }
 

@@ -41,7 +41,8 @@ int blankLook(int attribute) {
 
 bool looksSame(const Shown& shown, const Cell& cell) {
     if (!shown.known) return false;
-    if (blank(shown.cell) && blank(cell)) return blankLook(shown.cell.attribute) == blankLook(cell.attribute);
+    if (blank(shown.cell) && blank(cell))
+        return blankLook(shown.cell.attribute) == blankLook(cell.attribute);
     return shown.cell.character == cell.character && shown.cell.attribute == cell.attribute;
 }
 

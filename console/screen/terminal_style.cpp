@@ -60,8 +60,10 @@ std::string rgbParameters(int prefix, int colour) {
 // Terminals whose terminfo entries leave out features the terminals have.
 enum class Family { other, xterm, tmux, gnuScreen };
 
+// The family's own name, or it with a variant after '-' or '.' (xterm-256color).
 bool named(std::string_view name, std::string_view family) {
-    return name == family || (name.starts_with(family) && (name[family.size()] == '-' || name[family.size()] == '.'));
+    if (name == family) return true;
+    return name.starts_with(family) && (name[family.size()] == '-' || name[family.size()] == '.');
 }
 
 Family familyOf(const char* term, const char* tmux) {
@@ -69,7 +71,8 @@ Family familyOf(const char* term, const char* tmux) {
     if (named(name, "xterm")) return Family::xterm;
     if (named(name, "tmux")) return Family::tmux;
     // tmux may call itself screen (its older default); GNU screen sets no TMUX.
-    if (named(name, "screen")) return tmux != nullptr && *tmux != '\0' ? Family::tmux : Family::gnuScreen;
+    if (named(name, "screen"))
+        return tmux != nullptr && *tmux != '\0' ? Family::tmux : Family::gnuScreen;
     return Family::other;
 }
 
@@ -95,21 +98,24 @@ TerminalStyle ansiTerminal() {
 
 TerminalStyle style_of_terminal(const TerminfoEntry& entry, const char* term, const char* tmux) {
     const Family family = familyOf(term, tmux);
-    // A name of these families that the database does not hold is taken at its word.
     if (!entry.found && family == Family::other) return ansiTerminal();
     TerminalStyle style;
     if (!entry.found) {
+        // A name of those families that the database does not hold is taken at its word.
         style.erases_in_colour = family != Family::gnuScreen;
         return style;
     }
     const bool multiplexer = family == Family::tmux || family == Family::gnuScreen;
     style.cursor_addressing = entry.ansi_cursor;
     // xterm shows 16 colours whatever its entry's count; so do tmux and GNU screen.
-    if (entry.colours >= 16 || (entry.colours >= 8 && family != Family::other)) style.colours = ColourKind::ansi16;
-    else if (entry.colours >= 8) style.colours = ColourKind::ansi8;
+    if (entry.colours >= 16 || (entry.colours >= 8 && family != Family::other))
+        style.colours = ColourKind::ansi16;
+    else if (entry.colours >= 8)
+        style.colours = ColourKind::ansi8;
     else style.colours = ColourKind::none;
     // tmux erases in the current colours and has ECH, though its entry names neither.
-    style.erases_in_colour = style.colours != ColourKind::none && (entry.back_colour_erase || family == Family::tmux);
+    style.erases_in_colour =
+        style.colours != ColourKind::none && (entry.back_colour_erase || family == Family::tmux);
     style.erase_characters = entry.erase_characters || family == Family::tmux;
     const bool xtermAlternate = entry.enter_alternate.find("\x1b[?1049h") != std::string::npos &&
                                 entry.leave_alternate.find("\x1b[?1049l") != std::string::npos;
