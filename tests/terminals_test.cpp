@@ -1,7 +1,10 @@
 // SORTDESK and QUILLPAD as the terminals of sysops meet them, under tmux: the keys of
 // other terminals (raw bytes through send-keys -H), the bytes a key costs (recorded with
-// pipe-pane), the colours and character sets chosen by the environment, and xterm's Alt
-// keys (in a real xterm on Xvfb, when xterm, Xvfb and xdotool are installed).
+// pipe-pane), the colours and character sets chosen by the environment, Esc and a key
+// through a tmux at its default escape-time, keys while the terminal is too small, the
+// bytes each TERM gets (those of the terminals with every feature compared with the ones
+// kept in tests/terminal_bytes/), and xterm's Alt keys (in a real xterm on Xvfb, when
+// xterm, Xvfb and xdotool are installed).
 #include <sys/stat.h>
 #include <unistd.h>
 
