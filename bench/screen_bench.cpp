@@ -96,6 +96,7 @@ int main() {
     dup2(slave, STDOUT_FILENO);
     std::thread reader(drain);
     reader.detach();
+    setenv("TERM", "xterm-256color", 1);  // the same terminal's bytes, wherever the bench runs
 
     set_color(15, 1);
     drawnBytes([] {

@@ -21,7 +21,7 @@ find_program(MARSHLIGHT_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(MARSHLIGHT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6, libc6, libtinfo6")
 endif()
 # Without dpkg-shlibdeps, the package that holds the libzip SORTDESK was built against is
 # named here.

@@ -17,6 +17,7 @@
 #include "flow_text.h"
 #include "fuzz_support.h"
 #include "renderer.h"
+#include "terminal_style.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     reset_screen_model();
     ansi_reset();
+    terminal_style() = TerminalStyle{};  // the model terminal has every feature, whatever TERM says
     renderer_resize(screen_rows, screen_columns);
     renderer_invalidate();
     terminal = ModelTerminal{};

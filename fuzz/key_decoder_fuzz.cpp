@@ -2,7 +2,7 @@
 // a key never takes more bytes than there are, a complete read always takes at least
 // one, a decision made early is the same once the bytes are known to be complete, the
 // keys do not depend on how the bytes were split in arriving, and key numbers stay
-// within the PC's range.
+// within the PC's range; with every Alt key bound or only the field editor's.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,8 @@ namespace {
 // The keys of data as the keyboard reads them when the bytes arrive in pieces of the
 // given lengths (cycled): a key that needs more bytes waits for the next piece, and
 // after the last piece the input counts as complete.
-std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size_t>& pieces, bool terminal) {
+std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size_t>& pieces, bool terminal,
+                              AltKeySet bound) {
     std::vector<int> keys;
     std::string pending;
     std::size_t at = 0, piece = 0;
@@ -30,7 +31,7 @@ std::vector<int> keysInPieces(std::string_view data, const std::vector<std::size
         }
         const bool complete = at >= data.size();
         while (!pending.empty()) {
-            const DecodedKey key = decode_key(pending, complete, terminal);
+            const DecodedKey key = decode_key(pending, complete, terminal, bound);
             if (key.used == 0) break;
             if (key.key != 0) keys.push_back(key.key);
             pending.erase(0, key.used);
@@ -58,12 +59,15 @@ bool hasOverlongSequence(std::string_view data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
+    // Every Alt key bound, or only Alt-C and Alt-R (by the first byte's second bit).
+    const AltKeySet bound = size > 0 && (bytes[0] & 2) ? alt_key_bit(-46) | alt_key_bit(-19) : every_alt_key;
     // The same keys whether the bytes come at once or in pieces of 1 to 4 bytes.
     if (size > 0 && !hasOverlongSequence(data.substr(1))) {
         std::vector<std::size_t> pieces;
         for (int k = 0; k < 4; ++k) pieces.push_back(1 + ((bytes[0] >> (2 * k)) & 3u));
         for (bool terminal : {false, true})
-            if (keysInPieces(data.substr(1), pieces, terminal) != keysInPieces(data.substr(1), {data.size()}, terminal))
+            if (keysInPieces(data.substr(1), pieces, terminal, bound) !=
+                keysInPieces(data.substr(1), {data.size()}, terminal, bound))
                 fuzz_fail("the keys depend on how the bytes were split");
     }
     // From a pipe, or from a terminal (by the first byte's low bit).
@@ -71,17 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::size_t pos = 0;
     while (pos < data.size()) {
         const std::string_view rest = data.substr(pos);
-        DecodedKey key = decode_key(rest, false, terminal);
+        DecodedKey key = decode_key(rest, false, terminal, bound);
         if (key.used > rest.size()) fuzz_fail("a key took more bytes than there are");
         if (key.used == 0) {
-            key = decode_key(rest, true, terminal);
+            key = decode_key(rest, true, terminal, bound);
             if (key.used == 0) fuzz_fail("a complete read took no byte");
             if (key.used > rest.size()) fuzz_fail("a complete key took more bytes than there are");
         } else if (key.key != 0) {
             // A key decided without waiting: the bytes taken alone, complete, give the
             // same key. (Bytes dropped early, such as "ESC [" cut off by the next ESC,
             // may read as Esc and "[" once nothing follows.)
-            const DecodedKey alone = decode_key(rest.substr(0, key.used), true, terminal);
+            const DecodedKey alone = decode_key(rest.substr(0, key.used), true, terminal, bound);
             if (alone.key != key.key || alone.used != key.used)
                 fuzz_fail("a key depends on the bytes after it");
         }

@@ -3,8 +3,10 @@
 # through apt-get, by the package names of the running Debian or Ubuntu release.
 #   scripts/install-deps.sh        building and testing (make demo, make test): a C++20
 #                                  compiler, make, CMake, pkg-config (to find the
-#                                  libraries), libzip (SORTDESK's upload view), GoogleTest, Info-ZIP zip/unzip, tmux and
-#                                  lintian (the tests use them)
+#                                  libraries), libzip (SORTDESK's upload view), ncurses'
+#                                  libtinfo (the terminal's features), GoogleTest,
+#                                  Info-ZIP zip/unzip, tmux and lintian
+#                                  (the tests use them)
 #   scripts/install-deps.sh fuzz   clang and its fuzzer and sanitizer runtime (make fuzz)
 #   scripts/install-deps.sh bench  Google Benchmark (make bench)
 # What is present is found by command -v and pkg-config, whatever installed it. Without
@@ -55,6 +57,7 @@ check_all() {
     need "cmake" have_tool cmake -- cmake
     need "pkg-config" have_tool pkg-config -- pkgconf pkg-config
     need "libzip (pkg-config libzip)" have_library libzip -- libzip-dev
+    need "ncurses' libtinfo (pkg-config tinfo)" have_library tinfo -- libncurses-dev
     need "GoogleTest (pkg-config gtest)" have_library gtest -- libgtest-dev
     need "zip" have_tool zip -- zip
     need "unzip" have_tool unzip -- unzip

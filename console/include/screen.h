@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,17 @@ void use_alternate_screen();
 // ---- keyboard ----------------------------------------------------------------------
 
 // Key numbers are named in keys.h.
+
+// The Alt keys the program acts on (Alt and a letter or a digit: key_alt_c, ...), in
+// place of those named before; none at the start. Terminals send Alt and a key as ESC
+// and the key, and tmux and GNU screen hand on Esc and a key typed just after it the
+// same way: ESC and a letter or digit is its Alt key only while that is bound, else Esc
+// and then the letter or digit. The field editor binds its own (Alt-C, Alt-R) while it
+// edits.
+void bind_alt_keys(std::initializer_list<int> keys);
+
+// While the terminal is too small for the screen and shows its notice instead, keys
+// wait unread until the screen shows again; at the end of the input they are dropped.
 
 // Does not wait: 0 when no key is waiting.
 int read_key();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cell_screen.h"
+#include "keyboard.h"
 #include "screen.h"
 
 namespace {
@@ -101,6 +102,7 @@ bool freshStart(const std::string& text, int row, int column, int upperCase) {
 
 // Handles keys until one ends the edit; returns its exit code.
 int handleKeys(const std::string& text, int numericOnly, int editAttribute) {
+    const AltKeysBound editorKeys{key_alt_c, key_alt_r};
     CursorState& cursor = screen_cursor();
     showInsertMode();
     for (;;) {

@@ -6,8 +6,10 @@
 namespace {
 
 void colours(FlowText& flow, int attribute) {
-    if (flow.attribute == attribute) return;
-    flow.bytes += flow_sgr(attribute);
+    // On a terminal without colours many attributes look alike.
+    std::string sgr = flow_sgr(attribute);
+    if (flow.attribute != attribute && (flow.attribute < 0 || sgr != flow_sgr(flow.attribute)))
+        flow.bytes += sgr;
     flow.attribute = attribute;
 }
 
@@ -15,9 +17,21 @@ void move(FlowText& flow, int cells, char final) {
     if (cells > 0) flow.bytes += "\x1b[" + std::to_string(cells) + final;
 }
 
+// Cursor moves and erases a terminal without cursor addressing (dumb) cannot carry out.
+bool placesCursor(const FlowStep& step) {
+    switch (step.kind) {
+    case FlowStep::up: case FlowStep::down: case FlowStep::right: case FlowStep::left:
+    case FlowStep::erase_line: case FlowStep::save_cursor: case FlowStep::restore_cursor:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void flow_compose(FlowText& flow, const FlowStep& step) {
+    if (!terminal_style().cursor_addressing && placesCursor(step)) return;
     // Just past the last column the terminal's cursor still stands on it, waiting to
     // wrap: a step back first for the operations that act on the cursor's cell.
     const char* back = step.at_margin ? "\b" : "";

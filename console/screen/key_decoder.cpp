@@ -152,14 +152,20 @@ DecodedKey ss3(std::string_view bytes, bool complete) {
     return {letterKey(final, modifierOf(modifier)), i + 1};
 }
 
-DecodedKey escape(std::string_view bytes, bool complete, bool terminal) {
+// ESC and a letter or digit: its Alt key where that is bound, else Esc on its own.
+DecodedKey altKey(int key, AltKeySet bound) {
+    if (bound & alt_key_bit(key)) return {key, 2};
+    return {key_esc, 1};
+}
+
+DecodedKey escape(std::string_view bytes, bool complete, bool terminal, AltKeySet bound) {
     if (bytes.size() < 2) return {complete ? key_esc : key_none, complete ? std::size_t{1} : 0};
     auto next = static_cast<std::uint8_t>(bytes[1]);
     if (next == 0x1b && terminal) {
         // Alt and a cursor key (PuTTY, rxvt): the key.
         if (bytes.size() < 3) return {complete ? key_esc : key_none, complete ? std::size_t{1} : 0};
         if (bytes[2] != '[' && bytes[2] != 'O') return {key_esc, 1};
-        DecodedKey inner = escape(bytes.substr(1), complete, false);
+        DecodedKey inner = escape(bytes.substr(1), complete, false, bound);
         if (inner.used <= 1) return {inner.used == 0 ? key_none : key_esc, inner.used};
         return {inner.key, inner.used + 1};
     }
@@ -168,13 +174,13 @@ DecodedKey escape(std::string_view bytes, bool complete, bool terminal) {
         return csi(bytes, complete);
     }
     if (next == 'O') {
-        if (bytes.size() == 2) return complete ? DecodedKey{key_alt_o, 2} : DecodedKey{0, 0};
+        if (bytes.size() == 2) return complete ? altKey(key_alt_o, bound) : DecodedKey{0, 0};
         return ss3(bytes, complete);
     }
-    if (next >= 'a' && next <= 'z') return {-altLetter[next - 'a'], 2};
-    if (next >= 'A' && next <= 'Z') return {-altLetter[next - 'A'], 2};
-    if (next >= '1' && next <= '9') return {-(120 + next - '1'), 2};
-    if (next == '0') return {-129, 2};
+    if (next >= 'a' && next <= 'z') return altKey(-altLetter[next - 'a'], bound);
+    if (next >= 'A' && next <= 'Z') return altKey(-altLetter[next - 'A'], bound);
+    if (next >= '1' && next <= '9') return altKey(-(120 + next - '1'), bound);
+    if (next == '0') return altKey(-129, bound);
     return {key_esc, 1};  // Esc, then the next key on its own
 }
 
@@ -195,10 +201,19 @@ DecodedKey utf8(std::string_view bytes, bool complete) {
 
 }  // namespace
 
-DecodedKey decode_key(std::string_view bytes, bool complete, bool terminal) {
+AltKeySet alt_key_bit(int key) {
+    // Letters take bits 0 to 25 in the order of the alphabet, the digits 1 to 9 and 0
+    // (scan codes 120 to 129) bits 26 to 35.
+    for (int letter = 0; letter < 26; ++letter)
+        if (key == -altLetter[letter]) return AltKeySet{1} << letter;
+    if (key <= -120 && key >= -129) return AltKeySet{1} << (26 - 120 - key);
+    return 0;
+}
+
+DecodedKey decode_key(std::string_view bytes, bool complete, bool terminal, AltKeySet bound) {
     if (bytes.empty()) return {0, 0};
     auto first = static_cast<std::uint8_t>(bytes[0]);
-    if (first == 0x1b) return escape(bytes, complete, terminal);
+    if (first == 0x1b) return escape(bytes, complete, terminal, bound);
     if (first < 0x20 || first == 127) return {controlKey(first), 1};
     if (first < 0x80) return {first, 1};
     return utf8(bytes, complete);

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <initializer_list>
 #include <string>
 
 #include "key_decoder.h"
@@ -31,45 +31,61 @@ constexpr std::size_t maxPending = 4096;
 struct Keyboard {
     std::string pending;          // bytes read but not yet decoded
     Clock::time_point pendingSince{};
-    std::deque<int> keys;
+    int waiting = 0;              // a key decoded and not yet taken; 0 none
     bool ended = false;           // no more bytes will come
     bool lastPollEmpty = false;
     Clock::time_point lastPollEnd{};
+    AltKeySet boundAlt = 0;       // the Alt keys the program acts on
 };
 
 Keyboard kb;
 
-DecodedKey decodeNext(bool complete) {
+// While the terminal shows the notice of a screen too small, keys wait unread: the
+// program does not act on keys whose answer the sysop could not see.
+bool keysHeld() { return terminal_hides_screen(); }
+
+DecodedKey decodeOne(bool complete) {
     static const bool fromTerminal = isatty(STDIN_FILENO) == 1;
     auto first = static_cast<std::uint8_t>(kb.pending[0]);
     // A terminal set to code page 437 types its characters as their bytes.
     if (first >= 0x80 && fromTerminal && terminal_style().charset == Charset::cp437)
         return {first, 1};
-    return decode_key(kb.pending, complete, fromTerminal);
+    return decode_key(kb.pending, complete, fromTerminal, kb.boundAlt);
 }
 
-void decodePending(bool complete) {
-    while (!kb.pending.empty()) {
-        DecodedKey decoded = decodeNext(complete);
+// Decodes the next key when none is waiting. Keys are decoded one at a time as they are
+// taken, so that the Alt keys bound at that moment decide what ESC and a letter are.
+void decodeNext(bool complete) {
+    while (kb.waiting == 0 && !kb.pending.empty()) {
+        DecodedKey decoded = decodeOne(complete);
         if (decoded.used == 0) return;
         kb.pending.erase(0, decoded.used);
-        if (decoded.key != 0) kb.keys.push_back(decoded.key);
+        kb.waiting = decoded.key;
         kb.pendingSince = Clock::now();
     }
 }
 
-// Reads what standard input holds now; waits up to timeoutMs (-1: no limit) for it.
+// The input has ended while keys were held: nobody saw the screen they were typed at,
+// so they are dropped.
+void dropHeldKeys() {
+    kb.pending.clear();
+    kb.waiting = 0;
+}
+
+// Reads what standard input holds now; waits up to timeoutMs (-1: no limit) for it. With
+// the bytes not yet decoded at their limit, only a signal's wake-up is waited for.
 void readInput(int timeoutMs) {
     if (kb.ended) return;
     if (terminal_hung_up()) {
         kb.ended = true;
         return;
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_wake_fd(), POLLIN, 0}};
-    nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-    int ready = ::poll(fds, count, timeoutMs);
+    bool full = kb.pending.size() >= maxPending;
+    if (full && terminal_wake_fd() < 0) return;
+    pollfd fds[2] = {{terminal_wake_fd(), POLLIN, 0}, {full ? -1 : STDIN_FILENO, POLLIN, 0}};
+    int ready = ::poll(fds, 2, timeoutMs);
     if (ready < 0) return;  // interrupted: the caller looks again
-    if (count == 2 && (fds[1].revents & POLLIN)) {
+    if (fds[0].revents & POLLIN) {
         terminal_drain_wake();
         if (terminal_hung_up()) {
             kb.ended = true;
@@ -77,18 +93,13 @@ void readInput(int timeoutMs) {
         }
         terminal_draw();
     }
-    if (fds[0].revents & POLLNVAL) {
+    if (fds[1].revents & POLLNVAL) {
         kb.ended = true;
         return;
     }
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+    if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return;
     char buffer[512];
-    std::size_t room = maxPending > kb.pending.size() ? maxPending - kb.pending.size() : 0;
-    if (room == 0) {
-        decodePending(true);
-        return;
-    }
-    ssize_t n = ::read(STDIN_FILENO, buffer, std::min(room, sizeof buffer));
+    ssize_t n = ::read(STDIN_FILENO, buffer, std::min(maxPending - kb.pending.size(), sizeof buffer));
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
         kb.ended = true;
@@ -103,30 +114,44 @@ int escapeWaitLeft() {
     return std::max(0, escapeWaitMs - static_cast<int>(waited.count()));
 }
 
-// Takes in what has arrived and decodes it; a sequence cut off for longer than the
-// escape wait (or by the end of the input) is decided as it stands.
-void collect(int timeoutMs) {
-    readInput(timeoutMs);
-    decodePending(false);
-    if (!kb.pending.empty() && (kb.ended || escapeWaitLeft() == 0)) decodePending(true);
+// How long a wait for input may last: the rest of the escape wait when a key is cut off
+// (but not while keys are held).
+int waitLimit(int timeoutMs) {
+    if (kb.pending.empty() || keysHeld()) return timeoutMs;
+    return timeoutMs < 0 ? escapeWaitLeft() : std::min(timeoutMs, escapeWaitLeft());
 }
 
+// Takes in what has arrived and, unless keys are held, decodes the next key; a sequence
+// cut off for longer than the escape wait (or by the end of the input) is decided as it
+// stands. At the end of the input held keys are dropped.
+void collect(int timeoutMs) {
+    readInput(timeoutMs);
+    if (keysHeld()) {
+        if (kb.ended) dropHeldKeys();
+        return;
+    }
+    decodeNext(false);
+    if (kb.waiting == 0 && !kb.pending.empty() && (kb.ended || escapeWaitLeft() == 0)) decodeNext(true);
+}
+
+bool keyWaiting() { return kb.waiting != 0 && !keysHeld(); }
+
 int takeKey() {
-    int key = kb.keys.front();
-    kb.keys.pop_front();
+    int key = kb.waiting;
+    kb.waiting = 0;
     return key;
 }
 
 // One non-waiting look for a key; repeated empty looks sleep a little each.
 int pollKey() {
-    if (kb.keys.empty()) collect(0);
-    if (kb.keys.empty()) terminal_draw();
-    if (kb.keys.empty() && !kb.pending.empty()) collect(escapeWaitLeft());
-    if (kb.keys.empty() && kb.lastPollEmpty && Clock::now() - kb.lastPollEnd < tightLoop)
+    if (!keyWaiting()) collect(0);
+    if (!keyWaiting()) terminal_draw();
+    if (!keyWaiting() && !kb.pending.empty() && !keysHeld()) collect(escapeWaitLeft());
+    if (!keyWaiting() && kb.lastPollEmpty && Clock::now() - kb.lastPollEnd < tightLoop)
         collect(idlePollMs);
-    kb.lastPollEmpty = kb.keys.empty();
+    kb.lastPollEmpty = !keyWaiting();
     kb.lastPollEnd = Clock::now();
-    return kb.keys.empty() ? 0 : takeKey();
+    return keyWaiting() ? takeKey() : 0;
 }
 
 }  // namespace
@@ -135,24 +160,24 @@ int read_key() { return pollKey(); }
 
 int read_key_wait() {
     for (;;) {
-        if (kb.keys.empty()) collect(0);
-        if (!kb.keys.empty()) {
+        if (!keyWaiting()) collect(0);
+        if (keyWaiting()) {
             kb.lastPollEmpty = false;
             return takeKey();
         }
         terminal_draw();
         if (kb.ended) {
-            decodePending(true);
-            if (!kb.keys.empty()) return takeKey();
+            collect(0);
+            if (keyWaiting()) return takeKey();
             return 0;
         }
-        collect(kb.pending.empty() ? -1 : escapeWaitLeft());
+        collect(waitLimit(-1));
     }
 }
 
 bool input_ended() {
-    if (!kb.ended && kb.keys.empty()) collect(0);
-    return kb.ended && kb.keys.empty() && kb.pending.empty();
+    if (!keyWaiting()) collect(0);
+    return kb.ended && kb.waiting == 0 && kb.pending.empty();
 }
 
 std::string inkey() {
@@ -162,21 +187,30 @@ std::string inkey() {
     return std::string{'\0', static_cast<char>(-key)};
 }
 
+void bind_alt_keys(std::initializer_list<int> keys) {
+    kb.boundAlt = 0;
+    for (int key : keys) kb.boundAlt |= alt_key_bit(key);
+}
+
+AltKeysBound::AltKeysBound(std::initializer_list<int> keys) : before(kb.boundAlt) {
+    for (int key : keys) kb.boundAlt |= alt_key_bit(key);
+}
+
+AltKeysBound::~AltKeysBound() { kb.boundAlt = before; }
+
 // Waits up to the given time for a key and takes it; false when none came (or the input
 // has ended).
 bool wait_key_until(Clock::time_point deadline) {
     terminal_draw();
     for (;;) {
-        if (kb.keys.empty()) collect(0);
-        if (!kb.keys.empty()) {
+        if (!keyWaiting()) collect(0);
+        if (keyWaiting()) {
             takeKey();
             return true;
         }
         if (kb.ended) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
-        int wait = static_cast<int>(left.count());
-        if (!kb.pending.empty()) wait = std::min(wait, escapeWaitLeft());
-        collect(wait);
+        collect(waitLimit(static_cast<int>(left.count())));
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cell_screen.h"
+#include "pc_colours.h"
 #include "terminal_style.h"
 
 namespace {
@@ -32,10 +33,16 @@ bool tooSmall() { return r.terminalRows < screen_rows || r.terminalColumns < scr
 bool blank(const Cell& cell) { return cell.character == ' ' || cell.character == 0; }
 int background(int attribute) { return attribute & 0x70; }
 
+// What a blank shows: its background, or without colours whether that is marked.
+int blankLook(int attribute) {
+    if (terminal_style().colours == ColourKind::none) return marked_background(attribute) ? 1 : 0;
+    return background(attribute);
+}
+
 bool looksSame(const Shown& shown, const Cell& cell) {
     if (!shown.known) return false;
     if (blank(shown.cell) && blank(cell))
-        return background(shown.cell.attribute) == background(cell.attribute);
+        return blankLook(shown.cell.attribute) == blankLook(cell.attribute);
     return shown.cell.character == cell.character && shown.cell.attribute == cell.attribute;
 }
 
@@ -105,7 +112,8 @@ void drawCell(std::string& out, int row, int column) {
 // the run, or 0 when the cells are drawn one by one.
 int eraseRun(std::string& out, int row, int column) {
     const Cell& first = screen_cell(row, column);
-    if (!terminal_style().erases_in_colour || !blank(first)) return 0;
+    const TerminalStyle& style = terminal_style();
+    if (!style.erases_in_colour || !style.erase_characters || !blank(first)) return 0;
     int end = column - 1, changed = 0;
     for (int c = column; c < screen_columns; ++c) {
         const Cell& cell = screen_cell(row, c);
@@ -151,8 +159,15 @@ void repaint(std::string& out) {
         for (auto& row : r.shown)
             for (auto& shown : row) shown = Shown{Cell{' ', static_cast<std::uint8_t>(attribute)}, true};
         for (auto& row : r.shown) row[screen_columns - 1].known = false;  // see eraseRun
-    } else {
+    } else if (terminal_style().attributes) {
         out += "\x1b[0m";
+        // Without colours the terminal's default look is the plain one: the erased
+        // screen shows plain blanks.
+        if (terminal_style().colours == ColourKind::none) {
+            r.colours = 0x07;
+            for (auto& row : r.shown)
+                for (auto& shown : row) shown = Shown{Cell{' ', 0x07}, true};
+        }
     }
     out += "\x1b[H\x1b[2J";
     r.row = 1;
@@ -167,18 +182,68 @@ void showNotice(std::string& out) {
                          std::to_string(screen_rows) + "; this terminal is " +
                          std::to_string(r.terminalColumns) + "x" + std::to_string(r.terminalRows);
     notice.resize(std::min(notice.size(), static_cast<std::size_t>(r.terminalColumns)));
-    out += "\x1b[0m\x1b[H\x1b[2J" + notice + "\x1b[?25l";
+    const TerminalStyle& style = terminal_style();
+    if (!style.cursor_addressing) {
+        out += "\r\n" + notice;
+    } else {
+        if (style.attributes) out += "\x1b[0m";
+        out += "\x1b[H\x1b[2J" + notice;
+        if (style.cursor_visibility) out += "\x1b[?25l";
+    }
     r.noticeShown = true;
     r.invalid = false;
     r.row = r.column = 0;
     r.colours = -1;
-    r.cursorVisible = 0;
+    r.cursorVisible = style.cursor_visibility ? 0 : -1;
+}
+
+// A terminal that cannot place its cursor (dumb) gets the whole screen again, row under
+// row in its glyphs alone, at every draw that changes it.
+void composeRows(std::string& out) {
+    bool changed = r.invalid;
+    for (int row = 1; row <= screen_rows; ++row)
+        for (int column = 1; column <= screen_columns; ++column) {
+            Shown& shown = r.shown[row - 1][column - 1];
+            const Cell& cell = screen_cell(row, column);
+            if (!looksSame(shown, cell)) changed = true;
+            shown = Shown{cell, true};
+        }
+    if (!changed) return;
+    r.invalid = false;
+    for (int row = 1; row <= screen_rows; ++row) {
+        std::string line;
+        for (int column = 1; column <= screen_columns; ++column) {
+            const Cell& cell = screen_cell(row, column);
+            append_glyph(line, blank(cell) ? ' ' : cell.character);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out += "\r\n" + line;
+    }
+}
+
+// The bottom-right cell of a terminal whose line wrap stays on and that moves on after
+// the last column: writing it would scroll the screen, so it is left as it is.
+bool unwritable(int row, int column) {
+    return row == screen_rows && column == screen_columns && terminal_style().last_cell_scrolls;
+}
+
+// Without colours: the attributes that show the cells, set in full whenever they change.
+void appendAttributes(std::string& out, int from, int to) {
+    if (!terminal_style().attributes) return;
+    std::string look = attribute_parameters(to);
+    if (from >= 0 && attribute_parameters(from) == look) return;
+    out += "\x1b[0" + look + "m";
 }
 
 }  // namespace
 
 void append_sgr(std::string& out, int from, int to) {
     if (from == to) return;
+    const TerminalStyle& style = terminal_style();
+    if (style.colours == ColourKind::none) {
+        appendAttributes(out, from, to);
+        return;
+    }
     std::string parts;
     auto add = [&parts](const std::string& part) {
         if (!parts.empty()) parts += ';';
@@ -186,23 +251,34 @@ void append_sgr(std::string& out, int from, int to) {
     };
     if (from < 0) {
         add("0");
-        if (to & 0x80) add("5");
+        if ((to & 0x80) && style.blink) add("5");
         add(foreground_parameters(to));
         add(background_parameters(to));
     } else {
-        if ((from ^ to) & 0x80) add(to & 0x80 ? "5" : "25");
-        // Terminals that show a bright colour as bold keep it bold until told otherwise.
-        if ((from & 0x08) && !(to & 0x08) && terminal_style().colours == ColourKind::ansi16)
+        if (((from ^ to) & 0x80) && style.blink) add(to & 0x80 ? "5" : "25");
+        // Terminals that show a bright colour as bold keep it bold until told otherwise;
+        // with 8 colours the bright ones are bold.
+        bool boldBright = style.colours == ColourKind::ansi8 && style.bold;
+        if ((from & 0x08) && !(to & 0x08) && (style.colours == ColourKind::ansi16 || boldBright))
             add("22");
-        if ((from ^ to) & 0x0F) add(foreground_parameters(to));
+        if (boldBright) {
+            if (!(from & 0x08) && (to & 0x08)) add("1");
+            if ((from ^ to) & 0x07) add(std::to_string(30 + ansi_colour_of_pc(to)));
+        } else if ((from ^ to) & 0x0F) {
+            add(foreground_parameters(to));
+        }
         if ((from ^ to) & 0x70) add(background_parameters(to));
     }
-    out += "\x1b[" + parts + "m";
+    if (!parts.empty()) out += "\x1b[" + parts + "m";
 }
 
 std::string flow_sgr(int attribute) {
+    if (terminal_style().colours == ColourKind::none) {
+        if (!terminal_style().attributes) return {};
+        return "\x1b[0" + attribute_parameters(attribute) + "m";
+    }
     std::string out = "\x1b[0";
-    if (attribute & 0x80) out += ";5";
+    if ((attribute & 0x80) && terminal_style().blink) out += ";5";
     if ((attribute & 0x0F) != 7) out += ";" + foreground_parameters(attribute);
     if ((attribute & 0x70) != 0) out += ";" + background_parameters(attribute);
     return out + "m";
@@ -219,6 +295,8 @@ void renderer_resize(int rows, int columns) {
 
 void renderer_invalidate() { r.invalid = true; }
 
+bool renderer_too_small() { return tooSmall(); }
+
 int renderer_terminal_row(int row) {
     if (tooSmall()) return std::min(2, r.terminalRows);  // below the notice
     return row;
@@ -231,13 +309,18 @@ void renderer_compose(std::string& out) {
     }
     if (r.noticeShown) r.invalid = true;  // large enough again: the screen is drawn anew
     r.noticeShown = false;
+    const TerminalStyle& style = terminal_style();
+    if (!style.cursor_addressing) {
+        composeRows(out);
+        return;
+    }
     if (r.invalid) repaint(out);
     for (int row = 1; row <= screen_rows; ++row) {
         for (int column = 1; column <= screen_columns;) {
             Shown& shown = r.shown[row - 1][column - 1];
             const Cell& cell = screen_cell(row, column);
-            if (looksSame(shown, cell)) {
-                shown.cell = cell;
+            if (looksSame(shown, cell) || unwritable(row, column)) {
+                shown = Shown{cell, true};
                 ++column;
                 continue;
             }
@@ -254,12 +337,12 @@ void renderer_compose(std::string& out) {
     if (cursor.visible) {
         moveTo(out, cursor.row, std::min(cursor.column, screen_columns));
         int block = cursor_is_block() ? 1 : 0;
-        if (r.cursorBlock != block) out += block ? "\x1b[2 q" : "\x1b[4 q";
+        if (r.cursorBlock != block && style.cursor_shape) out += block ? "\x1b[2 q" : "\x1b[4 q";
         r.cursorBlock = block;
-        if (r.cursorVisible != 1) out += "\x1b[?25h";
+        if (r.cursorVisible != 1 && style.cursor_visibility) out += "\x1b[?25h";
         r.cursorVisible = 1;
     } else if (r.cursorVisible != 0) {
-        out += "\x1b[?25l";
+        if (style.cursor_visibility) out += "\x1b[?25l";
         r.cursorVisible = 0;
     }
 }

@@ -1,9 +1,10 @@
 // Draws the screen cells onto a terminal by differences: only the cells that look
 // different since the last draw, in as few bytes as it can (erases for runs of blanks,
 // a short gap re-sent rather than skipped), glyphs and colours as the terminal style
-// says (16 ANSI colours with bright foregrounds as 90-97, or the VGA palette in 24-bit
-// colour; blink as 5), then the cursor: shown or hidden, underline for overwrite and
-// block for insert.
+// says (16 ANSI colours with bright foregrounds as 90-97, 8 with bold for them, the VGA
+// palette in 24-bit colour, or the terminal's attributes; blink as 5), then the cursor:
+// shown or hidden, underline for overwrite and block for insert, as far as the terminal
+// has each. A terminal that cannot place its cursor gets the whole screen, row by row.
 //
 // A terminal smaller than 80 x 25 shows one line instead, "needs 80x25; this terminal
 // is 60x20", until it is large enough again.
@@ -19,6 +20,8 @@ void append_sgr(std::string& out, int from, int to);
 std::string flow_sgr(int attribute);
 
 void renderer_resize(int rows, int columns);
+// The terminal is smaller than the screen: it shows the notice.
+bool renderer_too_small();
 // The next compose repaints the whole screen (after a resize, a child process, a stop).
 void renderer_invalidate();
 // The bytes that bring the terminal from what it shows to the cells and cursor.

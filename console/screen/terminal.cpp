@@ -20,6 +20,7 @@
 #include "flow_text.h"
 #include "renderer.h"
 #include "screen.h"
+#include "terminal_style.h"
 
 namespace {
 
@@ -143,14 +144,29 @@ void leaveRaw() {
 constexpr const char* altKeysOn = "\x1b[?1036s\x1b[?1036h";
 constexpr const char* altKeysBack = "\x1b[?1036r";
 
-// Sequences that give the terminal back: Alt keys, colours, cursor shape and
-// visibility, wrap, the alternate screen, and the cursor left below the program's cursor.
-std::string exitSequence() {
+// The terminal's own modes back, as far as the terminal has them: colours, cursor shape
+// and visibility, line wrap.
+std::string modesBack() {
+    const TerminalStyle& style = terminal_style();
     std::string out = t.altKeys ? altKeysBack : "";
-    out += "\x1b[0m";
+    if (style.attributes) out += "\x1b[0m";
+    if (!t.fullScreen || !style.cursor_addressing) return out;
+    if (style.cursor_shape) out += "\x1b[0 q";
+    if (style.wrap_mode) out += "\x1b[?7h";
+    if (style.cursor_visibility) out += "\x1b[?25h";
+    return out;
+}
+
+// Sequences that give the terminal back: its modes, the alternate screen (cleared where
+// the terminal has none), and the cursor left below the program's cursor (a terminal that
+// cannot place it is on the row under the screen already).
+std::string exitSequence() {
+    const TerminalStyle& style = terminal_style();
+    std::string out = modesBack();
     if (!t.fullScreen) return out;
-    out += "\x1b[0 q\x1b[?7h\x1b[?25h";
-    if (t.wantAlternate) return out + "\x1b[?1049l";
+    if (!style.cursor_addressing) return out + "\r\n";
+    if (t.wantAlternate)
+        return out + (style.leave_alternate.empty() ? "\x1b[H\x1b[2J" : style.leave_alternate);
     const CursorState& cursor = screen_cursor();
     out += "\x1b[" + std::to_string(renderer_terminal_row(cursor.row)) + "H";
     if (cursor.column > 1) out += "\r\n";
@@ -158,9 +174,11 @@ std::string exitSequence() {
 }
 
 std::string enterSequence() {
+    const TerminalStyle& style = terminal_style();
     std::string out;
-    if (t.wantAlternate) out += "\x1b[?1049h";
-    return out + "\x1b[?7l";
+    if (t.wantAlternate) out += style.enter_alternate;
+    if (style.wrap_mode) out += "\x1b[?7l";
+    return out;
 }
 
 void prepareSignalBytes() {
@@ -172,8 +190,9 @@ void prepareSignalBytes() {
     exitIndex = next;
     std::string enter = t.altKeys ? altKeysOn : "";
     if (t.fullScreen) enter += enterSequence();
-    std::memcpy(enterBytes, enter.data(), enter.size());
-    enterLength = static_cast<sig_atomic_t>(enter.size());
+    std::size_t m = std::min(enter.size(), sizeof enterBytes);
+    std::memcpy(enterBytes, enter.data(), m);
+    enterLength = static_cast<sig_atomic_t>(m);
 }
 
 void wake() {
@@ -337,7 +356,7 @@ void terminal_engage() {
         }
     }
     enterRaw();
-    if (t.attached && t.raw) {
+    if (t.attached && t.raw && terminal_style().alt_sends_escape) {
         t.altKeys = true;
         terminalWrite(altKeysOn);
     }
@@ -365,7 +384,7 @@ void use_alternate_screen() {
     if (t.wantAlternate) return;
     t.wantAlternate = true;
     if (drawing()) {  // asked for late: the screen moves there now
-        terminalWrite("\x1b[?1049h");
+        terminalWrite(terminal_style().enter_alternate);
         renderer_invalidate();
         prepareSignalBytes();
     }
@@ -441,19 +460,23 @@ void terminal_drain_wake() {
 
 bool terminal_hung_up() { return hungUp != 0; }
 
+bool terminal_hides_screen() {
+    return t.attached && t.fullScreen && !t.released && !t.restored && renderer_too_small();
+}
+
 void terminal_release() {
     terminal_engage();
     if (t.released || t.restored) return;
     terminal_draw();
     if (t.attached && !hungUp) {
-        std::string out = t.altKeys ? altKeysBack : "";
-        out += "\x1b[0m";
-        if (t.fullScreen) {
+        std::string out = modesBack();
+        if (t.fullScreen && terminal_style().cursor_addressing) {
             // The child starts at the program's cursor, on the program's screen.
             const CursorState& cursor = screen_cursor();
-            out += "\x1b[0 q\x1b[?7h\x1b[?25h\x1b[" +
-                   std::to_string(renderer_terminal_row(cursor.row)) + ";" +
+            out += "\x1b[" + std::to_string(renderer_terminal_row(cursor.row)) + ";" +
                    std::to_string(std::min(cursor.column, screen_columns)) + "H";
+        } else if (t.fullScreen) {
+            out += "\r\n";
         }
         terminalWrite(out);
     }

@@ -62,3 +62,6 @@ int terminal_wake_fd();
 void terminal_drain_wake();
 // The connection was lost (SIGHUP): no key will come any more.
 bool terminal_hung_up();
+// The terminal is too small for the screen and shows the notice instead (it counts so
+// after a lost connection too: that is what the sysop saw last).
+bool terminal_hides_screen();

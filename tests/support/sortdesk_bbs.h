@@ -97,10 +97,9 @@ struct Bbs {
 };
 
 // Keys typed at once (piped, or sent to tmux): accepting an entry with DIR number dir
-// and the picker's target item (cursor up target - 1 times from item 1, then Enter). ESC
-// and a digit at once would be Alt and the digit, and from a terminal ESC and a cursor
-// key would be Alt and that key, so a Backspace (ignored at the field's first place)
-// comes between.
+// and the picker's target item (cursor up target - 1 times from item 1, then Enter).
+// From a terminal ESC and a cursor key would be Alt and that key, so a Backspace
+// (ignored at the field's first place) comes after the ESC.
 inline std::string assign(int dirNumber, int target) {
     std::string keys = "\x1b\x7f" + std::to_string(dirNumber) + "\r";
     for (int i = 1; i < target; ++i) keys += "\x1b[A";

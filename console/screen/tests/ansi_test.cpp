@@ -8,6 +8,7 @@
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
 #include "flow_text.h"
+#include "terminal_style.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::string textAt(int row, int column, std::size_t length) {
 void fresh() {
     reset_screen_model();
     ansi_reset();
+    terminal_style() = TerminalStyle{};  // a terminal with every feature, whatever TERM says
 }
 
 }  // namespace

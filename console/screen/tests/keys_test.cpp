@@ -10,11 +10,11 @@
 namespace {
 
 // Every key in the bytes, as the keyboard takes them once no more bytes follow.
-std::vector<int> keysOf(const std::string& bytes, bool terminal = false) {
+std::vector<int> keysOf(const std::string& bytes, bool terminal = false, AltKeySet bound = every_alt_key) {
     std::vector<int> keys;
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        DecodedKey d = decode_key(rest, true, terminal);
+        DecodedKey d = decode_key(rest, true, terminal, bound);
         if (d.used == 0 || d.used > rest.size()) {
             ADD_FAILURE() << "no progress";
             break;
@@ -75,6 +75,36 @@ TEST(KeyDecoder, FromATerminalEscEscAndACursorKeyIsTheKey) {
         EXPECT_EQ(keysOf(c.bytes, true), c.keys) << "bytes: " << testing::PrintToString(c.bytes);
     EXPECT_EQ(decode_key(E + E, false, true).used, 0u);   // the rest may follow
     EXPECT_EQ(decode_key(E + E + "[", false, true).used, 0u);
+}
+
+// ESC and a letter or digit (and ESC O alone) is an Alt key only where the program binds
+// it; else Esc and then the key, as tmux and GNU screen hand on an Esc typed just before
+// a key. Cursor keys with Alt stay the keys.
+TEST(KeyDecoder, EscAndAKeyIsAnAltKeyOnlyWhereThatIsBound) {
+    const std::string E = "\x1b";
+    const AltKeySet editor = alt_key_bit(-46) | alt_key_bit(-19);   // Alt-C, Alt-R
+    struct Case { std::string bytes; AltKeySet bound; std::vector<int> keys; };
+    const Case cases[] = {
+        {E + "1", 0, {27, '1'}}, {E + "q", 0, {27, 'q'}}, {E + "Q", 0, {27, 'Q'}}, {E + "0", 0, {27, '0'}},
+        {E + "O", 0, {27, 'O'}}, {E + "c", 0, {27, 'c'}}, {E + "\xc3\xa9", 0, {27, 130}},
+        {E + "c", editor, {-46}}, {E + "R", editor, {-19}}, {E + "x", editor, {27, 'x'}},
+        {E + "1", editor, {27, '1'}}, {E + "1", alt_key_bit(-120), {-120}}, {E + "0", alt_key_bit(-129), {-129}},
+        {E + "OA", 0, {-72}}, {E + "[A", 0, {-72}}, {E + "[1;3A", 0, {-72}}, {E + "[1;3P", 0, {-104}},
+        {E + E + "[A", 0, {-72}}, {E + E + "x", 0, {27, 27, 'x'}}, {E + E + "c", editor, {27, -46}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keysOf(c.bytes, true, c.bound), c.keys) << testing::PrintToString(c.bytes) << " bound " << c.bound;
+    // Every letter and digit has a bit of its own.
+    AltKeySet all = 0;
+    for (int key : {-30, -48, -46, -32, -18, -33, -34, -35, -23, -36, -37, -38, -50, -49, -24, -25, -16,
+                    -19, -31, -20, -22, -47, -17, -45, -21, -44, -120, -121, -122, -123, -124, -125,
+                    -126, -127, -128, -129}) {
+        EXPECT_NE(alt_key_bit(key), 0u) << key;
+        EXPECT_EQ(all & alt_key_bit(key), 0u) << key;
+        all |= alt_key_bit(key);
+    }
+    EXPECT_EQ(alt_key_bit(-72), 0u);
+    EXPECT_EQ(alt_key_bit('c'), 0u);
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceOnlyWhileMoreMayCome) {

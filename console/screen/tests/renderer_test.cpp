@@ -88,6 +88,20 @@ TEST_F(Renderer, ColoursGoOutAsTheTerminalShowsThem) {
         {ColourKind::ansi16, -1, 0x6A, E + "[0;92;43m"},
         {ColourKind::truecolor, -1, 0x6A, E + "[0;38;2;85;255;85;48;2;170;85;0m"},
         {ColourKind::truecolor, 0x1F, 0x14, E + "[38;2;170;0;0m"},
+        // 8 colours: the bright ones are bold.
+        {ColourKind::ansi8, -1, 0x1F, E + "[0;1;37;44m"},
+        {ColourKind::ansi8, 0x1F, 0x14, E + "[22;31m"},
+        {ColourKind::ansi8, 0x14, 0x1C, E + "[1m"},
+        {ColourKind::ansi8, 0x1E, 0x1C, E + "[31m"},
+        {ColourKind::ansi8, 0x07, 0x87, E + "[5m"},
+        // No colours: bold for bright, reverse for a background other than black or blue,
+        // set in full; a change that looks the same sends nothing.
+        {ColourKind::none, -1, 0x1F, E + "[0;1m"},
+        {ColourKind::none, 0x1F, 0x17, E + "[0m"},
+        {ColourKind::none, 0x07, 0x70, E + "[0;7m"},
+        {ColourKind::none, 0x70, 0x4F, E + "[0;1;7m"},
+        {ColourKind::none, 0x1F, 0x0F, ""},
+        {ColourKind::none, 0x07, 0x87, E + "[0;5m"},
     };
     for (const Case& c : cases) {
         terminal_style().colours = c.kind;
@@ -95,6 +109,64 @@ TEST_F(Renderer, ColoursGoOutAsTheTerminalShowsThem) {
         append_sgr(out, c.from, c.to);
         EXPECT_EQ(out, c.sgr) << c.from << " -> " << c.to;
     }
+}
+
+TEST_F(Renderer, WithoutColoursOrAttributesTheTerminalsOwnAreUsed) {
+    TerminalStyle& style = terminal_style();
+    style.colours = ColourKind::none;
+    style.reverse = false;   // underlined instead
+    std::string out;
+    append_sgr(out, -1, 0x4F);
+    EXPECT_EQ(out, E + "[0;1;4m");
+    EXPECT_EQ(flow_sgr(0x70), E + "[0;4m");
+    style.attributes = false;  // dumb: no SGR at all
+    out.clear();
+    append_sgr(out, -1, 0x4F);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(flow_sgr(0x1F), "");
+}
+
+// Without ECH, cursor shape and visibility the renderer sends blanks and leaves the cursor
+// as it is; where line wrap stays on and writing the last column moves on, the bottom-right
+// cell is never written.
+TEST_F(Renderer, OnlyWhatTheTerminalHasIsSent) {
+    TerminalStyle& style = terminal_style();
+    style.erase_characters = false;
+    style.cursor_shape = false;
+    style.cursor_visibility = false;
+    style.last_cell_scrolls = true;
+    put(5, 1, std::string(60, 'x'), 0x07);
+    put(25, 79, "YZ", 0x07);
+    screen_cursor().visible = true;
+    std::string out = compose();
+    EXPECT_NE(out.find("Y"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Z"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" q"), std::string::npos) << out;
+    EXPECT_EQ(out.find("?25"), std::string::npos) << out;
+    put(5, 1, std::string(60, ' '), 0x07);
+    EXPECT_EQ(compose().find(E + "[79X"), std::string::npos);
+    screen_cursor().visible = false;
+    EXPECT_EQ(compose().find("?25"), std::string::npos);
+}
+
+// A terminal that cannot place its cursor (dumb) gets the screen row under row, glyphs
+// alone, again at every draw that changes it.
+TEST_F(Renderer, ATerminalWithoutCursorAddressingGetsTheRowsOneUnderAnother) {
+    TerminalStyle& style = terminal_style();
+    style.cursor_addressing = false;
+    style.colours = ColourKind::none;
+    style.attributes = false;
+    put(1, 1, "Title", 0x1F);
+    put(3, 5, "x\xb3", 0x4F);
+    renderer_invalidate();
+    std::string rows = "\r\nTitle\r\n\r\n    x\xe2\x94\x82";
+    for (int row = 4; row <= screen_rows; ++row) rows += "\r\n";
+    EXPECT_EQ(compose(), rows);
+    EXPECT_EQ(compose(), "");
+    put(1, 1, "T", 0x1E);   // looks different: all again
+    EXPECT_EQ(compose(), rows);
+    renderer_resize(20, 60);
+    EXPECT_EQ(compose(), "\r\nneeds 80x25; this terminal is 60x20");
 }
 
 TEST_F(Renderer, GlyphsGoOutInTheChosenCharacterSet) {
@@ -117,8 +189,9 @@ TEST(TerminalStyle, ChosenFromTheEnvironment) {
     const Case cases[] = {
         {nullptr, nullptr, nullptr, "xterm", nullptr, {Charset::utf8, ColourKind::ansi16, true}},
         {"cp437", nullptr, "truecolor", "xterm", nullptr, {Charset::cp437, ColourKind::truecolor, true}},
-        {"ascii", nullptr, "24bit", "vt100", nullptr, {Charset::ascii, ColourKind::truecolor, true}},
-        {"ASCII", "TrueColor", nullptr, "vt100", nullptr, {Charset::ascii, ColourKind::truecolor, true}},
+        // vt100's erases take the default colours (its entry has no bce): blanks are sent.
+        {"ascii", nullptr, "24bit", "vt100", nullptr, {Charset::ascii, ColourKind::truecolor, false}},
+        {"ASCII", "TrueColor", nullptr, "vt100", nullptr, {Charset::ascii, ColourKind::truecolor, false}},
         {"utf-8", "16", "truecolor", "xterm", nullptr, {Charset::utf8, ColourKind::ansi16, true}},
         {nullptr, "truecolor", nullptr, "screen", nullptr, {Charset::utf8, ColourKind::truecolor, false}},
         {nullptr, nullptr, nullptr, "screen-256color", "/tmp/tmux-0/default,1,0", {Charset::utf8, ColourKind::ansi16, true}},
@@ -129,6 +202,60 @@ TEST(TerminalStyle, ChosenFromTheEnvironment) {
         EXPECT_EQ(s.colours, c.style.colours) << c.term;
         EXPECT_EQ(s.erases_in_colour, c.style.erases_in_colour) << c.term;
     }
+}
+
+// Each terminal by its terminfo entry, and the families whose entries leave out what
+// their terminals have: xterm (16 colours), tmux (ECH, erases in colour, line wrap) and
+// GNU screen (line wrap); an unknown or missing TERM gets what every ANSI terminal has.
+TEST(TerminalStyle, ChosenByTheTerminalsOwnFeatures) {
+    struct Case {
+        const char *term, *tmux;
+        ColourKind colours;
+        bool bce, ech, addressing, alternate, visibility, shape, wrap, lastCellScrolls, altKeys, attributes;
+    };
+    const ColourKind c16 = ColourKind::ansi16, c8 = ColourKind::ansi8, none = ColourKind::none;
+    const Case cases[] = {
+        {"xterm", nullptr, c16, true, true, true, true, true, true, true, false, true, true},
+        {"xterm-256color", nullptr, c16, true, true, true, true, true, true, true, false, true, true},
+        {"tmux", nullptr, c16, true, true, true, true, true, true, true, false, true, true},
+        {"tmux-256color", nullptr, c16, true, true, true, true, true, true, true, false, true, true},
+        {"screen", "/tmp/tmux-0/default,1,0", c16, true, true, true, true, true, true, true, false, true, true},
+        {"screen", nullptr, c16, false, false, true, true, true, true, true, false, true, true},
+        {"screen-256color", nullptr, c16, false, false, true, true, true, true, true, false, true, true},
+        {"linux", nullptr, c8, true, true, true, false, true, false, true, false, false, true},
+        {"vt100", nullptr, none, false, false, true, false, false, false, true, false, false, true},
+        {"vt220", nullptr, none, false, true, true, false, true, false, true, false, false, true},
+        {"ansi", nullptr, c8, false, true, true, false, false, false, false, true, false, true},
+        {"rxvt", nullptr, c8, true, false, true, true, true, false, false, false, false, true},
+        {"dumb", nullptr, none, false, false, false, false, false, false, false, false, false, false},
+        {"vt52", nullptr, none, false, false, false, false, false, false, false, false, false, false},
+        {"no-such-terminal", nullptr, c8, false, false, true, false, false, false, false, true, false, true},
+        {nullptr, nullptr, c8, false, false, true, false, false, false, false, true, false, true},
+        {"xterm-kitty-unknown", nullptr, c16, true, true, true, true, true, true, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.term ? c.term : "(none)";
+        TerminalStyle s = style_from_environment(nullptr, nullptr, nullptr, c.term, c.tmux);
+        EXPECT_EQ(s.colours, c.colours) << name;
+        EXPECT_EQ(s.erases_in_colour, c.bce) << name;
+        EXPECT_EQ(s.erase_characters, c.ech) << name;
+        EXPECT_EQ(s.cursor_addressing, c.addressing) << name;
+        EXPECT_EQ(!s.enter_alternate.empty(), c.alternate) << name;
+        EXPECT_EQ(s.cursor_visibility, c.visibility) << name;
+        EXPECT_EQ(s.cursor_shape, c.shape) << name;
+        EXPECT_EQ(s.wrap_mode, c.wrap) << name;
+        EXPECT_EQ(s.last_cell_scrolls, c.lastCellScrolls) << name;
+        EXPECT_EQ(s.alt_sends_escape, c.altKeys) << name;
+        EXPECT_EQ(s.attributes, c.attributes) << name;
+    }
+    // xterm's alternate screen as always; rxvt's own one as its entry gives it.
+    EXPECT_EQ(style_from_environment(nullptr, nullptr, nullptr, "xterm", nullptr).enter_alternate, E + "[?1049h");
+    TerminalStyle rxvt = style_from_environment(nullptr, nullptr, nullptr, "rxvt", nullptr);
+    EXPECT_EQ(rxvt.enter_alternate, E + "7" + E + "[?47h");
+    EXPECT_EQ(rxvt.leave_alternate, E + "[2J" + E + "[?47l" + E + "8");
+    // The environment still chooses the colours over the entry.
+    EXPECT_EQ(style_from_environment(nullptr, "16", nullptr, "vt100", nullptr).colours, c16);
+    EXPECT_EQ(style_from_environment(nullptr, nullptr, "truecolor", "linux", nullptr).colours, ColourKind::truecolor);
 }
 
 TEST_F(Renderer, ASmallTerminalShowsOneLineUntilItIsLargeEnough) {

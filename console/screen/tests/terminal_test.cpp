@@ -72,8 +72,9 @@ int probeKeys() {
     return 0;
 }
 
-// Key numbers on one line each, until q.
-int probeTerminalKeys() {
+// Key numbers on one line, until q; Alt-C and Alt-R bound unless told otherwise.
+int probeTerminalKeys(bool altKeys) {
+    if (altKeys) bind_alt_keys({key_alt_c, key_alt_r});
     print_line("ready");
     std::string line;
     for (;;) {
@@ -281,6 +282,21 @@ TEST(TerminalTmux, KeysFromTheTerminal) {
         << shown;
 }
 
+// With no Alt key bound, ESC and a letter or digit in one write (as tmux and GNU screen
+// hand on an Esc typed just before a key) is Esc and then the key; Alt and a cursor key
+// is still the cursor key.
+TEST(TerminalTmux, EscAndAKeyAreTwoKeysWhereNoAltKeyIsBound) {
+    harness::ScratchDir dir;
+    harness::Tmux tmux({self, "--terminal-keys-no-alt"}, dir.path());
+    ASSERT_TRUE(tmux.wait_for("ready"));
+    tmux.send_bytes("\x1b" "1" "\x1b" "c" "\x1b\x1b[A" "\x1b[1;3B");
+    tmux.key("M-x");
+    tmux.key("q");
+    ASSERT_TRUE(tmux.wait_for("done"));
+    std::string shown = tmux.row(2) + tmux.row(3);
+    EXPECT_NE(shown.find("27 49 27 99 -72 -80 27 120 done"), std::string::npos) << shown;
+}
+
 // A lost connection ends the key input: the program ends its own way, with exit code 0.
 TEST(TerminalTmux, HangUpEndsTheInputAndTheTerminalIsGivenBack) {
     harness::ScratchDir dir;
@@ -357,7 +373,8 @@ int main(int argc, char** argv) {
         if (name == "--edit") return probeEdit();
         if (name == "--sleep") return probeSleep();
         if (name == "--child") return probeChild();
-        if (name == "--terminal-keys") return probeTerminalKeys();
+        if (name == "--terminal-keys") return probeTerminalKeys(true);
+        if (name == "--terminal-keys-no-alt") return probeTerminalKeys(false);
         if (name == "--listings") return probeListings();
     }
     testing::InitGoogleTest(&argc, argv);
