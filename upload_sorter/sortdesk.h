@@ -95,9 +95,8 @@ void enterBbsDir();
 // Holds the BBS for this run (its listing); a second SORTDESK on it meanwhile says so and
 // ends. False when there is no listing to hold.
 bool holdTheBbs();
-// Removes what a run stopped in its move phase left behind: half-made copies in the
-// folders its journal names, and the listing or journal it was writing. Its journal stays
-// for the move phase.
+// Removes the listing or journal a run stopped in its move phase was writing. Its journal
+// stays for the move phase, which checks it before anything is done from it.
 void clearStoppedRun();
 // The target path of target index t (1-based) in the loaded control directory (or the one
 // given), or "" when t names no target of it.
