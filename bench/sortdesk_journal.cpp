@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= sortdesk.listing.entryCount; ++n) assignEntry(n, {1, 1, sortdesk.currentControl});
 
     Clock::time_point at = Clock::now();
-    std::string notice;
+    std::vector<std::string> notice;
     const MovePlan plan = planMoves(notice);
     const long planned = microsecondsSince(at);
     writeJournal(plan);

@@ -173,11 +173,6 @@ void cutStoppedTail(Output& output) {
     output.bytes.resize(from);
 }
 
-std::string fileNameOfPath(const std::string& path) {
-    const std::size_t cut = path.find_last_of("\\/:");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 bool append(const std::string& path, const std::string& block, std::string& failure) {
     close_files({blockFile});
     open_file(path, blockFile, 0, mode_append);
@@ -186,11 +181,16 @@ bool append(const std::string& path, const std::string& block, std::string& fail
     close_files({blockFile});
     if (error == 0) return true;
     const std::string words = file_error_words(error);
-    failure = fileNameOfPath(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
+    failure = lastNameOf(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
     return false;
 }
 
 }  // namespace
+
+std::string lastNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
 
 std::string entryBlock(const UploadEntry& entry, bool heldForm) {
     const std::string& line = entry.line;

@@ -331,9 +331,8 @@ void moveUploads() {
     finish_when_stopped();
     showStatusMessage("Moving all files as directed. Please wait");
     enterBbsDir();
-    std::vector<std::string> notices(1);
-    const MovePlan plan = planMoves(notices[0]);
-    if (notices[0].empty()) notices.clear();
+    std::vector<std::string> notices;
+    const MovePlan plan = planMoves(notices);
     const std::string journalFailure = writeJournal(plan);
     if (!journalFailure.empty()) stopBeforeTheFirstMove(journalFailure, notices);
     mark_copy_work_files(plan.workMark);

@@ -91,7 +91,7 @@ std::string asDirectory(const std::string& path) {
     return path + "\\";
 }
 
-MovePlan planMoves(std::string& notice) {
+MovePlan planMoves(std::vector<std::string>& notice) {
     MovePlan plan;
     ControlDirectories controls;
     for (int number = 1; number <= sortdesk.listing.entryCount; ++number) {

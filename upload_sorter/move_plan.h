@@ -46,8 +46,8 @@ struct MovePlan {
 
 // The plan for the loaded listing, taking over the stopped run's plan when the listing
 // still begins with the entries it planned and its journal fits this BBS; a journal that
-// does not is set aside, and notice says so (else it stays "").
-MovePlan planMoves(std::string& notice);
+// does not is set aside, and the rows of notice say so.
+MovePlan planMoves(std::vector<std::string>& notice);
 // The directory a path names, ending with its backslash: "C:\FILES\GAMES" is the
 // directory C:\FILES\GAMES as much as "C:\FILES\GAMES\" is.
 std::string asDirectory(const std::string& path);
@@ -71,13 +71,15 @@ std::string newWorkMark();
 // The stopped run's plan for the entries it planned, when its journal fits this BBS; its
 // copies' work files are removed then (stopped_run.cpp). Otherwise an empty plan, and a
 // journal that does not fit is set aside with notice saying why.
-MovePlan takeOverStoppedRun(MovePlan& plan, std::string& notice);
+MovePlan takeOverStoppedRun(MovePlan& plan, std::vector<std::string>& notice);
 
 // The entry blocks filed (filing.cpp): each block is appended in one write through an
 // open of its own. The blocks a stopped run already wrote are found after the output's
 // start and not written again; what of its own it wrote beyond them is cut off before
 // the appends go on, what other writers appended is kept.
 std::string entryBlock(const UploadEntry& entry, bool heldForm);
+// The last part of a path, as the end of the move phase names a file: C:\BBS\DIR1 is DIR1.
+std::string lastNameOf(const std::string& path);
 // Whether the file holds at the start offset only what the stopped run's entries could
 // have written there: nothing, the Ctrl-Z marks it ended with, one of their blocks, or
 // the beginning of one at the file's end.

@@ -76,21 +76,26 @@ std::int32_t lengthOf(const std::string& path) {
     return length;
 }
 
-// Why the stopped run's plan cannot be followed here; "" when it can.
-std::string faultOf(const MovePlan& stopped) {
+// Why a journal cannot be followed here, and the entry or the file it is about.
+struct Fault {
+    std::string reason, where;
+};
+
+// Why the stopped run's plan cannot be followed here; no reason when it can.
+Fault faultOf(const MovePlan& stopped) {
     std::vector<ControlDirectory> controls(static_cast<std::size_t>(sortdesk.config.controlCount));
     for (std::size_t i = 0; i < controls.size(); ++i) readControlFile(sortdesk.config.controlFiles[i], controls[i]);
     for (const PlannedEntry& entry : stopped.entries)
-        if (!namedByControlFiles(entry, controls)) return "a path no control file names: entry " + number_text(entry.number);
-    if (!outputsNamedByEntries(stopped)) return "a path no control file names";
+        if (!namedByControlFiles(entry, controls)) return {"a path no control file names", "entry " + number_text(entry.number)};
+    if (!outputsNamedByEntries(stopped)) return {"a path no control file names", {}};
     for (const PlannedOutput& output : stopped.outputs) {
         const std::int32_t length = lengthOf(output.path);
         if (output.start > length || length - output.start > regionLimit)
-            return "an offset outside its file: " + output.path;
+            return {"an offset outside its file", output.path};
     }
     for (const PlannedOutput& output : stopped.outputs)
         if (!stoppedRunStartsAt(output.path, output.start, stopped.entries))
-            return "other bytes where its blocks begin: " + output.path;
+            return {"other bytes where its blocks begin", output.path};
     return {};
 }
 
@@ -102,14 +107,16 @@ bool listingBeginsWith(const MovePlan& stopped, const MovePlan& plan) {
     return true;
 }
 
-// Kept under another name for the sysop to look at; the notice says so and why.
-void setAside(const std::string& fault, std::string& notice) {
+// Kept under another name for the sysop to look at; the notice says so and why (naming
+// a file by its last part, to fit the row), and so does standard error at the end.
+void setAside(const Fault& fault, std::vector<std::string>& notice) {
     if (file_exists(setAsideJournalPath())) delete_file(setAsideJournalPath());
     rename_file(journalPath(), setAsideJournalPath());
-    const bool kept = !error_pending();
-    notice = std::string(kept ? "Journal set aside as UPLOADS.JNX: " : "Journal not used: ") + fault;
-    report_at_end("UPLOADS.JNL of a stopped run " + std::string(kept ? "set aside as UPLOADS.JNX" : "not used") +
-                  ", nothing done from it: " + fault);
+    const std::string what = error_pending() ? "not used" : "set aside as UPLOADS.JNX";
+    notice.push_back("Journal UPLOADS.JNL " + what + ", nothing done from it:");
+    notice.push_back("  " + fault.reason + (fault.where.empty() ? std::string() : ": " + lastNameOf(fault.where)));
+    report_at_end("UPLOADS.JNL of a stopped run " + what + ", nothing done from it: " + fault.reason +
+                  (fault.where.empty() ? std::string() : ": " + fault.where));
 }
 
 // The stopped run's copies grew under its mark in the folders its plan names: the target
@@ -131,18 +138,18 @@ void removeCopyLeftovers(const MovePlan& stopped) {
 
 }  // namespace
 
-MovePlan takeOverStoppedRun(MovePlan& plan, std::string& notice) {
+MovePlan takeOverStoppedRun(MovePlan& plan, std::vector<std::string>& notice) {
     if (file_exists(journalPath()) == 0) return {};
     MovePlan stopped;
     if (!readJournal(stopped)) {
-        setAside("not a whole journal", notice);
+        setAside({"not a whole journal", {}}, notice);
         return {};
     }
     // Left by a run that had rewritten the listing already, or the listing was edited
     // since: there is nothing of it to finish, and this run's journal takes its place.
     if (!listingBeginsWith(stopped, plan)) return {};
-    const std::string fault = faultOf(stopped);
-    if (!fault.empty()) {
+    const Fault fault = faultOf(stopped);
+    if (!fault.reason.empty()) {
         setAside(fault, notice);
         return {};
     }

@@ -347,6 +347,47 @@ TEST(MovePhase, AnEntryWhoseDirFileCannotBeWrittenStaysWithItsFile) {
     }
 }
 
+// Nothing is moved without the journal on disk: when it cannot be written (the disk is
+// full, the BBS directory read-only) the phase stops before the first move and says so;
+// every upload and the listing stay as they are.
+TEST(MovePhase, AJournalThatCannotBeWrittenStopsThePhaseBeforeTheFirstMove) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* why;
+    };
+    for (const Case& c : {Case{"disk full", false, "disk full"}, Case{"read-only BBS directory", true, "access denied"}}) {
+        SCOPED_TRACE(c.what);
+        Bbs bbs;
+        const std::string one = entryLine("ONE.ZIP", "Stays where it is");
+        const std::string two = entryLine("TWO.ZIP", "Across drives, stays too");
+        bbs.listing({one, continuation("One's line"), two});
+        bbs.upload("ONE.ZIP", "1");
+        bbs.upload("TWO.ZIP", "2");
+        std::vector<std::string> command = bbs.argv();
+        if (c.readOnly) {
+            command = harness::as_ordinary_user(bbs.argv());
+            if (command.empty()) GTEST_SKIP() << "no setpriv";
+            std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
+                std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                                : std::filesystem::perms(0666));
+            chmod(bbs.path("c/BBS").c_str(), 0555);
+        }
+        const auto before = tree(bbs.dir.path());
+
+        auto result = harness::run(command, bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + assign(2, 2) + closingPrompts,
+                                   c.readOnly ? 0 : 200);
+        chmod(bbs.path("c/BBS").c_str(), 0755);
+        ASSERT_EQ(result.exit_code, 0);
+        EXPECT_EQ(tree(bbs.dir.path()), before);
+        const std::string said = "UPLOADS.JNL cannot be written (" + std::string(c.why) + "): nothing was moved";
+        EXPECT_NE(result.out.find(said + "\x1b[K"), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(said + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Sortdesk has completed its work!"), std::string::npos);
+    }
+}
+
 }  // namespace
 
 namespace {
