@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
     // The blocks the move phase files (not counted), then the commit at its end.
     startFiling(plan);
     std::string failure;
+    std::vector<int> lost;
     for (const PlannedEntry& entry : plan.entries)
-        fileBlock(entry.dirFile, uploadEntry(entry.number).line + "\r\n", failure);
+        fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", entry.number, failure, lost);
     microsecondsSince(at);
     endFiling();
     const long committed = microsecondsSince(at);

@@ -1,8 +1,10 @@
 // The entry blocks of the move phase, appended to the DIRxx files and Uploads.tmp.
 //
-// Each block goes out in one write through an open of its own, so it is whole in the file
-// as soon as its entry is done, and a write that fails leaves the file as it was before
-// that block: the blocks written before it stay.
+// Each block goes out in one write, so it is whole in the file as soon as its entry is
+// done. A file stays open while block follows block into it (one open for a run of
+// entries to the same DIRxx file); a write that fails cuts the file back to its length at
+// the open, so the blocks written since are written again through a new open, and the
+// failed one is left out.
 //
 // Blocks a stopped run wrote are found, not written twice. From its start offset on, a
 // file holds the stopped run's blocks in the order of its plan (the last one maybe cut
@@ -21,7 +23,7 @@
 
 namespace {
 
-constexpr int blockFile = 4, checkFile = 6;
+constexpr int checkFile = 6;
 constexpr char endMark = '\x1A';
 
 // What a stopped run may have written to one file: the blocks of its entries that go
@@ -127,6 +129,7 @@ struct Output {
     std::string bytes;
     Region region;
     std::size_t matchedTo = 0;
+    std::size_t nextOwn = 0;   // the first of its blocks that may stand after matchedTo
 };
 
 std::vector<Output> outputs;
@@ -134,7 +137,7 @@ std::map<std::string, std::size_t> outputByName;
 
 Output& outputOf(const std::string& path) {
     const auto [at, added] = outputByName.emplace(upperCase(path), outputs.size());
-    if (added) outputs.push_back({path, false, false, 0, {}, {}, 0});
+    if (added) outputs.push_back({path, false, false, 0, {}, {}, 0, 0});
     return outputs[at->second];
 }
 
@@ -142,8 +145,10 @@ Output& outputOf(const std::string& path) {
 // after the last one found; in the tail that is the stopped run's alone only where the
 // next block goes.
 bool foundBefore(Output& output, const std::string& block) {
-    for (const auto& [offset, length] : output.region.ownBlocks) {
-        if (offset < output.matchedTo || offset + length > output.region.ownTail) continue;
+    const auto& own = output.region.ownBlocks;   // in the order they stand
+    while (output.nextOwn < own.size() && own[output.nextOwn].first < output.matchedTo) ++output.nextOwn;
+    for (std::size_t k = output.nextOwn; k < own.size() && own[k].first + own[k].second <= output.region.ownTail; ++k) {
+        const auto [offset, length] = own[k];
         if (length == block.size() && output.bytes.compare(offset, length, block) == 0) {
             output.matchedTo = offset + length;
             return true;
@@ -173,15 +178,69 @@ void cutStoppedTail(Output& output) {
     output.bytes.resize(from);
 }
 
-bool append(const std::string& path, const std::string& block, std::string& failure) {
-    close_files({blockFile});
-    open_file(path, blockFile, 0, mode_append);
-    if (file_error_code() == 0) write_bytes(blockFile, block);
-    const int error = file_error_code();
-    close_files({blockFile});
-    if (error == 0) return true;
+// The file a numbered file is appended to through its present open.
+struct AppendRun {
+    int number = 0;
+    std::string name;              // in upper case; "" while closed
+    std::string written;           // the blocks written since the open
+    std::vector<int> entries;      // their entries
+};
+
+std::vector<AppendRun> appendRuns;
+
+AppendRun& appendRunOf(int number) {
+    for (AppendRun& run : appendRuns)
+        if (run.number == number) return run;
+    appendRuns.push_back({number, "", "", {}});
+    return appendRuns.back();
+}
+
+void closeRun(AppendRun& run) {
+    if (!run.name.empty()) close_files({run.number});
+    run.name.clear();
+    run.written.clear();
+    run.entries.clear();
+}
+
+// The file error code of the write, 0 when the bytes went in whole.
+int writeThroughNewOpen(AppendRun& run, const std::string& path, const std::string& bytes) {
+    open_file(path, run.number, 0, mode_append);
+    if (file_error_code() != 0) return file_error_code();
+    run.name = upperCase(path);
+    write_bytes(run.number, bytes);
+    return file_error_code();
+}
+
+std::string failureOf(const std::string& path, int error) {
     const std::string words = file_error_words(error);
-    failure = lastNameOf(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
+    return lastNameOf(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
+}
+
+bool append(int number, const std::string& path, const std::string& block, int entry, std::string& failure,
+            std::vector<int>& lost) {
+    AppendRun& run = appendRunOf(number);
+    if (!run.name.empty() && run.name != upperCase(path)) closeRun(run);
+    int error = 0;
+    if (run.name.empty()) {
+        error = writeThroughNewOpen(run, path, block);
+    } else {
+        write_bytes(number, block);
+        error = file_error_code();
+    }
+    if (error == 0) {
+        run.written += block;
+        run.entries.push_back(entry);
+        return true;
+    }
+    failure = failureOf(path, error);
+    // The file is as it was at the open: the blocks written since go back in.
+    const std::string earlier = run.written;
+    const std::vector<int> earlierEntries = run.entries;
+    closeRun(run);
+    if (!earlier.empty()) {
+        if (writeThroughNewOpen(run, path, earlier) != 0) lost.insert(lost.end(), earlierEntries.begin(), earlierEntries.end());
+        closeRun(run);
+    }
     return false;
 }
 
@@ -218,17 +277,19 @@ void startFiling(const MovePlan& plan) {
     }
 }
 
-bool fileBlock(const std::string& path, const std::string& block, std::string& failure) {
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry, std::string& failure,
+               std::vector<int>& lost) {
     Output& output = outputOf(path);
     output.filed = true;
     if (output.stopped) {
         if (foundBefore(output, block)) return true;
         cutStoppedTail(output);
     }
-    return append(path, block, failure);
+    return append(fileNumber, path, block, entry, failure, lost);
 }
 
 void endFiling() {
+    for (AppendRun& run : appendRuns) closeRun(run);
     // On disk before the listing lets go of the entries.
     for (const Output& output : outputs) {
         if (!output.filed) continue;

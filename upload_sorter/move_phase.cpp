@@ -27,6 +27,17 @@
 
 namespace {
 
+// The file in its target, not yet final: the original is gone (renamed, or moved by the
+// stopped run) or still there beside a complete copy (the stopped run's copy when it holds
+// the same bytes). The original goes once the description is filed; when it cannot be,
+// the move is taken back.
+struct Placed {
+    int failure = 0;          // the tool error number when the file was not placed
+    bool sourceStays = false;
+    bool sameDrive = true;
+    std::string source, destination;
+};
+
 // What became of each entry, in listing order: the one place the end of the phase reports
 // from.
 enum class Outcome { filed, held, setAside, kept };
@@ -35,10 +46,12 @@ struct EntryOutcome {
     UploadEntry entry;
     Outcome outcome = Outcome::filed;
     std::string reason;   // why it was set aside or kept
+    Placed placed;        // where a filed entry's file went
 };
 
 std::vector<EntryOutcome> outcomes;
 
+inline constexpr int tmpFile = 1, dirFile = 4;
 inline constexpr int compareFile = 7, compareOther = 8;
 // Failures without a tool error number: a copy that stopped, a source that is no file.
 inline constexpr int unnumberedFailure = -1, notPlainFile = -2;
@@ -51,21 +64,9 @@ void showStatusMessage(const std::string& text) {
     locate(2, 1);
 }
 
-void record(const UploadEntry& entry, Outcome outcome, const std::string& reason = {}) {
-    outcomes.push_back({entry, outcome, reason});
+void record(const UploadEntry& entry, Outcome outcome, const std::string& reason = {}, const Placed& placed = {}) {
+    outcomes.push_back({entry, outcome, reason, placed});
 }
-
-// A held entry, or one set aside, goes to Uploads.tmp; when even that cannot be written
-// it stays in UPLOADS.
-void fileInUploadsTmp(const UploadEntry& entry, bool held, const std::string& reason) {
-    std::string failure;
-    if (fileBlock(uploadsTmpPath(), entryBlock(entry, held), failure))
-        record(entry, held ? Outcome::held : Outcome::setAside, reason);
-    else
-        record(entry, Outcome::kept, failure);
-}
-
-void setAside(const UploadEntry& entry, const std::string& reason) { fileInUploadsTmp(entry, false, reason); }
 
 char driveOf(const std::string& path) {
     char c = path.empty() ? '\0' : path[0];
@@ -129,17 +130,6 @@ bool sameContents(const std::string& first, const std::string& second) {
     return same;
 }
 
-// The file in its target, not yet final: the original is gone (renamed, or moved by the
-// stopped run) or still there beside a complete copy (the stopped run's copy when it holds
-// the same bytes). The original goes once the description is filed; when it cannot be,
-// the move is taken back.
-struct Placed {
-    int failure = 0;          // the tool error number when the file was not placed
-    bool sourceStays = false;
-    bool sameDrive = true;
-    std::string source, destination;
-};
-
 // A file in the target of an entry the stopped run planned: that run moved the upload
 // there when its source is gone, or copied it without getting to delete the source when
 // the source holds the same bytes. A file of other bytes was there before; the upload
@@ -171,12 +161,14 @@ Placed placeFile(const PlannedEntry& planned, const std::string& name) {
 }
 
 // The description is filed: a copy's original goes.
-void completeMove(const Placed& placed) {
-    if (placed.sourceStays) delete_file(placed.source);
+void completeMove(Placed& placed) {
+    if (!placed.sourceStays) return;
+    delete_file(placed.source);
+    placed.sourceStays = error_pending() != 0;
 }
 
-// The description could not be filed: a copy goes, a file moved goes back. False when it
-// cannot (the file then stays in the target).
+// The description could not be filed: a copy goes (its original still there), a file
+// moved goes back. False when it cannot (the file then stays in the target).
 bool takeBackMove(const Placed& placed) {
     if (placed.sourceStays) {
         delete_file(placed.destination);
@@ -187,6 +179,41 @@ bool takeBackMove(const Placed& placed) {
     if (copied) delete_file(placed.destination);
     return true;
 }
+
+// Entries filed before whose blocks a failed write took with it, and that could not be
+// written again: they stay in UPLOADS after all, a file moved for one goes back.
+void keepLost(const std::vector<int>& lost, const std::string& failure) {
+    for (int number : lost) {
+        for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend(); ++outcome) {
+            if (outcome->entry.number != number) continue;
+            outcome->reason = failure;
+            if (outcome->outcome == Outcome::filed && !takeBackMove(outcome->placed))
+                outcome->reason += ", its file stays in the target";
+            outcome->outcome = Outcome::kept;
+            break;
+        }
+    }
+}
+
+// False when the entry's block could not be written; failure says why.
+bool fileInto(int fileNumber, const std::string& path, const UploadEntry& entry, bool heldForm, std::string& failure) {
+    std::vector<int> lost;
+    const bool filed = fileBlock(fileNumber, path, entryBlock(entry, heldForm), entry.number, failure, lost);
+    keepLost(lost, failure);
+    return filed;
+}
+
+// A held entry, or one set aside, goes to Uploads.tmp; when even that cannot be written
+// it stays in UPLOADS.
+void fileInUploadsTmp(const UploadEntry& entry, bool held, const std::string& reason) {
+    std::string failure;
+    if (fileInto(tmpFile, uploadsTmpPath(), entry, held, failure))
+        record(entry, held ? Outcome::held : Outcome::setAside, reason);
+    else
+        record(entry, Outcome::kept, failure);
+}
+
+void setAside(const UploadEntry& entry, const std::string& reason) { fileInUploadsTmp(entry, false, reason); }
 
 std::string unmovedReason(int failure) {
     if (failure == tool_file_not_found) return "file missing in upload directory";
@@ -201,12 +228,12 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory");
     if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long");
     if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing");
-    const Placed placed = placeFile(planned, name);
+    Placed placed = placeFile(planned, name);
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
-    if (fileBlock(planned.dirFile, entryBlock(entry, false), failure)) {
+    if (fileInto(dirFile, planned.dirFile, entry, false, failure)) {
         completeMove(placed);
-        return record(entry, Outcome::filed);
+        return record(entry, Outcome::filed, {}, placed);
     }
     if (!takeBackMove(placed)) failure += ", its file stays in the target";
     record(entry, Outcome::kept, failure);
@@ -342,6 +369,7 @@ void moveUploads() {
     endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");
+    close_files({tmpFile, dirFile});
     enterBbsDir();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
     const ListingEnd listing = rewriteListing(keptEntries());

@@ -73,10 +73,10 @@ std::string newWorkMark();
 // journal that does not fit is set aside with notice saying why.
 MovePlan takeOverStoppedRun(MovePlan& plan, std::vector<std::string>& notice);
 
-// The entry blocks filed (filing.cpp): each block is appended in one write through an
-// open of its own. The blocks a stopped run already wrote are found after the output's
-// start and not written again; what of its own it wrote beyond them is cut off before
-// the appends go on, what other writers appended is kept.
+// The entry blocks filed (filing.cpp): each output file is appended to through one open
+// while block follows block into it. The blocks a stopped run already wrote are found
+// after the output's start and not written again; what of its own it wrote beyond them is
+// cut off before the appends go on, what other writers appended is kept.
 std::string entryBlock(const UploadEntry& entry, bool heldForm);
 // The last part of a path, as the end of the move phase names a file: C:\BBS\DIR1 is DIR1.
 std::string lastNameOf(const std::string& path);
@@ -86,9 +86,11 @@ std::string lastNameOf(const std::string& path);
 bool stoppedRunStartsAt(const std::string& path, std::int32_t start, const std::vector<PlannedEntry>& entries);
 void startFiling(const MovePlan& plan);
 // False when the block could not be written (the file is as it was before it); failure
-// then names the file and why.
-bool fileBlock(const std::string& path, const std::string& block, std::string& failure);
-// Commits every file appended to.
+// then names the file and why. The entries whose earlier blocks the failed write took
+// with it, and that could not be written again, are added to lost.
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry, std::string& failure,
+               std::vector<int>& lost);
+// Closes the files and commits every file appended to.
 void endFiling();
 
 // The listing at the end of the move phase (listing_rewrite.cpp).
