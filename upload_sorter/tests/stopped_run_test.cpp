@@ -194,9 +194,9 @@ TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
 }
 
 // Another writer appended to DIR1 after the stop: its bytes stay where they are, and the
-// stopped run's block is there once. Bytes of the stopped run's own that follow its
-// blocks (a block cut short) are cut off; once another writer's bytes follow them, they
-// stay too, and the block goes whole after them.
+// stopped run's block is there once. Bytes of the stopped run's own after the last of
+// another writer's (a block cut short) are cut off; before another writer's bytes they
+// stay, and the block goes whole after them.
 TEST(StoppedRun, ARerunKeepsWhatAnotherWriterAppendedToTheDirFile) {
     const auto killed = killedRun();
     const std::string node = lines({entryLine("NODE.ZIP", "Filed by a node of the BBS"), continuation("Its line")});
@@ -210,6 +210,7 @@ TEST(StoppedRun, ARerunKeepsWhatAnotherWriterAppendedToTheDirFile) {
         {"the stopped run's block cut short", cutShort, oldDir1 + oneBlock + twoBlock},
         {"a block cut short, then another writer's lines", cutShort + node,
          oldDir1 + oneBlock + cutShort + node + twoBlock},
+        {"another writer's lines, then a block cut short", node + cutShort, oldDir1 + oneBlock + node + twoBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
