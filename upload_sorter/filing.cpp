@@ -238,7 +238,8 @@ bool append(int number, const std::string& path, const std::string& block, int e
     const std::vector<int> earlierEntries = run.entries;
     closeRun(run);
     if (!earlier.empty()) {
-        if (writeThroughNewOpen(run, path, earlier) != 0) lost.insert(lost.end(), earlierEntries.begin(), earlierEntries.end());
+        if (writeThroughNewOpen(run, path, earlier) != 0)
+            lost.insert(lost.end(), earlierEntries.begin(), earlierEntries.end());
         closeRun(run);
     }
     return false;

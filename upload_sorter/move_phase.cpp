@@ -304,8 +304,10 @@ void reportUnmovedEntries(const std::vector<std::string>& notices, ListingEnd li
     if (keptCount > 0) {
         if (listing == ListingEnd::rewritten)
             keptHeading = "Could not be filed, kept in UPLOADS: " + number_text(static_cast<long>(keptCount)) + " entries";
-        else if (listing == ListingEnd::notRewritten) keptHeading = "Could not be filed, and UPLOADS could not be rewritten: left as it was";
-        else keptHeading = "Could not be filed, and UPLOADS changed during the run: left as it was";
+        else if (listing == ListingEnd::notRewritten)
+            keptHeading = "Could not be filed, and UPLOADS could not be rewritten: left as it was";
+        else
+            keptHeading = "Could not be filed, and UPLOADS changed during the run: left as it was";
     } else if (listing == ListingEnd::notRewritten) {
         listingLine = "UPLOADS could not be emptied: every entry was filed, empty it by hand";
     } else if (listing == ListingEnd::changedMeanwhile) {

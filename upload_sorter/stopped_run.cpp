@@ -86,7 +86,8 @@ Fault faultOf(const MovePlan& stopped) {
     std::vector<ControlDirectory> controls(static_cast<std::size_t>(sortdesk.config.controlCount));
     for (std::size_t i = 0; i < controls.size(); ++i) readControlFile(sortdesk.config.controlFiles[i], controls[i]);
     for (const PlannedEntry& entry : stopped.entries)
-        if (!namedByControlFiles(entry, controls)) return {"a path no control file names", "entry " + number_text(entry.number)};
+        if (!namedByControlFiles(entry, controls))
+            return {"a path no control file names", "entry " + number_text(entry.number)};
     if (!outputsNamedByEntries(stopped)) return {"a path no control file names", {}};
     for (const PlannedOutput& output : stopped.outputs) {
         const std::int32_t length = lengthOf(output.path);
@@ -126,7 +127,8 @@ void removeCopyLeftovers(const MovePlan& stopped) {
     if (stopped.workMark.empty()) return;
     std::set<std::string> folders;
     auto clear = [&](const std::string& folder) {
-        if (!folder.empty() && folders.insert(upperCase(folder)).second) remove_copy_leftovers(folder, stopped.workMark);
+        if (!folder.empty() && folders.insert(upperCase(folder)).second)
+            remove_copy_leftovers(folder, stopped.workMark);
     };
     clear(sortdesk.config.bbsDir + "\\");
     for (const PlannedEntry& entry : stopped.entries) {

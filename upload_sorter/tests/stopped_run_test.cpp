@@ -179,7 +179,8 @@ TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
         const std::string own[] = {"c/BBS/.copy-" + mark, "c/FILES/UTIL/.copy-" + mark};
         std::vector<std::string> others = {"c/BBS/.copy-resume", "c/FILES/UTIL/.copy-resume", "c/BBS/.copy-Ab3xYz"};
         for (const char* far : {"home", "area"})
-            for (const std::string& name : {std::string(".copy-resume"), std::string(".copy-Ab3xYz"), ".copy-" + mark, std::string("file")})
+            for (const std::string& name : {std::string(".copy-resume"), std::string(".copy-Ab3xYz"), ".copy-" + mark,
+                                            std::string("file")})
                 others.push_back(std::string("outside/") + far + "/" + name);
         for (const std::string& path : own) bbs.dir.write(path, "left by the stopped run");
         for (const std::string& path : others) bbs.dir.write(path, "not SORTDESK's");
