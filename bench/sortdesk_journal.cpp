@@ -41,15 +41,17 @@ int main(int argc, char** argv) {
     for (int n = 1; n <= sortdesk.listing.entryCount; ++n) assignEntry(n, {1, 1, sortdesk.currentControl});
 
     Clock::time_point at = Clock::now();
-    const MovePlan plan = planMoves();
+    std::vector<std::string> notice;
+    const MovePlan plan = planMoves(notice);
     const long planned = microsecondsSince(at);
     writeJournal(plan);
     const long journaled = microsecondsSince(at);
     // The blocks the move phase files (not counted), then the commit at its end.
-    startFiling(plan.outputs);
-    std::vector<int> unfiled;
+    startFiling(plan);
+    std::string failure;
+    std::vector<int> lost;
     for (const PlannedEntry& entry : plan.entries)
-        fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", entry.number, unfiled);
+        fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", entry.number, failure, lost);
     microsecondsSince(at);
     endFiling();
     const long committed = microsecondsSince(at);

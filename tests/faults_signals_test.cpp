@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,11 +52,12 @@ struct Signalled {
     long microseconds = 0;    // from the text to the end
 };
 
-// Runs argv in cwd with env added, input piped in; once standard output holds `trigger`,
-// waits delay_us and sends signal_number (0: none). Killed after 60 s.
+// Runs argv in cwd with env added, input piped in, its files limited to file_size_limit
+// bytes when that is above 0; once standard output holds `trigger`, waits delay_us and
+// sends signal_number (0: none). Killed after 60 s.
 Signalled runAndSignal(const std::vector<std::string>& argv, const std::string& cwd,
                        const std::vector<std::string>& env, const std::string& input,
-                       const std::string& trigger, long delay_us, int signal_number) {
+                       const std::string& trigger, long delay_us, int signal_number, long file_size_limit = 0) {
     Signalled result;
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return result;
@@ -82,6 +84,10 @@ Signalled runAndSignal(const std::vector<std::string>& argv, const std::string& 
         dup2(null, 2);
         for (int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (file_size_limit > 0) {
+            rlimit limit{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
@@ -261,6 +267,7 @@ struct BigMove {
     };
     std::vector<Upload> uploads;
     std::string keys;
+    long fileSizeLimit = 0;
 
     BigMove(int entries, std::size_t copySize) {
         std::vector<std::string> listing{"Uploads of node 1", ""};
@@ -311,8 +318,15 @@ struct BigMove {
         return partial;
     }
 
+    // DIR2, where every entry across drives is filed, already lies beyond the file size
+    // limit, which the copies do not reach: none of those entries can be filed.
+    void dir2BeyondTheLimit(std::size_t copySize) {
+        fileSizeLimit = static_cast<long>(copySize) + 100000;
+        bbs.dir.write("c/BBS/DIR2", std::string(static_cast<std::size_t>(fileSizeLimit) + 1000, 'x'));
+    }
+
     Signalled run(long delay, int signal_number) const {
-        return runAndSignal(bbs.argv(), bbs.cwd(), bbs.env(), keys, "Processing: ", delay, signal_number);
+        return runAndSignal(bbs.argv(), bbs.cwd(), bbs.env(), keys, "Processing: ", delay, signal_number, fileSizeLimit);
     }
 };
 
@@ -391,6 +405,43 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentOfTheMovePhaseIsFinished) {
         }
         EXPECT_GT(stopped, 0) << strsignal(signal_number) << " never found the move phase running";
     }
+}
+
+// The same when no entry across drives can be filed (DIR2 cannot grow): each such upload
+// is copied, its description fails, the copy is removed and the upload stays, its entry
+// in UPLOADS. After SIGKILL at any of those steps the second run leaves the tree of a run
+// without a signal: no upload on the board without its description, none lost.
+TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinished) {
+    BigMove probe(bigMoveEntries, bigMoveCopy);
+    probe.dir2BeyondTheLimit(bigMoveCopy);
+    const auto calibration = probe.run(0, 0);
+    const long span = calibration.microseconds;
+    const auto expected = tree(probe.bbs.dir.path());
+    for (const auto& u : probe.uploads) {
+        const bool filed = u.held || u.target.starts_with("c/");
+        EXPECT_EQ(probe.bbs.dir.exists(u.target), filed && !u.held) << u.name;
+        EXPECT_EQ(probe.bbs.dir.exists(u.source), !filed || u.held) << u.name;
+        EXPECT_EQ(contains(probe.bbs.dir.read("c/BBS/UPLOADS"), u.line), !filed) << u.name;
+    }
+    int stopped = 0;
+    for (long delay : moments(20261222u + 150, 8, span)) {
+        SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " us of " + std::to_string(span));
+        BigMove move(bigMoveEntries, bigMoveCopy);
+        move.dir2BeyondTheLimit(bigMoveCopy);
+        const std::string listing = move.bbs.dir.read("c/BBS/UPLOADS");
+        auto result = move.run(delay, SIGKILL);
+        stopped += result.signalled;
+        move.expectNothingLost();
+        // Once the listing holds only the entries kept, the stopped run had done its work
+        // (the same answers would not fit that listing).
+        if (move.bbs.dir.read("c/BBS/UPLOADS") == listing) {
+            auto again = move.run(0, 0);
+            EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0);
+            EXPECT_EQ(again.out.find("file missing in upload directory"), std::string::npos);
+        }
+        EXPECT_EQ(differences(tree(move.bbs.dir.path()), expected), std::vector<std::string>{});
+    }
+    EXPECT_GT(stopped, 0) << "SIGKILL never found the move phase running";
 }
 
 // A copy across drives stopped half way must leave no part of the file under its name in

@@ -4,27 +4,179 @@
 // done. A file stays open while block follows block into it (one open for a run of
 // entries to the same DIRxx file); a write that fails cuts the file back to its length at
 // the open, so the blocks written since are written again through a new open, and the
-// failed one is left out. Blocks a stopped run already wrote are found, not written twice.
+// failed one is left out.
+//
+// Blocks a stopped run wrote are found, not written twice. From its start offset on, a
+// file holds the stopped run's blocks in the order of its plan (the last one maybe cut
+// short) and whatever other writers appended among and after them. Only the stopped
+// run's own bytes are ever cut: the part after the last byte another writer wrote, when
+// the block that comes next is not found there.
 #include "move_plan.h"
 
+#include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "browse.h"
 #include "dosfiles.h"
+#include "screen.h"
 
 namespace {
 
 constexpr int checkFile = 6;
+constexpr char endMark = '\x1A';
 
+// What a stopped run may have written to one file: the blocks of its entries that go
+// there (an entry not moved is set aside into Uploads.tmp as it stood), each looked up by
+// its first line.
+struct StoppedBlocks {
+    std::vector<std::string> blocks;
+    std::unordered_map<std::string, std::vector<std::size_t>> byFirstLine;
+    std::size_t longest = 0;
+};
+
+StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<PlannedEntry>& entries) {
+    StoppedBlocks found;
+    const bool uploadsTmp = upperCase(path) == upperCase(uploadsTmpPath());
+    for (const PlannedEntry& entry : entries) {
+        if (!entry.stoppedRun) continue;
+        const bool here = uploadsTmp || (!entry.held && upperCase(entry.dirFile) == upperCase(path));
+        if (!here) continue;
+        std::string block = entryBlock(uploadEntry(entry.number), entry.held);
+        found.longest = std::max(found.longest, block.size());
+        found.byFirstLine[block.substr(0, block.find('\n') + 1)].push_back(found.blocks.size());
+        found.blocks.push_back(std::move(block));
+    }
+    return found;
+}
+
+// The file's bytes from the offset (0 = the first byte) to its end; "" when it cannot be
+// read.
+std::string bytesFrom(const std::string& path, std::int32_t offset) {
+    close_files({checkFile});
+    open_file(path, checkFile, 0, mode_input);
+    if (file_error_code() != 0) return {};
+    const std::int32_t length = file_length(checkFile);
+    std::string bytes(static_cast<std::size_t>(length > offset ? length - offset : 0), ' ');
+    seek_file(checkFile, static_cast<std::uint32_t>(offset) + 1);
+    if (!bytes.empty()) read_bytes(checkFile, bytes);
+    if (file_error_code() != 0) bytes.clear();
+    close_files({checkFile});
+    return bytes;
+}
+
+// The stopped run's part of a file read as what it is made of.
+struct Region {
+    bool startsWithItsOwn = true;   // no other writer's byte at the start offset
+    std::size_t ownTail = 0;        // from here on only the stopped run's bytes
+    std::vector<std::pair<std::size_t, std::size_t>> ownBlocks;   // its whole blocks: offset, length
+};
+
+// The block of the stopped run at the offset, or none (the index past the end).
+std::size_t blockAt(const std::string& bytes, std::size_t at, const StoppedBlocks& stopped) {
+    const std::size_t lineEnd = bytes.find('\n', at);
+    if (lineEnd == std::string::npos) return stopped.blocks.size();
+    const auto candidates = stopped.byFirstLine.find(bytes.substr(at, lineEnd + 1 - at));
+    if (candidates == stopped.byFirstLine.end()) return stopped.blocks.size();
+    for (std::size_t k : candidates->second)
+        if (bytes.compare(at, stopped.blocks[k].size(), stopped.blocks[k]) == 0) return k;
+    return stopped.blocks.size();
+}
+
+// Whether the bytes from the offset to the end are the beginning of one of the stopped
+// run's blocks: its last write, cut short.
+bool cutShortAt(const std::string& bytes, std::size_t at, const StoppedBlocks& stopped) {
+    const std::size_t rest = bytes.size() - at;
+    if (rest >= stopped.longest) return false;
+    return std::any_of(stopped.blocks.begin(), stopped.blocks.end(), [&](const std::string& block) {
+        return block.size() > rest && bytes.compare(at, rest, block, 0, rest) == 0;
+    });
+}
+
+// The stopped run's blocks begin at line starts; every other line is another writer's
+// (Ctrl-Z marks at the end are kept as they are: an append takes their place).
+Region readRegion(const std::string& bytes, const StoppedBlocks& stopped) {
+    Region region;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t block = blockAt(bytes, at, stopped);
+        if (block < stopped.blocks.size()) {
+            region.ownBlocks.emplace_back(at, stopped.blocks[block].size());
+            at += stopped.blocks[block].size();
+            continue;
+        }
+        if (cutShortAt(bytes, at, stopped)) break;
+        if (bytes.find_first_not_of(endMark, at) == std::string::npos) {
+            region.ownTail = bytes.size();
+            break;
+        }
+        if (at == 0) region.startsWithItsOwn = false;
+        const std::size_t lineEnd = bytes.find('\n', at);
+        at = lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
+        region.ownTail = at;
+    }
+    return region;
+}
+
+// One output file of the plan, and for a stopped run's output what this run has found of
+// its part: its bytes as read before the first block, the blocks accounted for up to
+// matchedTo (offsets from start).
 struct Output {
     std::string path;
-    std::int32_t matchedTo = 0;   // the stopped run's blocks found so far end here
-    bool matching = false;        // its next block may still be there
-    bool filed = false;           // holds a block of this plan
+    bool filed = false;
+    bool stopped = false;
+    std::int32_t start = 0;
+    std::string bytes;
+    Region region;
+    std::size_t matchedTo = 0;
+    std::size_t nextOwn = 0;   // the first of its blocks that may stand after matchedTo
 };
 
 std::vector<Output> outputs;
 std::map<std::string, std::size_t> outputByName;
+
+Output& outputOf(const std::string& path) {
+    const auto [at, added] = outputByName.emplace(upperCase(path), outputs.size());
+    if (added) outputs.push_back({path, false, false, 0, {}, {}, 0, 0});
+    return outputs[at->second];
+}
+
+// Among other writers' bytes a block of the stopped run is found wherever it stands
+// after the last one found; in the tail that is the stopped run's alone only where the
+// next block goes.
+bool foundBefore(Output& output, const std::string& block) {
+    const auto& own = output.region.ownBlocks;   // in the order they stand
+    while (output.nextOwn < own.size() && own[output.nextOwn].first < output.matchedTo) ++output.nextOwn;
+    for (std::size_t k = output.nextOwn; k < own.size() && own[k].first + own[k].second <= output.region.ownTail; ++k) {
+        const auto [offset, length] = own[k];
+        if (length == block.size() && output.bytes.compare(offset, length, block) == 0) {
+            output.matchedTo = offset + length;
+            return true;
+        }
+    }
+    const std::size_t next = std::max(output.matchedTo, output.region.ownTail);
+    if (next + block.size() > output.bytes.size() || output.bytes.compare(next, block.size(), block) != 0) return false;
+    output.matchedTo = next + block.size();
+    return true;
+}
+
+// The stopped run's tail from where the next block goes is cut off, once its bytes are
+// checked to be still those read, at the end of the file. When another writer has
+// appended since, it stays, and its blocks count as found wherever they stand.
+void cutStoppedTail(Output& output) {
+    const std::size_t from = std::max(output.matchedTo, output.region.ownTail);
+    if (from >= output.bytes.size()) return;
+    const std::int32_t cutAt = output.start + static_cast<std::int32_t>(from);
+    if (bytesFrom(output.path, cutAt) != output.bytes.substr(from)) {
+        output.region.ownTail = output.bytes.size();
+        return;
+    }
+    open_file(output.path, checkFile, 0, mode_binary);
+    seek_file(checkFile, static_cast<std::uint32_t>(cutAt) + 1);
+    truncate_file(checkFile);
+    close_files({checkFile});
+    output.bytes.resize(from);
+}
 
 // The file a numbered file is appended to through its present open.
 struct AppendRun {
@@ -35,12 +187,6 @@ struct AppendRun {
 };
 
 std::vector<AppendRun> appendRuns;
-
-Output& outputOf(const std::string& path) {
-    const auto [at, added] = outputByName.emplace(upperCase(path), outputs.size());
-    if (added) outputs.push_back({path, 0, false, false});
-    return outputs[at->second];
-}
 
 AppendRun& appendRunOf(int number) {
     for (AppendRun& run : appendRuns)
@@ -56,69 +202,44 @@ void closeRun(AppendRun& run) {
     run.entries.clear();
 }
 
-// Whether the file holds the block at the offset (0 = the first byte).
-bool holdsAt(const std::string& path, std::int32_t offset, const std::string& block) {
-    close_files({checkFile});
-    open_file(path, checkFile, 0, mode_input);
-    if (file_error_code() != 0) return false;
-    bool holds = file_length(checkFile) - offset >= static_cast<std::int32_t>(block.size());
-    if (holds) {
-        std::string found(block.size(), ' ');
-        seek_file(checkFile, static_cast<std::uint32_t>(offset) + 1);
-        read_bytes(checkFile, found);
-        holds = file_error_code() == 0 && found == block;
-    }
-    close_files({checkFile});
-    return holds;
-}
-
-// What the stopped run wrote after the blocks found (a block cut short, blocks it filed
-// otherwise) goes; Ctrl-Z marks alone stay, for the append to take their place.
-void cutAfterMatched(const Output& output) {
-    close_files({checkFile});
-    open_file(output.path, checkFile, 0, mode_input);
-    if (file_error_code() != 0) return;
-    const std::int32_t length = file_length(checkFile);
-    std::string rest(static_cast<std::size_t>(length > output.matchedTo ? length - output.matchedTo : 0), ' ');
-    seek_file(checkFile, static_cast<std::uint32_t>(output.matchedTo) + 1);
-    if (!rest.empty()) read_bytes(checkFile, rest);
-    close_files({checkFile});
-    if (rest.find_first_not_of('\x1A') == std::string::npos) return;
-    open_file(output.path, checkFile, 0, mode_binary);
-    seek_file(checkFile, static_cast<std::uint32_t>(output.matchedTo) + 1);
-    truncate_file(checkFile);
-    close_files({checkFile});
-}
-
-bool writeThroughNewOpen(AppendRun& run, const std::string& path, const std::string& bytes) {
+// The file error code of the write, 0 when the bytes went in whole.
+int writeThroughNewOpen(AppendRun& run, const std::string& path, const std::string& bytes) {
     open_file(path, run.number, 0, mode_append);
-    if (file_error_code() != 0) return false;
+    if (file_error_code() != 0) return file_error_code();
     run.name = upperCase(path);
     write_bytes(run.number, bytes);
-    return file_error_code() == 0;
+    return file_error_code();
 }
 
-bool append(int number, const std::string& path, const std::string& block, int entry, std::vector<int>& unfiled) {
+std::string failureOf(const std::string& path, int error) {
+    const std::string words = file_error_words(error);
+    return lastNameOf(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
+}
+
+bool append(int number, const std::string& path, const std::string& block, int entry, std::string& failure,
+            std::vector<int>& lost) {
     AppendRun& run = appendRunOf(number);
     if (!run.name.empty() && run.name != upperCase(path)) closeRun(run);
-    bool written = false;
+    int error = 0;
     if (run.name.empty()) {
-        written = writeThroughNewOpen(run, path, block);
+        error = writeThroughNewOpen(run, path, block);
     } else {
         write_bytes(number, block);
-        written = file_error_code() == 0;
+        error = file_error_code();
     }
-    if (written) {
+    if (error == 0) {
         run.written += block;
         run.entries.push_back(entry);
         return true;
     }
+    failure = failureOf(path, error);
     // The file is as it was at the open: the blocks written since go back in.
     const std::string earlier = run.written;
     const std::vector<int> earlierEntries = run.entries;
     closeRun(run);
     if (!earlier.empty()) {
-        if (!writeThroughNewOpen(run, path, earlier)) unfiled.insert(unfiled.end(), earlierEntries.begin(), earlierEntries.end());
+        if (writeThroughNewOpen(run, path, earlier) != 0)
+            lost.insert(lost.end(), earlierEntries.begin(), earlierEntries.end());
         closeRun(run);
     }
     return false;
@@ -126,29 +247,46 @@ bool append(int number, const std::string& path, const std::string& block, int e
 
 }  // namespace
 
-void startFiling(const std::vector<PlannedOutput>& planned) {
+std::string lastNameOf(const std::string& path) {
+    const std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string entryBlock(const UploadEntry& entry, bool heldForm) {
+    const std::string& line = entry.line;
+    std::string block = heldForm && line.size() >= 23 ? line.substr(0, 22) + " " + line.substr(23) : line;
+    block += "\r\n";
+    for (const std::string& continuation : entry.continuations) block += continuation + "\r\n";
+    if (!entry.continuations.empty()) block += " \r\n";
+    return block;
+}
+
+bool stoppedRunStartsAt(const std::string& path, std::int32_t start, const std::vector<PlannedEntry>& entries) {
+    return readRegion(bytesFrom(path, start), stoppedBlocksOf(path, entries)).startsWithItsOwn;
+}
+
+void startFiling(const MovePlan& plan) {
     outputs.clear();
     outputByName.clear();
-    for (const PlannedOutput& output : planned) {
-        Output& out = outputOf(output.path);
-        out.matchedTo = output.start;
-        out.matching = output.stoppedRun;
+    for (const PlannedOutput& planned : plan.outputs) {
+        Output& output = outputOf(planned.path);
+        output.start = planned.start;
+        output.stopped = planned.stoppedRun;
+        if (!output.stopped) continue;
+        output.bytes = bytesFrom(planned.path, planned.start);
+        output.region = readRegion(output.bytes, stoppedBlocksOf(planned.path, plan.entries));
     }
 }
 
-bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry,
-               std::vector<int>& unfiled) {
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry, std::string& failure,
+               std::vector<int>& lost) {
     Output& output = outputOf(path);
     output.filed = true;
-    if (output.matching) {
-        if (holdsAt(path, output.matchedTo, block)) {
-            output.matchedTo += static_cast<std::int32_t>(block.size());
-            return true;
-        }
-        output.matching = false;
-        cutAfterMatched(output);
+    if (output.stopped) {
+        if (foundBefore(output, block)) return true;
+        cutStoppedTail(output);
     }
-    return append(fileNumber, path, block, entry, unfiled);
+    return append(fileNumber, path, block, entry, failure, lost);
 }
 
 void endFiling() {

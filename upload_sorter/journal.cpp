@@ -1,69 +1,112 @@
 // The move journal, UPLOADS.JNL beside the listing: the move phase's plan, written whole
 // and flushed before the first move and removed once the listing has been rewritten. A
 // run that finds one was stopped in its move phase; see docs/SORTDESK-browse-move.md for
-// its lines.
+// its lines. What it says is checked before anything is done from it (stopped_run.cpp);
+// here it is only read, and only a journal of exactly these lines is read at all.
 #include "move_plan.h"
 
-#include <set>
+#include <random>
 
-#include "browse.h"
 #include "dosfiles.h"
 #include "screen.h"
 
 namespace {
 
 constexpr int journalFile = 5;
-constexpr const char* header = "SORTDESK MOVE JOURNAL 1";
+constexpr const char* header = "SORTDESK MOVE JOURNAL 2";
+// The journal before its copies' work files were marked: read all the same, without a mark.
+constexpr const char* headerWithoutMark = "SORTDESK MOVE JOURNAL 1";
 constexpr const char* trailer = "END";
+constexpr std::size_t markLength = 6;
 
 void addLine(std::string& text, const std::string& line) {
     text += line;
     text += "\r\n";
 }
 
-std::string nextLine() {
-    std::string line;
-    select_input(journalFile);
-    read_line(line);
-    return line;
-}
+// The journal's lines as they are read, each only where there is one.
+struct JournalLines {
+    bool whole = true;
 
-// The text after the n-th blank of a line ("" when it has fewer).
-std::string afterBlank(const std::string& line, int n) {
-    std::size_t at = 0;
-    for (int k = 0; k < n; ++k) {
-        at = line.find(' ', at);
-        if (at == std::string::npos) return {};
-        ++at;
+    std::string next() {
+        std::string line;
+        if (!whole || at_end_of_file(journalFile) != 0) {
+            whole = false;
+            return line;
+        }
+        select_input(journalFile);
+        read_line(line);
+        whole = file_error_code() == 0;
+        return line;
     }
-    return line.substr(at);
+};
+
+// A count as the journal writes it: digits alone, no sign, no blank, no leading zero.
+bool readCount(const std::string& text, std::int32_t& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+        (text.size() > 1 && text[0] == '0'))
+        return false;
+    value = std::stoi(text);
+    return true;
 }
 
-std::int32_t fieldNumber(const std::string& line, int n) { return number_value(afterBlank(line, n)); }
+bool usableMark(const std::string& mark) {
+    if (mark.size() != markLength) return false;
+    for (unsigned char c : mark)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
 
-bool readEntry(const std::string& first, PlannedEntry& entry) {
-    entry.number = fieldNumber(first, 1);
-    entry.held = afterBlank(first, 2).starts_with("H");
-    entry.firstToDestination = afterBlank(first, 3) == "1";
+// "O <start> <file>"
+bool readOutput(const std::string& line, PlannedOutput& output) {
+    const std::size_t blank = line.find(' ', 2);
+    if (blank == std::string::npos || blank + 1 >= line.size()) return false;
+    output.path = line.substr(blank + 1);
+    output.stoppedRun = true;
+    return readCount(line.substr(2, blank - 2), output.start);
+}
+
+// "E <entry> H 0" or "E <entry> M <first>", then the entry's lines.
+bool readEntry(const std::string& line, JournalLines& lines, PlannedEntry& entry) {
+    const std::size_t blank = line.find(' ', 2);
+    if (blank == std::string::npos) return false;
+    const std::string kind = line.substr(blank + 1);
+    if (kind != "H 0" && kind != "M 0" && kind != "M 1") return false;
+    entry.held = kind[0] == 'H';
+    entry.firstToDestination = kind == "M 1";
     entry.stoppedRun = true;
-    entry.line = nextLine();
+    entry.line = lines.next();
     if (!entry.held) {
-        entry.uploadDir = nextLine();
-        entry.targetPath = nextLine();
-        entry.dirFile = nextLine();
+        entry.uploadDir = lines.next();
+        entry.targetPath = lines.next();
+        entry.dirFile = lines.next();
     }
-    return file_error_code() == 0;
+    std::int32_t number = 0;
+    const bool counted = readCount(line.substr(2, blank - 2), number);
+    entry.number = number;
+    return counted && lines.whole;
 }
 
 }  // namespace
 
 std::string journalPath() { return sortdesk.config.bbsDir + "\\UPLOADS.JNL"; }
 std::string stagedJournalPath() { return sortdesk.config.bbsDir + "\\UPLOADS.JN$"; }
+std::string setAsideJournalPath() { return sortdesk.config.bbsDir + "\\UPLOADS.JNX"; }
 std::string stagedListingPath() { return sortdesk.config.bbsDir + "\\UPLOADS.NEW"; }
 
-bool writeJournal(const MovePlan& plan) {
+std::string newWorkMark() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    std::string mark;
+    for (std::size_t i = 0; i < markLength; ++i) mark += letters[pick(random)];
+    return mark;
+}
+
+std::string writeJournal(const MovePlan& plan) {
     std::string text;
     addLine(text, header);
+    addLine(text, "W " + plan.workMark);
     for (const PlannedOutput& output : plan.outputs) addLine(text, "O " + number_text(output.start) + " " + output.path);
     for (const PlannedEntry& entry : plan.entries) {
         addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") + (entry.firstToDestination ? "1" : "0"));
@@ -78,18 +121,22 @@ bool writeJournal(const MovePlan& plan) {
     const std::string staged = stagedJournalPath();
     close_files({journalFile});
     open_file(staged, journalFile, 0, mode_output);
-    bool written = file_error_code() == 0;
-    if (written) write_bytes(journalFile, text);
-    written = written && file_error_code() == 0;
+    int error = file_error_code();
+    if (error == 0) write_bytes(journalFile, text);
+    if (error == 0) error = file_error_code();
     close_files({journalFile});
-    written = written && file_error_code() == 0;
+    std::string words = error != 0 ? file_error_words(error) : std::string();
     // Flushed, then renamed into place: a journal is there whole or not at all.
-    if (written) replace_file(staged, journalPath());
-    if (!written || error_pending()) {
-        delete_file(staged);
-        return false;
+    if (error == 0) {
+        replace_file(staged, journalPath());
+        if (error_pending()) {
+            error = tool_error_number();
+            words = tool_error_words(error);
+        }
     }
-    return true;
+    if (error == 0) return {};
+    delete_file(staged);
+    return words.empty() ? "error " + number_text(error) : words;
 }
 
 bool readJournal(MovePlan& plan) {
@@ -97,16 +144,27 @@ bool readJournal(MovePlan& plan) {
     close_files({journalFile});
     open_file(journalPath(), journalFile, 0, mode_input);
     if (file_error_code() != 0) return false;
-    bool whole = nextLine() == header, ended = false;
-    while (whole && !ended && at_end_of_file(journalFile) == 0) {
-        const std::string line = nextLine();
+    JournalLines lines;
+    const std::string first = lines.next();
+    bool whole = first == header || first == headerWithoutMark;
+    if (whole && first == header) {
+        const std::string mark = lines.next();
+        plan.workMark = mark.size() > 2 ? mark.substr(2) : std::string();
+        whole = mark.starts_with("W ") && usableMark(plan.workMark);
+    }
+    bool ended = false;
+    while (whole && !ended) {
+        const std::string line = lines.next();
         if (line == trailer) {
-            ended = true;
-        } else if (line.starts_with("O ")) {
-            plan.outputs.push_back({afterBlank(line, 2), fieldNumber(line, 1), true});
+            ended = lines.whole && at_end_of_file(journalFile) != 0;
+            whole = ended;
+        } else if (line.starts_with("O ") && plan.entries.empty()) {
+            PlannedOutput output;
+            whole = readOutput(line, output);
+            plan.outputs.push_back(std::move(output));
         } else if (line.starts_with("E ")) {
             PlannedEntry entry;
-            whole = readEntry(line, entry);
+            whole = readEntry(line, lines, entry) && entry.number == static_cast<int>(plan.entries.size()) + 1;
             plan.entries.push_back(std::move(entry));
         } else {
             whole = false;
@@ -119,20 +177,4 @@ bool readJournal(MovePlan& plan) {
 
 void removeJournal() {
     if (file_exists(journalPath())) delete_file(journalPath());
-}
-
-void clearStoppedRun() {
-    // Only a stopped run leaves these (this run holds the BBS).
-    for (const std::string& staged : {stagedJournalPath(), stagedListingPath()})
-        if (file_exists(staged)) delete_file(staged);
-    if (!file_exists(journalPath())) return;
-    MovePlan stopped;
-    readJournal(stopped);
-    // Its copies grew under hidden names in the target folders, its backup in the BBS
-    // directory.
-    std::set<std::string> folders{upperCase(sortdesk.config.bbsDir + "\\")};
-    remove_copy_leftovers(sortdesk.config.bbsDir);
-    for (const PlannedEntry& entry : stopped.entries)
-        if (!entry.targetPath.empty() && folders.insert(upperCase(entry.targetPath)).second)
-            remove_copy_leftovers(entry.targetPath);
 }

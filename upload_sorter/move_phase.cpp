@@ -4,15 +4,20 @@
 // filed with the control directory it was assigned under.
 //
 // An entry whose file cannot be moved is set aside like a held one (its file stays, its
-// lines go to Uploads.tmp) and is listed at the end; an entry whose lines could not be
-// written anywhere stays in UPLOADS, so no description is ever lost.
+// lines go to Uploads.tmp) and is listed at the end. An entry is filed whole or not at
+// all: its file is moved first and its description appended next, and when that cannot
+// be written the file goes back to the upload directory and the entry stays in UPLOADS,
+// named at the end with the reason; so no file is ever on the board without its
+// description, and no description is ever lost.
 //
 // The plan is in the journal before the first move, so a run stopped at any moment is
 // finished by the next one: a file the stopped run moved is found in its target, a
-// block it wrote is found in its file, and neither is done twice.
+// block it wrote is found in its file, and neither is done twice. A journal that cannot be
+// written stops the phase before the first move.
 #include "sortdesk.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "dosfiles.h"
@@ -22,16 +27,29 @@
 
 namespace {
 
-struct SetAside {
-    UploadEntry entry;
-    std::string reason;
+// The file in its target, not yet final: the original is gone (renamed, or moved by the
+// stopped run) or still there beside a complete copy (the stopped run's copy when it holds
+// the same bytes). The original goes once the description is filed; when it cannot be,
+// the move is taken back.
+struct Placed {
+    int failure = 0;          // the tool error number when the file was not placed
+    bool sourceStays = false;
+    bool sameDrive = true;
+    std::string source, destination;
 };
 
-// What the move phase could not do, reported at its end.
-struct MoveResults {
-    std::vector<SetAside> setAside;    // not moved, lines appended to Uploads.tmp
-    std::vector<UploadEntry> kept;     // lines not written anywhere: they stay in UPLOADS
+// What became of each entry, in listing order: the one place the end of the phase reports
+// from.
+enum class Outcome { filed, held, setAside, kept };
+
+struct EntryOutcome {
+    UploadEntry entry;
+    Outcome outcome = Outcome::filed;
+    std::string reason;   // why it was set aside or kept
+    Placed placed;        // where a filed entry's file went
 };
+
+std::vector<EntryOutcome> outcomes;
 
 inline constexpr int tmpFile = 1, dirFile = 4;
 inline constexpr int compareFile = 7, compareOther = 8;
@@ -46,34 +64,8 @@ void showStatusMessage(const std::string& text) {
     locate(2, 1);
 }
 
-// The entry's lines as one block: the entry line (in Uploads.tmp a held entry's "/" in
-// column 23 becomes a blank), the continuation lines, and a blank line after them when
-// there are any.
-std::string entryBlock(const UploadEntry& entry, bool heldForm) {
-    const std::string& line = entry.line;
-    std::string block = heldForm ? line.substr(0, 22) + " " + line.substr(23) : line;
-    block += "\r\n";
-    for (const std::string& continuation : entry.continuations) block += continuation + "\r\n";
-    if (!entry.continuations.empty()) block += " \r\n";
-    return block;
-}
-
-void keepUnfiled(const std::vector<int>& unfiled, MoveResults& results) {
-    for (int number : unfiled) results.kept.push_back(uploadEntry(number));
-}
-
-void fileInto(int fileNumber, const std::string& path, const UploadEntry& entry, bool heldForm,
-              MoveResults& results) {
-    std::vector<int> unfiled;
-    if (!fileBlock(fileNumber, path, entryBlock(entry, heldForm), entry.number, unfiled))
-        results.kept.push_back(entry);
-    keepUnfiled(unfiled, results);
-}
-
-// An entry set aside is written to Uploads.tmp as it stood.
-void setAside(const UploadEntry& entry, const std::string& reason, MoveResults& results) {
-    results.setAside.push_back({entry, reason});
-    fileInto(tmpFile, uploadsTmpPath(), entry, false, results);
+void record(const UploadEntry& entry, Outcome outcome, const std::string& reason = {}, const Placed& placed = {}) {
+    outcomes.push_back({entry, outcome, reason, placed});
 }
 
 char driveOf(const std::string& path) {
@@ -94,16 +86,24 @@ bool enterTargetDirectory(const std::string& targetPath) {
     }
 }
 
-// Copies across drives, never over a file already there; the source goes only once its
-// copy is complete. The tool error number of the failure, 0 when the file was moved.
-int copyAndDelete(const std::string& source, const std::string& destination) {
-    if (file_exists(destination) != 0) return tool_file_exists;
+// Puts the file under its new name, never over a file already there: a rename on one
+// drive, else (or when the host refuses the rename because the two drive letters are
+// separate file systems) a copy, complete and on disk, after which the original is still
+// there. The tool error number of the failure, 0 when it is done.
+int transfer(const std::string& from, const std::string& to, bool sameDrive, bool& copied) {
+    copied = false;
+    if (sameDrive) {
+        rename_file(from, to);
+        if (!error_pending()) return 0;
+        if (tool_error_number() != tool_not_same_drive) return tool_error_number();
+    }
+    if (file_exists(to) != 0) return tool_file_exists;
     std::string buffer(16384, ' ');
     int stage = 0;
-    copy_file(source, destination, buffer, stage);
+    copy_file(from, to, buffer, stage);
     if (error_pending()) return tool_error_number();
     if (stage != 2) return unnumberedFailure;
-    delete_file(source);
+    copied = true;
     return 0;
 }
 
@@ -134,30 +134,86 @@ bool sameContents(const std::string& first, const std::string& second) {
 // there when its source is gone, or copied it without getting to delete the source when
 // the source holds the same bytes. A file of other bytes was there before; the upload
 // stays.
-int finishStoppedMove(const std::string& source, const std::string& destination) {
-    if (name_taken(source) == 0) return 0;
-    if (plain_file(source) == 0) return notPlainFile;
-    if (!sameContents(source, destination)) return tool_file_exists;
-    delete_file(source);
-    return error_pending() ? tool_error_number() : 0;
+Placed foundInTarget(Placed placed) {
+    if (name_taken(placed.source) == 0) return placed;
+    if (plain_file(placed.source) == 0) placed.failure = notPlainFile;
+    else if (!sameContents(placed.source, placed.destination)) placed.failure = tool_file_exists;
+    placed.sourceStays = true;
+    return placed;
 }
 
-// A rename on the same drive, a copy and delete across drives; only a plain file is moved
-// (never what a link names). The failure, 0 when the file was moved.
-int moveFile(const PlannedEntry& planned, const std::string& name) {
-    const std::string source = planned.uploadDir + name;
-    const std::string destination = planned.targetPath + name;
-    if (planned.stoppedRun && planned.firstToDestination && name_taken(destination) != 0)
-        return finishStoppedMove(source, destination);
-    if (plain_file(source) == 0) return name_taken(source) != 0 ? notPlainFile : tool_file_not_found;
-    if (driveOf(planned.uploadDir) != driveOf(planned.targetPath)) return copyAndDelete(source, destination);
+// A rename on the same drive, a copy across drives; only a plain file is moved (never
+// what a link names).
+Placed placeFile(const PlannedEntry& planned, const std::string& name) {
+    Placed placed;
+    placed.source = planned.uploadDir + name;
+    placed.destination = planned.targetPath + name;
+    placed.sameDrive = driveOf(planned.uploadDir) == driveOf(planned.targetPath);
+    if (planned.stoppedRun && planned.firstToDestination && name_taken(placed.destination) != 0)
+        return foundInTarget(placed);
+    if (plain_file(placed.source) == 0) {
+        placed.failure = name_taken(placed.source) != 0 ? notPlainFile : tool_file_not_found;
+        return placed;
+    }
     // The rename never replaces a file: an existing one gives tool error 58.
-    rename_file(source, destination);
-    if (!error_pending()) return 0;
-    // Two drive letters on separate host file systems cannot rename: copy instead.
-    if (tool_error_number() == tool_not_same_drive) return copyAndDelete(source, destination);
-    return tool_error_number();
+    placed.failure = transfer(placed.source, placed.destination, placed.sameDrive, placed.sourceStays);
+    return placed;
 }
+
+// The description is filed: a copy's original goes.
+void completeMove(Placed& placed) {
+    if (!placed.sourceStays) return;
+    delete_file(placed.source);
+    placed.sourceStays = error_pending() != 0;
+}
+
+// The description could not be filed: a copy goes (its original still there), a file
+// moved goes back. False when it cannot (the file then stays in the target).
+bool takeBackMove(const Placed& placed) {
+    if (placed.sourceStays) {
+        delete_file(placed.destination);
+        return !error_pending();
+    }
+    bool copied = false;
+    if (transfer(placed.destination, placed.source, placed.sameDrive, copied) != 0) return false;
+    if (copied) delete_file(placed.destination);
+    return true;
+}
+
+// Entries filed before whose blocks a failed write took with it, and that could not be
+// written again: they stay in UPLOADS after all, a file moved for one goes back.
+void keepLost(const std::vector<int>& lost, const std::string& failure) {
+    for (int number : lost) {
+        for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend(); ++outcome) {
+            if (outcome->entry.number != number) continue;
+            outcome->reason = failure;
+            if (outcome->outcome == Outcome::filed && !takeBackMove(outcome->placed))
+                outcome->reason += ", its file stays in the target";
+            outcome->outcome = Outcome::kept;
+            break;
+        }
+    }
+}
+
+// False when the entry's block could not be written; failure says why.
+bool fileInto(int fileNumber, const std::string& path, const UploadEntry& entry, bool heldForm, std::string& failure) {
+    std::vector<int> lost;
+    const bool filed = fileBlock(fileNumber, path, entryBlock(entry, heldForm), entry.number, failure, lost);
+    keepLost(lost, failure);
+    return filed;
+}
+
+// A held entry, or one set aside, goes to Uploads.tmp; when even that cannot be written
+// it stays in UPLOADS.
+void fileInUploadsTmp(const UploadEntry& entry, bool held, const std::string& reason) {
+    std::string failure;
+    if (fileInto(tmpFile, uploadsTmpPath(), entry, held, failure))
+        record(entry, held ? Outcome::held : Outcome::setAside, reason);
+    else
+        record(entry, Outcome::kept, failure);
+}
+
+void setAside(const UploadEntry& entry, const std::string& reason) { fileInUploadsTmp(entry, false, reason); }
 
 std::string unmovedReason(int failure) {
     if (failure == tool_file_not_found) return "file missing in upload directory";
@@ -166,25 +222,31 @@ std::string unmovedReason(int failure) {
     return "could not be moved";
 }
 
-void moveEntry(const PlannedEntry& planned, const UploadEntry& entry, MoveResults& results) {
+void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     const std::string name = fileNameOf(entry.line);
-    if (!isPlainName(name)) return setAside(entry, "not a plain file name", results);
-    if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory", results);
-    if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long", results);
-    if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing", results);
-    const int failure = moveFile(planned, name);
-    if (failure != 0) return setAside(entry, unmovedReason(failure), results);
-    fileInto(dirFile, planned.dirFile, entry, false, results);
+    if (!isPlainName(name)) return setAside(entry, "not a plain file name");
+    if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory");
+    if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long");
+    if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing");
+    Placed placed = placeFile(planned, name);
+    if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
+    std::string failure;
+    if (fileInto(dirFile, planned.dirFile, entry, false, failure)) {
+        completeMove(placed);
+        return record(entry, Outcome::filed, {}, placed);
+    }
+    if (!takeBackMove(placed)) failure += ", its file stays in the target";
+    record(entry, Outcome::kept, failure);
 }
 
-void processEntry(const PlannedEntry& planned, MoveResults& results) {
+void processEntry(const PlannedEntry& planned) {
     const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
     print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
     if (entry.held)
-        fileInto(tmpFile, uploadsTmpPath(), entry, true, results);
+        fileInUploadsTmp(entry, true, {});
     else
-        moveEntry(planned, entry, results);
+        moveEntry(planned, entry);
 }
 
 // False when uploads.bac could not be made.
@@ -196,87 +258,142 @@ bool backUpListing() {
     return error_pending() == 0 && stage == 2;
 }
 
-// Rows 16 to 23 list what was not moved or not filed. Every line of the report is written
-// on standard error as well at the end, the set-aside entries all of them.
+std::vector<UploadEntry> keptEntries() {
+    std::vector<UploadEntry> kept;
+    for (const EntryOutcome& outcome : outcomes)
+        if (outcome.outcome == Outcome::kept) kept.push_back(outcome.entry);
+    return kept;
+}
+
+// Rows 16 to 23 say what was not done: the notices, then the entries not moved and the
+// entries not filed, each with its reason, as many as the rows hold. Every line of the
+// report is written on standard error as well at the end, every entry of the lists.
+inline constexpr int firstReportRow = 16, reportRows = 8;
+inline constexpr std::size_t reportWidth = 71;   // columns 10 to 80
+
 void reportRow(int row, const std::string& text) {
     locate(row, 10);
-    print_line(text + "\x1b[K");
+    print_line(text.substr(0, reportWidth) + "\x1b[K");
 }
 
-// The last line of the report: what became of the listing, when not all went well.
-std::string listingEndLine(const MoveResults& results, ListingEnd listing, bool backedUp) {
-    if (results.kept.empty()) {
-        if (listing == ListingEnd::notRewritten) return "UPLOADS could not be emptied: every entry was filed, empty it by hand";
-        if (listing == ListingEnd::changedMeanwhile) return "UPLOADS changed during the run: left as it was, edit it by hand";
-        return backedUp ? "" : "UPLOADS could not be backed up: no uploads.bac of this run";
-    }
-    if (listing == ListingEnd::rewritten)
-        return "Could not be filed, kept in UPLOADS: " + number_text(static_cast<int>(results.kept.size())) + " entries";
-    if (listing == ListingEnd::notRewritten) return "Could not be filed, and UPLOADS could not be rewritten: left as it was";
-    return "Could not be filed, and UPLOADS changed during the run: left as it was";
-}
-
-void reportUnmovedEntries(const MoveResults& results, ListingEnd listing, bool backedUp) {
-    const std::string endLine = listingEndLine(results, listing, backedUp);
-    int row = 16;
-    int lastRow = endLine.empty() ? 23 : 22;
-    print_text(ansiWhite);
-    if (!results.setAside.empty()) {
-        reportRow(row++, "Not moved, set aside in Uploads.tmp:");
-        report_at_end("Not moved, set aside in Uploads.tmp:");
-    }
-    int count = static_cast<int>(results.setAside.size());
-    bool rowsFull = false;
-    for (int i = 0; i < count; ++i) {
-        const SetAside& item = results.setAside[static_cast<std::size_t>(i)];
-        std::string name = fileNameOf(item.entry.line);
-        name.resize(14, ' ');
-        report_at_end("  " + name + item.reason);
-        if (rowsFull) continue;
-        if (row == lastRow && i + 1 < count) {
-            reportRow(row++, "  ... and " + number_text(count - i) + " more");
-            rowsFull = true;
-            continue;
+// The rows of one list of entries in at most `rows` rows: the last says how many more
+// there are when they do not all fit.
+std::vector<std::string> listedEntries(Outcome which, std::size_t rows) {
+    std::vector<const EntryOutcome*> listed;
+    for (const EntryOutcome& outcome : outcomes)
+        if (outcome.outcome == which) listed.push_back(&outcome);
+    std::vector<std::string> text;
+    for (std::size_t i = 0; i < listed.size() && text.size() < rows; ++i) {
+        if (text.size() + 1 == rows && i + 1 < listed.size()) {
+            text.push_back("  ... and " + number_text(static_cast<long>(listed.size() - i)) + " more");
+            break;
         }
-        reportRow(row++, "  " + name + item.reason);
+        std::string name = fileNameOf(listed[i]->entry.line);
+        name.resize(14, ' ');
+        text.push_back("  " + name + listed[i]->reason);
     }
-    if (endLine.empty()) return;
-    reportRow(row, endLine);
-    report_at_end(endLine);
+    return text;
+}
+
+std::size_t countOf(Outcome which) {
+    return static_cast<std::size_t>(
+        std::count_if(outcomes.begin(), outcomes.end(), [&](const EntryOutcome& o) { return o.outcome == which; }));
+}
+
+void reportUnmovedEntries(const std::vector<std::string>& notices, ListingEnd listing, bool backedUp) {
+    std::vector<std::string> rows = notices;
+    const std::size_t setAsideCount = countOf(Outcome::setAside), keptCount = countOf(Outcome::kept);
+    std::string keptHeading, listingLine;
+    if (keptCount > 0) {
+        if (listing == ListingEnd::rewritten)
+            keptHeading = "Could not be filed, kept in UPLOADS: " + number_text(static_cast<long>(keptCount)) + " entries";
+        else if (listing == ListingEnd::notRewritten)
+            keptHeading = "Could not be filed, and UPLOADS could not be rewritten: left as it was";
+        else
+            keptHeading = "Could not be filed, and UPLOADS changed during the run: left as it was";
+    } else if (listing == ListingEnd::notRewritten) {
+        listingLine = "UPLOADS could not be emptied: every entry was filed, empty it by hand";
+    } else if (listing == ListingEnd::changedMeanwhile) {
+        listingLine = "UPLOADS changed during the run: left as it was, edit it by hand";
+    } else if (!backedUp) {
+        listingLine = "UPLOADS could not be backed up: no uploads.bac of this run";
+    }
+    // The rows for the entries themselves, shared between the two lists.
+    const std::size_t fixed = rows.size() + (setAsideCount > 0) + (keptCount > 0) + !listingLine.empty();
+    const std::size_t room = fixed < reportRows ? reportRows - fixed : 0;
+    const std::size_t keptRows = std::min(keptCount, room - std::min(setAsideCount, room / 2));
+    const std::size_t setAsideRows = std::min(setAsideCount, room - keptRows);
+    if (setAsideCount > 0) {
+        rows.push_back("Not moved, set aside in Uploads.tmp:");
+        for (const std::string& row : listedEntries(Outcome::setAside, setAsideRows)) rows.push_back(row);
+    }
+    if (keptCount > 0) {
+        rows.push_back(keptHeading);
+        for (const std::string& row : listedEntries(Outcome::kept, keptRows)) rows.push_back(row);
+    }
+    if (!listingLine.empty()) rows.push_back(listingLine);
+    print_text(ansiWhite);
+    for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(reportRows); ++i)
+        reportRow(firstReportRow + static_cast<int>(i), rows[i]);
+    if (setAsideCount > 0) {
+        report_at_end("Not moved, set aside in Uploads.tmp:");
+        for (const std::string& row : listedEntries(Outcome::setAside, setAsideCount)) report_at_end(row);
+    }
+    if (keptCount > 0) {
+        report_at_end(keptHeading);
+        for (const std::string& row : listedEntries(Outcome::kept, keptCount)) report_at_end(row);
+    }
+    if (!listingLine.empty()) report_at_end(listingLine);
+    if (!notices.empty() || setAsideCount > 0 || keptCount > 0 || !listingLine.empty())
+        sortdesk.exitCode = exitFailed;
+}
+
+[[noreturn]] void endMovePhase() {
+    enterBbsDir();
+    pressEnterPrompt();
+    change_directory(sortdesk.config.bbsDir);
+    close_files();
+    storeRelease();
+    closingScreen();
+}
+
+// Nothing is moved without a journal on disk: the listing and every file stay as they are.
+[[noreturn]] void stopBeforeTheFirstMove(const std::string& failure, const std::vector<std::string>& notices) {
+    const std::string text = "UPLOADS.JNL cannot be written (" + failure + "): nothing was moved";
+    std::vector<std::string> rows = notices;
+    rows.push_back(text);
+    print_text(ansiWhite);
+    for (std::size_t i = 0; i < rows.size(); ++i) reportRow(firstReportRow + static_cast<int>(i), rows[i]);
+    report_at_end(text);
+    sortdesk.exitCode = exitFailed;
+    endMovePhase();
 }
 
 }  // namespace
 
 void moveUploads() {
     const std::string& bbsDir = sortdesk.config.bbsDir;
-    MoveResults results;
     // From here on a stop signal lets the phase finish, as a hang-up does.
     finish_when_stopped();
     showStatusMessage("Moving all files as directed. Please wait");
     enterBbsDir();
-    const MovePlan plan = planMoves();
-    writeJournal(plan);
+    std::vector<std::string> notices;
+    const MovePlan plan = planMoves(notices);
+    const std::string journalFailure = writeJournal(plan);
+    if (!journalFailure.empty()) stopBeforeTheFirstMove(journalFailure, notices);
+    mark_copy_work_files(plan.workMark);
     const bool backedUp = backUpListing();
-    startFiling(plan.outputs);
-    for (const PlannedEntry& planned : plan.entries) processEntry(planned, results);
+    startFiling(plan);
+    for (const PlannedEntry& planned : plan.entries) processEntry(planned);
     endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");
     close_files({tmpFile, dirFile});
     enterBbsDir();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
-    std::stable_sort(results.kept.begin(), results.kept.end(),
-                     [](const UploadEntry& a, const UploadEntry& b) { return a.number < b.number; });
-    const ListingEnd listing = rewriteListing(results.kept);
+    const ListingEnd listing = rewriteListing(keptEntries());
     // While the listing still holds the entries, the journal stays for the next run.
     if (listing == ListingEnd::rewritten) removeJournal();
-    reportUnmovedEntries(results, listing, backedUp);
-    if (!results.setAside.empty() || !results.kept.empty() || listing != ListingEnd::rewritten || !backedUp)
-        sortdesk.exitCode = exitFailed;
-    enterBbsDir();
-    pressEnterPrompt();
-    change_directory(bbsDir);
-    close_files();
-    storeRelease();
-    closingScreen();
+    reportUnmovedEntries(notices, listing, backedUp);
+    endMovePhase();
 }

@@ -14,13 +14,6 @@ namespace {
 
 constexpr int probeFile = 6;
 
-// A path that names a directory, ending with its backslash: "C:\FILES\GAMES" is the
-// directory C:\FILES\GAMES as much as "C:\FILES\GAMES\" is.
-std::string asDirectory(const std::string& path) {
-    if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
-    return path + "\\";
-}
-
 // The control directories the entries were assigned under, each read once.
 class ControlDirectories {
 public:
@@ -64,18 +57,6 @@ std::int32_t appendStart(const std::string& path) {
     return start;
 }
 
-// The stopped run's plan governs the entries it planned, when the listing still begins
-// with them; the others (uploads appended since) are planned afresh.
-MovePlan takeOverStoppedRun(MovePlan& plan) {
-    MovePlan stopped;
-    if (!readJournal(stopped) || stopped.entries.size() > plan.entries.size()) return {};
-    for (std::size_t i = 0; i < stopped.entries.size(); ++i)
-        if (stopped.entries[i].number != plan.entries[i].number || stopped.entries[i].line != plan.entries[i].line)
-            return {};
-    for (std::size_t i = 0; i < stopped.entries.size(); ++i) plan.entries[i] = stopped.entries[i];
-    return stopped;
-}
-
 // Which entries are the first to go to their destination. (Whether a file had the name
 // before is not asked: a name check per entry would cost more than the whole journal,
 // and the next run tells the stopped run's copy by its bytes.)
@@ -105,7 +86,12 @@ void planOutputs(MovePlan& plan, const MovePlan& stopped) {
 
 std::string uploadsTmpPath() { return sortdesk.config.bbsDir + "\\Uploads.tmp"; }
 
-MovePlan planMoves() {
+std::string asDirectory(const std::string& path) {
+    if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
+    return path + "\\";
+}
+
+MovePlan planMoves(std::vector<std::string>& notice) {
     MovePlan plan;
     ControlDirectories controls;
     for (int number = 1; number <= sortdesk.listing.entryCount; ++number) {
@@ -123,7 +109,10 @@ MovePlan planMoves() {
         }
         plan.entries.push_back(std::move(entry));
     }
-    const MovePlan stopped = takeOverStoppedRun(plan);
+    // The stopped run's plan governs the entries it planned; the others (uploads appended
+    // since) are planned afresh.
+    const MovePlan stopped = takeOverStoppedRun(plan, notice);
+    if (plan.workMark.empty()) plan.workMark = newWorkMark();
     markFirstToDestinations(plan);
     planOutputs(plan, stopped);
     return plan;

@@ -38,35 +38,58 @@ struct PlannedOutput {
 struct MovePlan {
     std::vector<PlannedEntry> entries;   // in listing order
     std::vector<PlannedOutput> outputs;
+    // The copies' work files are named after it, so that the next run, if this one is
+    // stopped, tells them from every other file (six letters and digits; "" in a journal
+    // written before the marks).
+    std::string workMark;
 };
 
 // The plan for the loaded listing, taking over the stopped run's plan when the listing
-// still begins with the entries it planned.
-MovePlan planMoves();
+// still begins with the entries it planned and its journal fits this BBS; a journal that
+// does not is set aside, and the rows of notice say so.
+MovePlan planMoves(std::vector<std::string>& notice);
+// The directory a path names, ending with its backslash: "C:\FILES\GAMES" is the
+// directory C:\FILES\GAMES as much as "C:\FILES\GAMES\" is.
+std::string asDirectory(const std::string& path);
 
 // The files of the move phase beside the listing, in the BBS directory.
 std::string uploadsTmpPath();
 std::string journalPath();
 std::string stagedJournalPath();
+std::string setAsideJournalPath();
 std::string stagedListingPath();
 
-// The journal (journal.cpp). Written whole and flushed before the first move.
-bool writeJournal(const MovePlan& plan);
-// The stopped run's plan; false when there is no journal (or not a whole one).
+// The journal (journal.cpp). Written whole and flushed before the first move: "" when it
+// was, else why not.
+std::string writeJournal(const MovePlan& plan);
+// The stopped run's plan as its journal gives it; false when there is no journal or not
+// one of exactly the journal's lines.
 bool readJournal(MovePlan& plan);
 void removeJournal();
+std::string newWorkMark();
+
+// The stopped run's plan for the entries it planned, when its journal fits this BBS; its
+// copies' work files are removed then (stopped_run.cpp). Otherwise an empty plan, and a
+// journal that does not fit is set aside with notice saying why.
+MovePlan takeOverStoppedRun(MovePlan& plan, std::vector<std::string>& notice);
 
 // The entry blocks filed (filing.cpp): each output file is appended to through one open
-// while block follows block into it. The blocks a stopped run already wrote are found in
-// order after the output's start and not written again; from the first block that is not
-// there on, the rest of what the stopped run wrote to that file is cut off and the blocks
-// are appended.
-void startFiling(const std::vector<PlannedOutput>& outputs);
-// False when the block could not be written whole (the file is as it was before it). The
-// entries whose earlier blocks a failed write took with it, and that could not be
-// written again, are added to unfiled.
-bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry,
-               std::vector<int>& unfiled);
+// while block follows block into it. The blocks a stopped run already wrote are found
+// after the output's start and not written again; what of its own it wrote beyond them is
+// cut off before the appends go on, what other writers appended is kept.
+std::string entryBlock(const UploadEntry& entry, bool heldForm);
+// The last part of a path, as the end of the move phase names a file: C:\BBS\DIR1 is DIR1.
+std::string lastNameOf(const std::string& path);
+// Whether the file holds at the start offset only what the stopped run's entries could
+// have written there: nothing, the Ctrl-Z marks it ended with, one of their blocks, or
+// the beginning of one at the file's end.
+bool stoppedRunStartsAt(const std::string& path, std::int32_t start, const std::vector<PlannedEntry>& entries);
+void startFiling(const MovePlan& plan);
+// False when the block could not be written (the file is as it was before it); failure
+// then names the file and why. The entries whose earlier blocks the failed write took
+// with it, and that could not be written again, are added to lost.
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry, std::string& failure,
+               std::vector<int>& lost);
 // Closes the files and commits every file appended to.
 void endFiling();
 

@@ -104,9 +104,8 @@ void enterBbsDir();
 // Holds the BBS for this run (its listing); a second SORTDESK on it meanwhile says so and
 // ends. False when there is no listing to hold.
 bool holdTheBbs();
-// Removes what a run stopped in its move phase left behind: half-made copies in the
-// folders its journal names, and the listing or journal it was writing. Its journal stays
-// for the move phase.
+// Removes the listing or journal a run stopped in its move phase was writing. Its journal
+// stays for the move phase, which checks it before anything is done from it.
 void clearStoppedRun();
 // A text from the command line or a file as a message may show it: control characters
 // become "?".

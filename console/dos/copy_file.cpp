@@ -3,16 +3,14 @@
 // an existing target is replaced only by a complete copy, and the copy is on disk (data
 // and directory entry) before copy_file returns, so its source may go at once.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "copy_bytes.h"
 #include "dos_names.h"
@@ -22,8 +20,17 @@
 
 namespace {
 
-// The copy grows under a hidden name of this prefix and six more characters.
+// The copy grows under a hidden name of this prefix and six more characters: the mark
+// the program gave (mark_copy_work_files) where that name is free, else six random ones.
 constexpr const char* workPrefix = ".copy-";
+constexpr std::size_t markLength = 6;
+
+std::string workMark;
+
+bool usableMark(std::string_view mark) {
+    return mark.size() == markLength &&
+           std::all_of(mark.begin(), mark.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
 
 // Opens the source for reading; -1 with the tool error set.
 int openSource(std::string_view name, struct stat& info) {
@@ -115,8 +122,16 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
         }
     }
     std::string directory = directoryOf(target.finalPath);
-    std::string work = directory + (directory == "/" ? "" : "/") + workPrefix + "XXXXXX";
-    int fd = mkostemp(work.data(), O_CLOEXEC);
+    std::string work = directory + (directory == "/" ? "" : "/") + workPrefix;
+    int fd = -1;
+    if (!workMark.empty()) {
+        fd = open((work + workMark).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) work += workMark;
+    }
+    if (fd < 0 && (workMark.empty() || errno == EEXIST)) {
+        work += "XXXXXX";
+        fd = mkostemp(work.data(), O_CLOEXEC);
+    }
     // Locked while the copy runs: remove_copy_leftovers takes only unlocked work files.
     if (fd >= 0) flock(fd, LOCK_EX);
     if (fd < 0) {
@@ -186,55 +201,26 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     if (!directoryFlushed(directoryOf(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
 }
 
-namespace {
+void mark_copy_work_files(std::string_view mark) { workMark = usableMark(mark) ? std::string(mark) : std::string(); }
 
-// Removes the unlocked work files of one folder; the folders that its symbolic links to
-// files lead to are added to others (a copy onto such a link grows beside its file).
-void removeLeftoversIn(const std::string& path, std::vector<std::string>* others) {
-    DIR* listing = opendir(path.c_str());
-    if (listing == nullptr) return;
-    const int at = dirfd(listing);
-    const std::size_t prefixLength = std::strlen(workPrefix);
-    while (const dirent* entry = readdir(listing)) {
-        if (others != nullptr && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
-            char real[PATH_MAX];
-            struct stat info {};
-            std::string named = path + "/" + entry->d_name;
-            if (realpath(named.c_str(), real) != nullptr && stat(real, &info) == 0 && S_ISREG(info.st_mode) &&
-                directoryOf(real) != path)
-                others->push_back(directoryOf(real));
-        }
-        if (std::strlen(entry->d_name) != prefixLength + 6 || std::strncmp(entry->d_name, workPrefix, prefixLength) != 0)
-            continue;
-        int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        // A copy that still runs holds its lock; one whose program ended holds none. (A copy
-        // between its last write and its rename holds none either: it then reports a failed
-        // copy and keeps its source.)
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlinkat(at, entry->d_name, 0);
-        close(fd);
-    }
-    closedir(listing);
-}
-
-}  // namespace
-
-void remove_copy_leftovers(std::string_view folder) {
+void remove_copy_leftovers(std::string_view folder, std::string_view mark) {
     begin_tool_operation();
     if (!tool_name_usable(folder)) return;
+    if (!usableMark(mark)) return fail_tool_operation(5);
     ResolvedName resolved;
     int dosError = resolve_name(folder, resolved);
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    char real[PATH_MAX];
-    if (realpath(resolved.path.c_str(), real) == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
-    DIR* probe = opendir(real);
-    if (probe == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
-    closedir(probe);
-    std::vector<std::string> linked;
-    removeLeftoversIn(real, &linked);
-    std::sort(linked.begin(), linked.end());
-    linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
-    for (const std::string& other : linked) removeLeftoversIn(other, nullptr);
+    int at = open(resolved.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
+    const std::string name = workPrefix + std::string(mark);
+    // The name itself, never a link of that name nor what one leads to.
+    int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    // A copy that still runs holds its lock; one whose program ended holds none. (A copy
+    // between its last write and its rename holds none either: it then reports a failed
+    // copy and keeps its source.)
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(at, name.c_str(), 0);
+    if (fd >= 0) close(fd);
+    close(at);
 }

@@ -102,9 +102,14 @@ void list_files(std::vector<std::string>& names);
 // The buffer's length is the block size (more than 64); stage ends 0, 1 or 2.
 void copy_file(std::string_view source, std::string_view target, std::string& buffer,
                int& stage);
-// Removes the hidden work files that copies into the folder left when their program was
-// killed or the power failed; a copy still running keeps its own.
-void remove_copy_leftovers(std::string_view folder);
+// From now on each copy_file grows under the hidden name ".copy-" and the mark (six
+// letters or digits) where that name is free, so a later run that knows the mark can
+// tell its work files from every other file; "" (or any other text) gives random names.
+void mark_copy_work_files(std::string_view mark);
+// Removes from the folder itself the work file of that mark that a copy left when its
+// program was killed or the power failed: only a plain file of that very name, never a
+// link, never one a copy still running holds. Nothing else in the folder is touched.
+void remove_copy_leftovers(std::string_view folder, std::string_view mark);
 std::int32_t count_lines(std::string_view name, std::string& buffer);
 void change_directory(std::string_view path);
 std::string current_directory(std::string_view drive = {});

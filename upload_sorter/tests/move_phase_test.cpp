@@ -330,27 +330,106 @@ TEST(MovePhase, InputEndingAtTheDialogSetsTheEntryAsideAndFinishes) {
     EXPECT_NE(result.out.find("LOST.ZIP      target directory missing"), std::string::npos);
 }
 
-// The disk fills while DIR1 is written: that entry's lines stay in UPLOADS instead of
-// the blank line; the other entry is filed as usual.
-TEST(MovePhase, DiskFullWhileWritingADirFileKeepsTheEntryInTheListing) {
-    Bbs bbs;
-    const std::string big = entryLine("BIG.ZIP", "Its DIR file is full");
-    const std::string small = entryLine("SMALL.ZIP", "Its DIR file has room");
-    bbs.listing({"Header line", big, continuation("Big's first line"), continuation("Big's second line"), small});
-    bbs.upload("BIG.ZIP", "big");
-    bbs.upload("SMALL.ZIP", "small");
-    const long limit = 8192;
-    const std::string full(limit - 40, 'x');
-    bbs.dir.write("c/BBS/DIR1", full);
+// An entry is filed whole or not at all. When its DIRxx file cannot take the entry's
+// lines (the disk fills while DIR1 is written, or DIR1 is read-only), its upload goes
+// back to the upload directory (on one drive) or its copy is removed (across drives), its
+// lines stay in UPLOADS instead of the blank line, and the end of the phase names it and
+// why; the other entry is filed as usual.
+TEST(MovePhase, AnEntryWhoseDirFileCannotBeWrittenStaysWithItsFile) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        int target;
+        const char* targetDir;
+        const char* why;
+    };
+    const Case cases[] = {{"disk full, one drive", false, 1, "c/FILES/UTIL", "(disk full)"},
+                          {"disk full, across drives", false, 2, "d/games", "(disk full)"},
+                          {"read-only, one drive", true, 1, "c/FILES/UTIL", "(access denied)"},
+                          {"read-only, across drives", true, 2, "d/games", "(access denied)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bbs bbs;
+        const std::string big = entryLine("BIG.ZIP", "Its DIR file cannot take it");
+        const std::string small = entryLine("SMALL.ZIP", "Its DIR file has room");
+        bbs.listing({"Header line", big, continuation("Big's first line"), continuation("Big's second line"), small});
+        bbs.upload("BIG.ZIP", "big");
+        bbs.upload("SMALL.ZIP", "small");
+        const long limit = c.readOnly ? 0 : 8192;
+        const std::string dir1 = c.readOnly ? "EARLIER DIR1 LINE" + crlf : std::string(limit - 40, 'x');
+        bbs.dir.write("c/BBS/DIR1", dir1);
+        std::vector<std::string> command = bbs.argv();
+        if (c.readOnly) {
+            command = harness::as_ordinary_user(bbs.argv());
+            if (command.empty()) GTEST_SKIP() << "no setpriv";
+            std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
+                std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                                : std::filesystem::perms(0666));
+            chmod(bbs.path("c/BBS/DIR1").c_str(), 0444);
+        }
 
-    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + assign(2, 3) + closingPrompts, {}, limit);
-    ASSERT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "Could not be filed, kept in UPLOADS: 1 entries\n");
-    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/BIG.ZIP"), "big");
-    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({small}));
-    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"),
-              lines({big, continuation("Big's first line"), continuation("Big's second line")}));
-    EXPECT_NE(result.out.find("Could not be filed, kept in UPLOADS: 1 entries"), std::string::npos);
+        auto result = harness::run(command, bbs.cwd(), bbs.env(), helpPrompts + assign(1, c.target) + assign(2, 3) +
+                                                                     closingPrompts, limit);
+        ASSERT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.err.find("Could not be filed, kept in UPLOADS: 1 entries\n  BIG.ZIP       DIR1 cannot be written " +
+                                  std::string(c.why) + "\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(bbs.dir.read("c/BBS/UP/BIG.ZIP"), "big");
+        EXPECT_TRUE(dated(bbs.path("c/BBS/UP/BIG.ZIP"), uploadTime));
+        EXPECT_TRUE(std::filesystem::is_empty(bbs.path(c.targetDir))) << "the upload or a copy of it is in the target";
+        EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), dir1);
+        EXPECT_EQ(bbs.dir.read("c/FILES/TEXT/SMALL.ZIP"), "small");
+        EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({small}));
+        EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"),
+                  lines({big, continuation("Big's first line"), continuation("Big's second line")}));
+        EXPECT_NE(result.out.find("Could not be filed, kept in UPLOADS: 1 entries"), std::string::npos);
+        EXPECT_NE(result.out.find("  BIG.ZIP       DIR1 cannot be written " + std::string(c.why)), std::string::npos)
+            << result.out;
+        EXPECT_EQ(result.out.find("Not moved"), std::string::npos);
+    }
+}
+
+// Nothing is moved without the journal on disk: when it cannot be written (the disk is
+// full, the BBS directory read-only) the phase stops before the first move and says so;
+// every upload and the listing stay as they are.
+TEST(MovePhase, AJournalThatCannotBeWrittenStopsThePhaseBeforeTheFirstMove) {
+    struct Case {
+        const char* what;
+        bool readOnly;
+        const char* why;
+    };
+    for (const Case& c : {Case{"disk full", false, "disk full"}, Case{"read-only BBS directory", true, "access denied"}}) {
+        SCOPED_TRACE(c.what);
+        Bbs bbs;
+        const std::string one = entryLine("ONE.ZIP", "Stays where it is");
+        const std::string two = entryLine("TWO.ZIP", "Across drives, stays too");
+        bbs.listing({one, continuation("One's line"), two});
+        bbs.upload("ONE.ZIP", "1");
+        bbs.upload("TWO.ZIP", "2");
+        std::vector<std::string> command = bbs.argv();
+        if (c.readOnly) {
+            command = harness::as_ordinary_user(bbs.argv());
+            if (command.empty()) GTEST_SKIP() << "no setpriv";
+            std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
+                std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                                : std::filesystem::perms(0666));
+            chmod(bbs.path("c/BBS").c_str(), 0555);
+        }
+        const auto before = tree(bbs.dir.path());
+
+        auto result = harness::run(command, bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + assign(2, 2) + closingPrompts,
+                                   c.readOnly ? 0 : 200);
+        chmod(bbs.path("c/BBS").c_str(), 0755);
+        ASSERT_EQ(result.exit_code, 1);
+        EXPECT_EQ(tree(bbs.dir.path()), before);
+        const std::string said = "UPLOADS.JNL cannot be written (" + std::string(c.why) + "): nothing was moved";
+        EXPECT_NE(result.out.find(said + "\x1b[K"), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(said + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Sortdesk has completed its work!"), std::string::npos);
+    }
 }
 
 }  // namespace

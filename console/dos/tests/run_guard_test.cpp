@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "dos_test_support.h"
@@ -64,38 +66,83 @@ TEST(NameTaken, AnythingOfThatNameTakesIt) {
     for (const Case& c : cases) EXPECT_EQ(name_taken(c.name), c.taken) << c.name;
 }
 
-// A killed copy's work file goes; one a copy still holds, and every other name, stays.
-TEST(CopyLeftovers, OnlyTheWorkFilesOfEndedCopiesGo) {
+// A copy killed half way (here by its file size limit, SIGXFSZ at its default) leaves
+// its work file under the mark it was given; that file goes, and nothing else does.
+TEST(CopyLeftovers, AKilledCopyLeavesItsWorkFileUnderItsMarkAndOnlyThatGoes) {
     harness::ScratchDir scratch;
-    for (const char* name : {"c/up/.copy-Ab3xYz", "c/up/.copy-Held01", "c/up/.copy-short", "c/up/copy-ABCDEF",
-                             "c/up/FILE.ZIP"})
-        scratch.write(name, "bytes");
+    scratch.write("c/big.dat", std::string(300000, 'b'));
     start_console_in(scratch);
-    int held = open(scratch.file("c/up/.copy-Held01").c_str(), O_RDONLY);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    remove_copy_leftovers("C:\\UP\\");
-    close(held);
-    EXPECT_FALSE(scratch.exists("c/up/.copy-Ab3xYz"));
-    for (const char* kept : {"c/up/.copy-Held01", "c/up/.copy-short", "c/up/copy-ABCDEF", "c/up/FILE.ZIP"})
-        EXPECT_TRUE(scratch.exists(kept)) << kept;
-    remove_copy_leftovers("C:\\NONE");
-    EXPECT_EQ(error_pending(), -1);
+    mark_copy_work_files("Ab3xYz");
+    const int code = exit_code_of_child([] {
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string buffer(16384, ' ');
+        int stage = 0;
+        copy_file("big.dat", "D:\\BIG.DAT", buffer, stage);
+        return 0;
+    });
+    mark_copy_work_files("");
+    ASSERT_EQ(code, 128 + SIGXFSZ);
+    ASSERT_TRUE(scratch.exists("d/.copy-Ab3xYz"));
+    EXPECT_FALSE(scratch.exists("d/BIG.DAT"));
+    scratch.write("d/.copy-Cd4xYz", "another run's");
+    remove_copy_leftovers("D:\\", "Ab3xYz");
+    EXPECT_EQ(error_pending(), 0);
+    EXPECT_FALSE(scratch.exists("d/.copy-Ab3xYz"));
+    EXPECT_TRUE(scratch.exists("d/.copy-Cd4xYz"));
 }
 
-// A copy onto a symbolic link grows beside the file the link leads to: the leftover of
-// one killed there goes with the link's folder's; a link to a folder is not followed.
-TEST(CopyLeftovers, ThoseBesideTheFilesOfTheFoldersLinksGoToo) {
+// Only the plain file of the mark's name in the folder itself goes, when no copy holds
+// it: a held one, a link of that name, what links in the folder lead to, a folder linked
+// from it, a user's own .copy-resume and other runs' work files all stay.
+TEST(CopyLeftovers, NothingButTheMarkedUnheldFileInTheFolderItselfGoes) {
     harness::ScratchDir scratch;
-    for (const char* name : {"c/far/uploads.bac", "c/far/.copy-Ab3xYz", "c/sub/.copy-Cd4xYz", "c/up/FILE.ZIP"})
+    for (const char* name : {"c/up/.copy-Ab3xYz", "c/up/.copy-resume", "c/up/.copy-Cd4xYz", "c/up/FILE.ZIP",
+                             "c/held/.copy-Ab3xYz", "c/far/.copy-Ab3xYz", "c/far/.copy-resume", "c/far/uploads.bac",
+                             "c/sub/.copy-Ab3xYz", "c/other/.copy-Ab3xYz"})
         scratch.write(name, "bytes");
     start_console_in(scratch);
     ASSERT_EQ(symlink("../far/uploads.bac", scratch.file("c/up/uploads.bac").c_str()), 0);
     ASSERT_EQ(symlink("../sub", scratch.file("c/up/sub").c_str()), 0);
-    remove_copy_leftovers("C:\\UP");
+    ASSERT_EQ(symlink("../other/.copy-Ab3xYz", scratch.file("c/far/.copy-Ef5xYz").c_str()), 0);
+    int held = open(scratch.file("c/held/.copy-Ab3xYz").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    remove_copy_leftovers("C:\\UP\\", "Ab3xYz");
     EXPECT_EQ(error_pending(), 0);
-    EXPECT_FALSE(scratch.exists("c/far/.copy-Ab3xYz"));
-    for (const char* kept : {"c/far/uploads.bac", "c/sub/.copy-Cd4xYz", "c/up/FILE.ZIP"})
-        EXPECT_TRUE(scratch.exists(kept)) << kept;
+    remove_copy_leftovers("C:\\HELD", "Ab3xYz");
+    remove_copy_leftovers("C:\\FAR", "Ef5xYz");   // a link of the mark's name
+    close(held);
+    EXPECT_FALSE(scratch.exists("c/up/.copy-Ab3xYz"));
+    for (const char* kept : {"c/up/.copy-resume", "c/up/.copy-Cd4xYz", "c/up/FILE.ZIP", "c/held/.copy-Ab3xYz",
+                             "c/far/.copy-Ab3xYz", "c/far/.copy-resume", "c/far/uploads.bac", "c/sub/.copy-Ab3xYz",
+                             "c/other/.copy-Ab3xYz", "c/far/.copy-Ef5xYz"})
+        EXPECT_TRUE(scratch.exists(kept) || std::filesystem::is_symlink(scratch.file(kept))) << kept;
+    for (const char* mark : {"", "resume!", "../x00", "Ab3xY"}) {
+        remove_copy_leftovers("C:\\FAR", mark);
+        EXPECT_EQ(error_pending(), -1) << mark;
+    }
+    remove_copy_leftovers("C:\\NONE", "Ab3xYz");
+    EXPECT_EQ(error_pending(), -1);
+    EXPECT_TRUE(scratch.exists("c/far/.copy-Ab3xYz"));
+}
+
+// A name of the mark already taken (another file, a link) is left as it is: the copy
+// grows under a random name and completes.
+TEST(CopyLeftovers, ACopyWhoseMarkedNameIsTakenStillCompletes) {
+    harness::ScratchDir scratch;
+    scratch.write("c/src.dat", "source bytes");
+    scratch.write("d/.copy-Ab3xYz", "not the copy's");
+    start_console_in(scratch);
+    mark_copy_work_files("Ab3xYz");
+    std::string buffer(16384, ' ');
+    int stage = 0;
+    copy_file("src.dat", "D:\\DST.DAT", buffer, stage);
+    mark_copy_work_files("");
+    EXPECT_EQ(error_pending(), 0);
+    EXPECT_EQ(stage, 2);
+    EXPECT_EQ(scratch.read("d/DST.DAT"), "source bytes");
+    EXPECT_EQ(scratch.read("d/.copy-Ab3xYz"), "not the copy's");
 }
 
 // Stop signals then let the run go on to its end (there is no terminal here).
