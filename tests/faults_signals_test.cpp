@@ -436,7 +436,7 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinishe
         // (the same answers would not fit that listing).
         if (move.bbs.dir.read("c/BBS/UPLOADS") == listing) {
             auto again = move.run(0, 0);
-            EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0);
+            EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 1);   // entries kept in UPLOADS
             EXPECT_EQ(again.out.find("file missing in upload directory"), std::string::npos);
         }
         EXPECT_EQ(differences(tree(move.bbs.dir.path()), expected), std::vector<std::string>{});

@@ -131,7 +131,7 @@ TEST(StoppedRun, AJournalThatDoesNotFitTheBbsIsSetAsideAndNothingIsDoneFromIt) {
         const std::string srconfig = rerun.bbs.dir.read("c/BBS/NODE/srconfig");
 
         auto result = rerun.run();
-        ASSERT_EQ(result.exit_code, 0);
+        ASSERT_EQ(result.exit_code, 1);   // the journal set aside is the sysop's to look at
         const Bbs& bbs = rerun.bbs;
         EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), dir1 + twoBlock);
         EXPECT_EQ(bbs.dir.read("c/BBS/NODE/srconfig"), srconfig);
@@ -188,7 +188,8 @@ TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
         ASSERT_EQ(symlink(bbs.path("outside/area/file").c_str(), bbs.path("c/FILES/UTIL/LINKED.ZIP").c_str()), 0);
         if (!fits) rerun.journal("garbage");
 
-        ASSERT_EQ(rerun.run().exit_code, 0);
+        // A journal set aside is reported as work not done.
+        ASSERT_EQ(rerun.run().exit_code, fits ? 0 : 1);
         for (const std::string& path : own) EXPECT_EQ(bbs.dir.exists(path), !fits) << path;
         for (const std::string& path : others) EXPECT_EQ(bbs.dir.read(path), "not SORTDESK's") << path;
     }
