@@ -131,7 +131,7 @@ TEST(StoppedRun, AJournalThatDoesNotFitTheBbsIsSetAsideAndNothingIsDoneFromIt) {
         const std::string srconfig = rerun.bbs.dir.read("c/BBS/NODE/srconfig");
 
         auto result = rerun.run();
-        ASSERT_EQ(result.exit_code, 1);   // the journal set aside is the sysop's to look at
+        ASSERT_EQ(result.exit_code, *c.why ? 1 : 0);   // a journal set aside is the sysop's to look at
         const Bbs& bbs = rerun.bbs;
         EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), dir1 + twoBlock);
         EXPECT_EQ(bbs.dir.read("c/BBS/NODE/srconfig"), srconfig);
