@@ -108,6 +108,7 @@ std::int32_t disk_free(std::string_view drive = {});       // saturated, never n
 
 // Holds the named file (the file a link leads to) for this program alone until it ends:
 // 0 when another running program holds it, else -1 (also when there is nothing to hold).
+// Only a program of a user who may write the file (or, not made yet, make it) holds it.
 // A file not made yet is held by its name (in any letter case), and two different files
 // never hold each other. A held file is let go when its program ends, however it ends,
 // so one left by a killed run never blocks.
