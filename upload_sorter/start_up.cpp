@@ -191,7 +191,9 @@ void runStartUp() {
     clear_area(2, 1, 25, 80, attrText);
 
     config.nodeHomeDir = command_tail();
+    claimPlace(config.nodeHomeDir + "\\srconfig");
     readSrconfig();
+    claimPlace(config.nodeHomeDir + "\\dirmast");
     readDirmast();
     locate(1, 1, 0);
 
@@ -204,6 +206,7 @@ void runStartUp() {
     writeTitleRow();
     if (!file_exists(config.nodeHomeDir + "\\srconfig")) end_program();
 
+    claimTheTree();
     sortdesk.currentControl = 0;
     loadControlDirectory();
     print_text("\x1b[3H");

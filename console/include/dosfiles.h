@@ -140,6 +140,23 @@ void report_at_end(std::string_view text);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);
 
+// ---- whose rights a run has ------------------------------------------------------------
+
+// For a program run by root on files that other users may have put there (a BBS tree of
+// the BBS's own user). It calls this with each place before it first uses it: a file
+// whose words it follows or that it writes, makes or replaces, a folder it makes files
+// in or moves them out of; first with the place the run was started for. Whoever else
+// than root owns the place or may change it, or anything on the way to it (the folders
+// and links its name goes through), has a hand in it. The first user found so becomes
+// the run's user for good (its user and group ids and its groups), so that from then on
+// the kernel checks every step as it checks that user, what the run makes belongs to
+// that user, and no program the run starts regains root. A place in which another user
+// as well, or every user, has a hand is refused: -1, and owner_refusal() says why and
+// how to run the program as the user it works for. 0 when the run may go on; for a run
+// not started by root always, and nothing changes.
+int work_as_owner(std::string_view name);
+std::string owner_refusal();
+
 // ---- error numbers -----------------------------------------------------------------
 
 int error_pending();                 // -1 when the tool error number is not 0, else 0

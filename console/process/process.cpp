@@ -57,6 +57,19 @@ void console_start(int argc, char** argv) {
 
 const std::vector<std::string>& program_environment() { return environmentEntries(); }
 
+void set_environment_value(std::string_view name, std::string_view value) {
+    environmentEntries();
+    const std::string entry = std::string(name) + "=" + std::string(value);
+    for (std::string& existing : environmentCopy)
+        if (existing.size() > name.size() && existing.compare(0, name.size(), name) == 0 && existing[name.size()] == '=') {
+            existing = entry;
+            return;
+        }
+    environmentCopy.push_back(entry);
+}
+
+const std::vector<std::string>& program_arguments() { return arguments; }
+
 std::string environment_value(std::string_view name) {
     for (const std::string& entry : environmentEntries())
         if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
