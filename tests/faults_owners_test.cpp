@@ -186,6 +186,49 @@ TEST(FaultsOwners, SortdeskOnATreeOfTwoUsersIsRefused) {
     EXPECT_TRUE(tree(sort.bbs.dir.path()) == before);
 }
 
+// What a root run on the BBS user's tree starts runs as that user too, and no program
+// it starts in turn may gain rights (set-user-id ones included): the shell of SORTDESK's
+// missing-directory dialog, and the pkzip of ARCNOTES's batch lines (a stand-in here
+// that notes who it is).
+TEST(FaultsOwners, WhatARunStartsRunsAsTheBbsUserAndCannotRegainRoot) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files away and to run as root";
+    const std::string notes = "id -u >> \"$WHO\"; grep NoNewPrivs /proc/self/status >> \"$WHO\"\n";
+    const std::string expected = std::to_string(nobody) + "\nNoNewPrivs:\t1\n";
+    {
+        OwnedSort sort;
+        const std::string entry = sort.add("LATE.ZIP", 1, 5);   // C:\FILES\MISSING\, made in the shell
+        sort.keys += "y";
+        sort.bbs.dir.write("shell.sh", "#!/bin/sh\nmkdir \"$MAKE_DIR\"\n" + notes);
+        chmod(sort.bbs.path("shell.sh").c_str(), 0755);
+        sort.giveTree(nobody, nogroup);
+        sort.bbs.dir.write("who", "");
+        giveAway(sort.bbs.path("who"), nobody, nogroup);
+        auto result = harness::run(sort.bbs.argv(), sort.bbs.cwd(),
+                                   sort.bbs.env({"COMSPEC=" + sort.bbs.path("shell.sh"), "WHO=" + sort.bbs.path("who"),
+                                                 "MAKE_DIR=" + sort.bbs.path("c/FILES/MISSING")}),
+                                   sort.keys + closingPrompts);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(sort.bbs.dir.read("who"), expected) << "the dialog's shell";
+        EXPECT_EQ(ownerOf(sort.bbs.path("c/FILES/MISSING")), nobody);
+        EXPECT_EQ(sort.bbs.dir.read("c/FILES/MISSING/LATE.ZIP"), "bytes of LATE.ZIP");
+        EXPECT_EQ(sort.bbs.dir.read("c/BBS/DIR1"), lines({entry}));
+    }
+    {
+        harness::ScratchDir tools, dir;
+        for (const harness::ScratchDir* scratch : {&tools, &dir}) chmod(scratch->path().c_str(), 0755);
+        fs::copy_file(harness::bin("ARCNOTES"), tools.file("ARCNOTES"));
+        tools.write("pkzip", "#!/bin/sh\n" + notes);
+        chmod(tools.file("pkzip").c_str(), 0755);
+        dir.write("A.ZIP", "an archive");
+        dir.write("COMMENT.TXT", "a comment\r\n");
+        dir.write("who", "");
+        giveAway(dir.path(), nobody, nogroup);
+        harness::run({tools.file("ARCNOTES")}, dir.path(),
+                     {"ARCNOTES=COMMENT.TXT", "COMSPEC=/bin/sh", harness::fast_clock, "WHO=" + dir.file("who")});
+        EXPECT_EQ(dir.read("who"), expected) << "ARCNOTES's pkzip";
+    }
+}
+
 // ---- the packers ---------------------------------------------------------------------------
 
 struct Packer {

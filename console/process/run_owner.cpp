@@ -40,6 +40,8 @@ std::string refusal;
 // Folders and files already looked at (with how far they count): a folder on the way to
 // many places is counted once.
 std::set<std::string> counted;
+// Places looked at and found to be the run's: nobody else may change where they lead.
+std::set<std::string> claimed;
 std::vector<Hand> hands;   // of the place being looked at
 
 std::vector<uid_t> usersOfGroup(gid_t group) {
@@ -161,6 +163,14 @@ std::string commandAs(const std::string& user) {
 
 std::string nameOf(uid_t user) { return user == everyUser ? "every user" : user_name(user); }
 
+// A path as the message shows it: folder names are the tree's users' words, so control
+// characters become "?" and reach neither the screen's driver nor the terminal.
+std::string shown(std::string path) {
+    for (char& c : path)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
+    return path;
+}
+
 int refuse(const std::string& why, uid_t suggested) {
     refusal = "Not run as root: " + why + ". Run " + programName() + " as the user whose files these are, e.g. " +
               commandAs(suggested == everyUser ? std::string("USER") : user_name(suggested));
@@ -203,6 +213,7 @@ int work_as_owner(std::string_view name) {
     if (!refusal.empty()) return -1;
     ResolvedName resolved;
     if (resolve_name(name, resolved) != 0 || resolved.path.empty()) return 0;   // no place: nothing is used
+    if (claimed.count(resolved.path) != 0) return 0;
     hands.clear();
     countPath(resolved.path);
     const Hand* first = nullptr;   // the first hand that is not the run's user
@@ -214,27 +225,35 @@ int work_as_owner(std::string_view name) {
         if (first == nullptr) first = &hand;
         else if (other == nullptr && hand.user != first->user) other = &hand;
     }
-    if (first == nullptr) return 0;
-    if (anyone != nullptr)
-        return refuse(anyone->where + " may be changed by every user",
-                      switched ? runUser : first->user != everyUser ? first->user : other != nullptr ? other->user : everyUser);
+    if (first == nullptr) {
+        claimed.insert(resolved.path);
+        return 0;
+    }
+    if (anyone != nullptr) {
+        uid_t suggested = switched ? runUser : everyUser;   // the user the run is for, when one is known
+        for (const Hand& hand : hands)
+            if (suggested == everyUser) suggested = hand.user;
+        return refuse(shown(anyone->where) + " may be changed by every user", suggested);
+    }
     if (switched)
-        return refuse(first->where + " may be changed by " + nameOf(first->user) + ", and the run works for " +
+        return refuse(shown(first->where) + " may be changed by " + nameOf(first->user) + ", and the run works for " +
                           nameOf(runUser),
                       runUser);
     if (other != nullptr)
         return refuse(other->where == first->where
-                          ? first->where + " may be changed by " + nameOf(first->user) + " and " + nameOf(other->user)
-                          : other->where + " may be changed by " + nameOf(other->user) + ", and " + first->where +
-                                " by " + nameOf(first->user),
+                          ? shown(first->where) + " may be changed by " + nameOf(first->user) + " and " +
+                                nameOf(other->user)
+                          : shown(other->where) + " may be changed by " + nameOf(other->user) + ", and " +
+                                shown(first->where) + " by " + nameOf(first->user),
                       first->user);
     std::string problem;
     if (!become(*first, problem))
         return refuse(programName() + " cannot take the rights of " + nameOf(first->user) + ", who may change " +
-                          first->where + " (" + problem + ")",
+                          shown(first->where) + " (" + problem + ")",
                       first->user);
     switched = true;
     runUser = first->user;
+    claimed.insert(resolved.path);
     return 0;
 }
 
