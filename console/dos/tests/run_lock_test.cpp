@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "dos_test_support.h"
 #include "dosfiles.h"
@@ -49,6 +51,44 @@ TEST(RunLock, OneRunAtATimeAndNeverAStaleLock) {
     ASSERT_EQ(symlink("new/new.dat", scratch.file("c/newlink.dat").c_str()), 0);
     EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new\\new.dat") == 0 && lock_for_run("newlink.dat") == 0 ? 0 : 1; }), 0);
     EXPECT_EQ(scratch.read("c/priv.dat"), "data");
+}
+
+// Runs that start at the same moment: exactly one of them holds the file, whatever the
+// order in which they bind and look.
+TEST(RunLock, OfRunsStartedAtOnceExactlyOneHoldsIt) {
+    harness::ScratchDir scratch;
+    scratch.write("c/priv.dat", "data");
+    start_console_in(scratch);
+    constexpr int runs = 8;
+    int start[2], results[2], done[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::vector<pid_t> children;
+    for (int k = 0; k < runs; ++k) {
+        pid_t child = fork();
+        if (child == 0) {
+            close(start[1]);
+            close(done[1]);
+            char byte = 0;
+            if (read(start[0], &byte, 1) != 0) _exit(1);   // all go when the pipe closes
+            byte = lock_for_run("priv.dat") == -1 ? 'H' : 'T';
+            if (write(results[1], &byte, 1) != 1 || read(done[0], &byte, 1) < 0) _exit(1);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    close(start[0]);
+    close(start[1]);
+    std::string seen;
+    for (int k = 0; k < runs; ++k) {
+        char byte = 0;
+        ASSERT_EQ(read(results[0], &byte, 1), 1);
+        seen += byte;
+    }
+    close(done[1]);
+    for (pid_t child : children) waitpid(child, nullptr, 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 'H'), 1) << seen;
 }
 
 // Only a program of a user who may write the file holds it: another user's program on
