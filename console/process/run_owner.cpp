@@ -212,7 +212,8 @@ int work_as_owner(std::string_view name) {
     if (!startedAsRoot) return 0;
     if (!refusal.empty()) return -1;
     ResolvedName resolved;
-    if (resolve_name(name, resolved) != 0 || resolved.path.empty()) return 0;   // no place: nothing is used
+    // No name, or one that leads nowhere, is no place: nothing is used there.
+    if (name.empty() || resolve_name(name, resolved) != 0 || resolved.path.empty()) return 0;
     if (claimed.count(resolved.path) != 0) return 0;
     hands.clear();
     countPath(resolved.path);
