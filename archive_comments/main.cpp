@@ -56,6 +56,15 @@ bool batchComplete = true;
     end_with_code(1);
 }
 
+// As root, the run works as the user whose archives these are (or refuses): see
+// work_as_owner. The batch file comes first, then every archive pkzip is to rewrite.
+void workAsOwner(const std::string& name) {
+    if (work_as_owner(name) == 0) return;
+    print_text(esc + "[12H" + esc + "[1;31m" + owner_refusal() + esc + "[0;1;37m");
+    report_at_end(owner_refusal());
+    end_with_code(1);
+}
+
 // A name that a batch line would misread: a blank splits it, < > | redirect, % takes
 // batch parameters, control characters would break the line or reach the screen.
 bool usableInBatchLine(const std::string& name) {
@@ -118,6 +127,8 @@ void listArchives() {
     archiveList.assign(static_cast<std::size_t>(count) + 1, std::string(nameWidth, ' '));
     archiveList[0] = "*.ZIP";
     list_files(archiveList);
+    for (std::size_t k = 1; k < archiveList.size(); ++k)
+        if (!withoutPadding(archiveList[k]).empty()) workAsOwner(withoutPadding(archiveList[k]));
 }
 
 void writeBatchLine(const std::string& line) {
@@ -226,6 +237,7 @@ void showResult() {
 int main(int argc, char** argv) {
     console_start(argc, argv, help);
     clear_screen(-1);
+    workAsOwner("zcmt.bat");
     commentName = environment_value("ARCNOTES");
     if (commentName.empty())
         refuseToRun("SET ARCNOTES=[ filename ]", "NOT FOUND", "in environment. See docs!");

@@ -97,6 +97,8 @@ std::string newEnd(const EndRecord& end, const std::string& comment) {
 int main(int argc, char** argv) {
     console_start(argc, argv, help);
     readOptions(argc, argv);
+    // As root, pkzip works as the user whose archive this is (or refuses).
+    if (work_as_owner(archiveName) != 0) refuse(owner_refusal(), 1);
     std::string comment = readComment();
 
     ArchiveFile file;

@@ -41,6 +41,18 @@ bool allWritten = true;
     end_with_code(1);
 }
 
+// As root, the run works as the user whose note file this is (or refuses): see
+// work_as_owner.
+void workAsOwner() {
+    for (std::string_view name : {notefileName, newNotefileName})
+        if (work_as_owner(name) != 0) {
+            clear_screen(-1);
+            print_line(owner_refusal());
+            report_at_end(owner_refusal());
+            end_with_code(1);
+        }
+}
+
 constexpr std::string_view damagedMessage = "'notefile' damaged: new one in 'notefile.@@@'.";
 
 // A run stopped in the middle of rewriting a notefile of several names (a disk error, a
@@ -88,6 +100,7 @@ void openNewNotefile() {
 
 int main(int argc, char** argv) {
     console_start(argc, argv, help);
+    workAsOwner();
 
     if (file_exists("rawnote") == 0) {
         clear_screen(-1);

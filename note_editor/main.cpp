@@ -44,6 +44,16 @@ bool editUnsaved = false;
     end_with_code(1);
 }
 
+// As root, the editor works as the user whose note file this is (or refuses): see
+// work_as_owner.
+void workAsOwner() {
+    if (work_as_owner("notefile") == 0) return;
+    clear_screen(-1);
+    print_line(owner_refusal());
+    report_at_end(owner_refusal());
+    end_with_code(1);
+}
+
 void paintFixedTexts() {
     write_screen("Marshlight 'notefile' Editor", 1, 27, 0x36);
     write_screen("Version 1.0", 2, 35, 0x3F);
@@ -102,6 +112,7 @@ std::string creditLine() {
 
 int main(int argc, char** argv) {
     console_start(argc, argv, help);
+    workAsOwner();
 
     if (file_exists("notefile") == 0)
         endWithMessage(

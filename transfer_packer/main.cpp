@@ -55,6 +55,16 @@ void showTitle() {
     end_with_code(1);
 }
 
+// As root, the run works as the user whose priv.dat this is (or refuses): see
+// work_as_owner.
+void workAsOwner() {
+    for (const std::string& name : {dataName, packedName})
+        if (work_as_owner(name) != 0) {
+            report_at_end(owner_refusal());
+            stopWith(owner_refusal());
+        }
+}
+
 // One run at a time: two runs packing the same priv.dat would each install the other's
 // half-written priv.@@@.
 void holdPrivDat() {
@@ -141,6 +151,7 @@ void replaceDataFile() {
 int main(int argc, char** argv) {
     console_start(argc, argv, help);
     showTitle();
+    workAsOwner();
     holdPrivDat();
     finishStoppedRewrite();
     openFiles();

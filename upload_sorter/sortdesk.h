@@ -95,6 +95,13 @@ extern SortdeskState sortdesk;
 // ---- configuration (start-up) ----------------------------------------------------------
 
 void runStartUp();              // start-up steps up to the hand-over to the listing load
+// As root, the run takes the rights of the user whose file or folder this is, before it
+// first uses it (work_as_owner); a place of more than one user ends the run with exit
+// code 1, the reason on the screen and on standard error.
+void claimPlace(const std::string& name);
+// Every place the configuration names: the BBS directory and its files, each control
+// directory file and its upload, download, extra target folders and DIRxx files.
+void claimTheTree();
 void readSrconfig();            // bbsDir from line 3; nodeHomeDir emptied when there is none
 void readDirmast();             // controlCount and controlFiles
 void loadControlDirectory();

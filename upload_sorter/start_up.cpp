@@ -221,7 +221,9 @@ void runStartUp() {
     clear_area(2, 1, 25, 80, attrText);
 
     config.nodeHomeDir = command_tail();
+    claimPlace(config.nodeHomeDir + "\\srconfig");
     readSrconfig();
+    claimPlace(config.nodeHomeDir + "\\dirmast");
     readDirmast();
     locate(1, 1, 0);
 
@@ -238,6 +240,7 @@ void runStartUp() {
         end_with_code(exitWrongStart);
     }
 
+    claimTheTree();
     sortdesk.currentControl = 0;
     loadControlDirectory();
     print_text("\x1b[3H");

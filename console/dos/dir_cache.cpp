@@ -386,6 +386,8 @@ bool path_followed_since(std::uint64_t generation) {
     return generation == pathGeneration;
 }
 
+void forget_directory_listings() { forgetAll(); }
+
 void let_go_of_listings() {
     if (notifier < 0) return;
     close_without_waiting(notifier);

@@ -62,6 +62,10 @@ void remember_kind(const DirectoryListing& listing, const std::string& host, Nam
 std::uint64_t follow_path(const std::string& path);
 bool path_followed_since(std::uint64_t generation);
 
+// The program's rights changed (it took another user's): what the listings know of what
+// it may search no longer holds, so they go, with the followed paths.
+void forget_directory_listings();
+
 // The program ends: the listings and their watches go, without waiting for the kernel to
 // free the watches (quick_close.h).
 void let_go_of_listings();

@@ -123,6 +123,7 @@ std::int64_t disk_free_64(std::string_view drive = {});
 
 // Holds the named file (the file a link leads to) for this program alone until it ends:
 // 0 when another running program holds it, else -1 (also when there is nothing to hold).
+// Only a program of a user who may write the file (or, not made yet, make it) holds it.
 // A file not made yet is held by its name (in any letter case), and two different files
 // never hold each other. A held file is let go when its program ends, however it ends,
 // so one left by a killed run never blocks.
@@ -155,6 +156,23 @@ std::string package_program(std::string_view name, std::string_view package_fold
 void report_at_end(std::string_view text);
 [[noreturn]] void end_program();
 [[noreturn]] void end_with_code(int exit_code);
+
+// ---- whose rights a run has ------------------------------------------------------------
+
+// For a program run by root on files that other users may have put there (a BBS tree of
+// the BBS's own user). It calls this with each place before it first uses it: a file
+// whose words it follows or that it writes, makes or replaces, a folder it makes files
+// in or moves them out of; first with the place the run was started for. Whoever else
+// than root owns the place or may change it, or anything on the way to it (the folders
+// and links its name goes through), has a hand in it. The first user found so becomes
+// the run's user for good (its user and group ids and its groups), so that from then on
+// the kernel checks every step as it checks that user, what the run makes belongs to
+// that user, and no program the run starts regains root. A place in which another user
+// as well, or every user, has a hand is refused: -1, and owner_refusal() says why and
+// how to run the program as the user it works for. 0 when the run may go on; for a run
+// not started by root always, and nothing changes.
+int work_as_owner(std::string_view name);
+std::string owner_refusal();
 
 // ---- error numbers -----------------------------------------------------------------
 

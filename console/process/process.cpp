@@ -36,6 +36,11 @@ const std::vector<std::string>& environmentEntries() {
     return environmentCopy;
 }
 
+// "NAME=value" for that name.
+bool isEntryOf(const std::string& entry, std::string_view name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+}
+
 }  // namespace
 
 void console_start(int argc, char** argv) {
@@ -58,11 +63,22 @@ void console_start(int argc, char** argv) {
 
 const std::vector<std::string>& program_environment() { return environmentEntries(); }
 
+void set_environment_value(std::string_view name, std::string_view value) {
+    environmentEntries();
+    const std::string entry = std::string(name) + "=" + std::string(value);
+    for (std::string& existing : environmentCopy)
+        if (isEntryOf(existing, name)) {
+            existing = entry;
+            return;
+        }
+    environmentCopy.push_back(entry);
+}
+
+const std::vector<std::string>& program_arguments() { return arguments; }
+
 std::string environment_value(std::string_view name) {
     for (const std::string& entry : environmentEntries())
-        if (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
-            entry[name.size()] == '=')
-            return entry.substr(name.size() + 1);
+        if (isEntryOf(entry, name)) return entry.substr(name.size() + 1);
     return {};
 }
 

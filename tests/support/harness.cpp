@@ -80,7 +80,7 @@ void ScratchDir::make_dir(const std::string& relative) const { fs::create_direct
 SmallFileSystem::SmallFileSystem(const std::string& folder, const std::string& size) : where(folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    isMounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+    isMounted = geteuid() == 0 && mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {

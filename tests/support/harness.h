@@ -32,7 +32,8 @@ private:
 };
 
 // A small real file system (tmpfs of the given size, "64k") mounted on a folder for one
-// test, unmounted when the object goes. Only root may mount: mounted() is false
+// test, unmounted when the object goes. Its root is mode 755, as a folder made by root
+// is (not the 1777 of a bare tmpfs, in which every user could make names). Only root may mount: mounted() is false
 // elsewhere, and the test then skips.
 class SmallFileSystem {
 public:

@@ -1,7 +1,7 @@
 // The file services on files as a Linux host has them: permissions and owners, links and
 // hard links, pipes, DOS end-of-file marks, full disks (real small file systems when the
 // tests run as root, else the file size limit), file systems without a no-replace
-// rename, hard links or kernel copies, and the run locks and work files of the packers.
+// rename, hard links or kernel copies, and the work files of the packers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -338,42 +338,7 @@ TEST(PlainFile, OnlyARegularFileThatIsNoSymbolicLink) {
     for (const Case& c : cases) EXPECT_EQ(plain_file(c.name), c.plain) << c.name;
 }
 
-// ---- run locks and work files ----------------------------------------------------------
-
-TEST(RunLock, OneRunAtATimeAndNeverAStaleLock) {
-    harness::ScratchDir scratch;
-    scratch.write("c/priv.dat", "data");
-    start_console_in(scratch);
-    ASSERT_EQ(symlink("priv.dat", scratch.file("c/link.dat").c_str()), 0);
-    // A run that ended (killed or not) holds nothing.
-    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("priv.dat") == -1 ? 0 : 1; }), 0);
-    EXPECT_EQ(exit_code_of_child([] {
-                  lock_for_run("priv.dat");
-                  raise(SIGKILL);
-                  return 0;
-              }),
-              128 + SIGKILL);
-    EXPECT_EQ(lock_for_run("PRIV.DAT"), -1);
-    // Held here: another process is told so, also through a link and for a new file's folder.
-    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("priv.dat") == 0 && lock_for_run("link.dat") == 0 ? 0 : 1; }), 0);
-    // A file not made yet is held by its name: while a run holds that, no other run takes
-    // the file (in any letter case, or through a link) when it appears; another file of
-    // the folder, made yet or not, is free.
-    scratch.make_dir("c/new");
-    scratch.write("c/new/old.dat", "another file");
-    EXPECT_EQ(lock_for_run("new\\new.dat"), -1);
-    EXPECT_EQ(exit_code_of_child([] {
-                  return lock_for_run("NEW\\NEW.DAT") == 0 && lock_for_run("new\\other.dat") == -1 &&
-                                 lock_for_run("new\\old.dat") == -1
-                             ? 0
-                             : 1;
-              }),
-              0);
-    scratch.write("c/new/new.dat", "made by the holder");
-    ASSERT_EQ(symlink("new/new.dat", scratch.file("c/newlink.dat").c_str()), 0);
-    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new\\new.dat") == 0 && lock_for_run("newlink.dat") == 0 ? 0 : 1; }), 0);
-    EXPECT_EQ(scratch.read("c/priv.dat"), "data");
-}
+// ---- work files ---------------------------------------------------------------------------
 
 TEST(WorkFile, SigtermRemovesItAndAHangUpDoesNotEndTheRun) {
     for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
