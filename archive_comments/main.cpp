@@ -60,7 +60,10 @@ bool batchComplete = true;
 // work_as_owner. The batch file comes first, then every archive pkzip is to rewrite.
 void workAsOwner(const std::string& name) {
     if (work_as_owner(name) == 0) return;
-    print_text(esc + "[12H" + esc + "[1;31m" + owner_refusal() + esc + "[0;1;37m");
+    if (output_is_terminal())
+        print_line(esc + "[12H" + esc + "[1;31m" + owner_refusal() + esc + "[0;1;37m");
+    else
+        print_line(owner_refusal());
     report_at_end(owner_refusal());
     end_with_code(1);
 }

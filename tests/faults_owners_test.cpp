@@ -109,7 +109,7 @@ TEST(FaultsOwners, SortdeskOnTheBbsUsersTreeWritesNothingThroughTheLinksItPlante
     plant(root.path("bac"), sort.bbs.path("c/BBS/uploads.bac"), nobody);
 
     auto result = sort.run();
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.exit_code, 1) << result.err;   // entries kept in UPLOADS
     root.expectUnchanged();
     // What could not be filed through the links stays in the listing; the rest is filed.
     const std::string listing = sort.bbs.dir.read("c/BBS/UPLOADS");
@@ -140,7 +140,7 @@ TEST(FaultsOwners, SortdeskWritesNoDescriptionIntoRootsFolderAControlFileNames) 
     giveAway(sort.bbs.path("c/ETC"), 0, 0);
 
     auto result = sort.run();
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.exit_code, 1) << result.err;   // entries kept in UPLOADS
     EXPECT_EQ(sort.bbs.dir.read("c/ETC/CRON.D/JOB1"), "root's job\n");
     EXPECT_FALSE(sort.bbs.dir.exists("c/ETC/CRON.D/JOB2"));
     const std::string listing = sort.bbs.dir.read("c/BBS/UPLOADS");

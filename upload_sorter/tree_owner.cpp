@@ -15,7 +15,8 @@ void claimPlace(const std::string& name) {
     print_line(owner_refusal());
     report_at_end(owner_refusal());
     pressEnterPrompt();
-    end_with_code(1);
+    sortdesk.exitCode = exitFailed;
+    closingScreen();
 }
 
 void claimTheTree() {

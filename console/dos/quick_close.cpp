@@ -18,6 +18,15 @@ pid_t startCloser() { return _Fork(); }
 pid_t startCloser() { return -1; }
 #endif
 
+// Closes every descriptor but the two, with async-signal-safe calls only.
+void closeAllBut(int first, int second) {
+    const unsigned low = static_cast<unsigned>(first < second ? first : second);
+    const unsigned high = static_cast<unsigned>(first < second ? second : first);
+    if (low > 0) syscall(SYS_close_range, 0U, low - 1, 0U);
+    if (high > low + 1) syscall(SYS_close_range, low + 1, high - 1, 0U);
+    syscall(SYS_close_range, high + 1, UINT_MAX, 0U);
+}
+
 }  // namespace
 
 void close_without_waiting(int fd) {
@@ -37,8 +46,11 @@ void close_without_waiting(int fd) {
     if (closer == 0) {
         // No working directory either, that would keep its file system from being unmounted.
         if (chdir("/") != 0) _exit(0);
-        if (fd > 0) syscall(SYS_close_range, 0U, static_cast<unsigned>(fd - 1), 0U);
-        syscall(SYS_close_range, static_cast<unsigned>(fd + 1), UINT_MAX, 0U);
+        // Every other descriptor goes before the pipe's end, which tells the program that
+        // the child holds nothing of it any more (a run lock let go of at the end is free
+        // for the next run as soon as the program has ended).
+        closeAllBut(fd, gone[1]);
+        close(gone[1]);
         _exit(0);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);

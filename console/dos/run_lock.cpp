@@ -211,8 +211,18 @@ std::string nameKey(const struct stat& folder, const std::string& name) {
     return "n/" + hex(folder.st_dev) + "/" + hex(folder.st_ino) + "/" + text;
 }
 
-// The file itself, which its other names (hard links) lead to as well.
-std::string fileKey(const struct stat& file) { return "f/" + hex(file.st_dev) + "/" + hex(file.st_ino); }
+// The file itself, which its other names (hard links) lead to as well. Its birth time
+// goes with its inode where the file system keeps one: a run that replaced its file holds
+// the old inode until it ends, and a new file may get that inode meanwhile.
+std::string fileKey(const std::string& path, const struct stat& file) {
+    std::string key = "f/" + hex(file.st_dev) + "/" + hex(file.st_ino);
+    struct statx born {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_INO | STATX_BTIME, &born) == 0 && (born.stx_mask & STATX_BTIME) != 0 &&
+        born.stx_ino == file.st_ino)
+        key += "/" + hex(static_cast<unsigned long long>(born.stx_btime.tv_sec)) + "." +
+               hex(born.stx_btime.tv_nsec);
+    return key;
+}
 
 // Where the kernel lists no socket owners, or sockets are barred (a confined service),
 // the whole folder and the file itself are held by flock instead (which any user who
@@ -260,7 +270,7 @@ int lock_for_run(std::string_view name) {
         // Who may hold it: the writers of the file, or of the folder it is to be made in.
         const FileWriters writers = exists ? writers_of(path, named) : writers_of(folder, folderInfo);
         const std::string byName = nameKey(folderInfo, path.substr(path.rfind('/') + 1));
-        const std::string byFile = exists ? fileKey(named) : std::string();
+        const std::string byFile = exists ? fileKey(path, named) : std::string();
         const std::size_t flocksBefore = heldLocks.size();
         int held = holdKey(byName, writers);
         if (held == 1 && exists) {
