@@ -15,8 +15,8 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "numbers.h"
 #include "read_ahead.h"
-#include "screen.h"
 
 namespace {
 

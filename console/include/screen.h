@@ -1,4 +1,4 @@
-// Screen, keyboard, tones and number texts of the console library.
+// Screen, keyboard and tones of the console library, and the number texts (numbers.h).
 //
 // Every program has one emulated PC text screen of 80 x 25 cells (a code page 437
 // character and an attribute byte each). Text printed to standard output goes through
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "numbers.h"
 
 // Omitted parameter of the optional-argument operations (`locate` full form, `set_color`).
 inline constexpr std::optional<int> omit = std::nullopt;
@@ -89,8 +90,3 @@ void edit_in_place(std::string& text, int attribute);
 // resume, 2 resume at the given column, else fresh start) and the exit code on return.
 void edit_field(std::string& text, int& trimmed_length, int& mode_exit, int numeric_only,
                 int upper_case, int leave_attribute, int edit_attribute, int row, int column);
-
-// ---- numbers -----------------------------------------------------------------------
-
-std::string number_text(long value);
-std::int32_t number_value(std::string_view text);
