@@ -12,7 +12,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
-#include "process/output_route.h"
+#include "output_route.h"
 #include "read_ahead.h"
 
 namespace {

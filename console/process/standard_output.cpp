@@ -1,0 +1,34 @@
+// print_text and print_line: the program's standard output, which is the screen
+// (screen/screen_print.h) or, from select_output to the end of the print statement, a
+// numbered file (dos/output_route.h).
+#include <string>
+
+#include "dos/error_state.h"
+#include "dos/numbered_files.h"
+#include "dos/output_route.h"
+#include "screen.h"
+#include "screen/screen_print.h"
+
+namespace {
+
+void print(std::string_view bytes) {
+    int file = current_output_file();
+    if (file != 0) {
+        begin_file_operation();
+        write_numbered_file(file, bytes);
+        return;
+    }
+    begin_screen_print();
+    if (!screen_print(bytes)) fail_file_operation(61);
+}
+
+}  // namespace
+
+void print_text(std::string_view text) { print(text); }
+
+void print_line(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    print(line);
+    set_current_output_file(0);
+}
