@@ -19,6 +19,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 
 namespace {
 

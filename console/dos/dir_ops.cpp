@@ -15,6 +15,7 @@
 #include "error_state.h"
 #include "fs_features.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 
 namespace {
 

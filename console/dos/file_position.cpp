@@ -9,6 +9,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 #include "read_ahead.h"
 
 namespace {

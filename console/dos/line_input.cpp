@@ -16,6 +16,7 @@
 #include "error_state.h"
 #include "numbered_files.h"
 #include "numbers.h"
+#include "operation_start.h"
 #include "read_ahead.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 #include "output_route.h"
 #include "read_ahead.h"
 

@@ -16,6 +16,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "host_files.h"
+#include "operation_start.h"
 #include "run_guard.h"
 
 namespace {

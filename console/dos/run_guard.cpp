@@ -19,6 +19,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "operation_start.h"
 #include "screen/terminal.h"
 
 namespace {

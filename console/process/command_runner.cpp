@@ -15,6 +15,7 @@
 #include "dos/dos_names.h"
 #include "dosfiles.h"
 #include "dos/error_state.h"
+#include "dos/operation_start.h"
 #include "interpreter_exit.h"
 #include "process_state.h"
 #include "dos/read_ahead.h"

@@ -8,6 +8,7 @@
 
 #include "dos/dir_cache.h"
 #include "dos/dos_names.h"
+#include "dos/operation_start.h"
 #include "dosfiles.h"
 #include "process_state.h"
 #include "screen/terminal.h"
@@ -42,6 +43,10 @@ void console_start(int argc, char** argv) {
     // A write past the file size limit (ulimit -f) then fails like a full disk, with the
     // program's own clean-up, instead of killing it with its work files left behind.
     signal(SIGXFSZ, SIG_IGN);
+    // Each file and tool operation first lets the screen catch up: during long work its
+    // changes are drawn once the first is 40 ms old, and printed bytes held for a
+    // standard output that is no terminal go out before the operation can meet them.
+    set_operation_step(terminal_working);
     takeEnvironment();
     std::string problem;
     std::vector<char> cwd(4096);

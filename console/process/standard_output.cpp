@@ -5,6 +5,7 @@
 
 #include "dos/error_state.h"
 #include "dos/numbered_files.h"
+#include "dos/operation_start.h"
 #include "dos/output_route.h"
 #include "screen.h"
 #include "screen/screen_print.h"
@@ -18,7 +19,9 @@ void print(std::string_view bytes) {
         write_numbered_file(file, bytes);
         return;
     }
-    begin_screen_print();
+    // A print to the screen is a file operation too, but one that lets the screen's
+    // drawing and the bytes held for standard output wait (no operation step).
+    clear_file_error();
     if (!screen_print(bytes)) fail_file_operation(61);
 }
 
