@@ -1,4 +1,5 @@
-// Screen, keyboard and tones of the console library, and the number texts (numbers.h).
+// Screen, keyboard and tones of the console library; with them the program's standard
+// output (standard_output.h) and the number texts (numbers.h).
 //
 // Every program has one emulated PC text screen of 80 x 25 cells (a code page 437
 // character and an attribute byte each). Text printed to standard output goes through
@@ -17,6 +18,7 @@
 
 #include "keys.h"
 #include "numbers.h"
+#include "standard_output.h"
 
 // Omitted parameter of the optional-argument operations (`locate` full form, `set_color`).
 inline constexpr std::optional<int> omit = std::nullopt;
@@ -38,11 +40,6 @@ void locate(std::optional<int> row, std::optional<int> column, std::optional<int
 // Current attribute (07h at start), used only by clear_screen.
 void set_color(std::optional<int> foreground, std::optional<int> background = omit);
 int make_attribute(int foreground, int background);
-
-// Standard output text (through the ANSI interpreter, or into a file between
-// select_output and the end of the print statement).
-void print_text(std::string_view text);
-void print_line(std::string_view text = {});
 
 // Direct writes into the cells; attribute -1 keeps the attributes on the screen.
 // Text runs on into the next row; nothing outside the screen is written.

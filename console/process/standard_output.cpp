@@ -7,8 +7,8 @@
 #include "dos/numbered_files.h"
 #include "dos/operation_start.h"
 #include "dos/output_route.h"
-#include "screen.h"
 #include "screen/screen_print.h"
+#include "standard_output.h"
 
 namespace {
 
