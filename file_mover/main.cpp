@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dosfiles.h"
+#include "letter_case.h"
 #include "screen.h"
 #include "move_messages.h"
 #include "move_names.h"
@@ -35,7 +36,7 @@ int answer = 'Y';                // the key given to the overwrite question
 std::string copyBuffer(16384, ' ');
 
 void readArguments() {
-    arguments = upperCase(command_tail());
+    arguments = dos_upper(command_tail());
     if (arguments == "/B" || arguments.starts_with("/B ")) {
         bypass = true;
         arguments = arguments.size() > 3 ? arguments.substr(3) : std::string();

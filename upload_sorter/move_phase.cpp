@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dosfiles.h"
+#include "letter_case.h"
 #include "line_store.h"
 #include "move_plan.h"
 #include "screen.h"
@@ -77,8 +78,7 @@ void setAside(const UploadEntry& entry, const std::string& reason, MoveResults& 
 }
 
 char driveOf(const std::string& path) {
-    char c = path.empty() ? '\0' : path[0];
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return path.empty() ? '\0' : upper_case(path[0]);
 }
 
 // Until the target directory can be entered the dialog offers a shell to make it. Returns

@@ -14,6 +14,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "fs_features.h"
+#include "letter_case.h"
 #include "numbered_files.h"
 #include "operation_start.h"
 
@@ -75,8 +76,7 @@ bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& in
 // drive is not mapped.
 int namedDrive(std::string_view drive) {
     if (drive.empty()) return current_drive_letter();
-    int letter = static_cast<unsigned char>(drive[0]);
-    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    const int letter = upper_case(static_cast<unsigned char>(drive[0]));
     return drive_mapped(letter) ? letter : 0;
 }
 

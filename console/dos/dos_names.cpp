@@ -45,12 +45,10 @@ void ensureStarted() {
 }
 
 int driveIndex(int letter) {
-    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    letter = upper_case(letter);
     if (letter < 'A' || letter > 'Z') return -1;
     return letter - 'A';
 }
-
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -232,7 +230,7 @@ bool matchPart(std::string_view pattern, std::string_view name) {
                 if (pattern[rest] != '?' && pattern[rest] != '*') return false;
             return true;
         }
-        if (p != '?' && upperChar(p) != upperChar(name[k])) return false;
+        if (p != '?' && upper_case(p) != upper_case(name[k])) return false;
     }
     return k == name.size();
 }
@@ -546,19 +544,6 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
 
 bool has_wildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
-}
-
-std::string dos_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = upperChar(c);
-    return out;
-}
-
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (upperChar(a[k]) != upperChar(b[k])) return false;
-    return true;
 }
 
 // ---- files -------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host_files.h"  // is_read_only
+#include "letter_case.h"
 
 // ---- drives ------------------------------------------------------------------------
 
@@ -92,8 +93,6 @@ int find_files(const ResolvedPattern& where, std::vector<std::string>& names);
 // extension follows its last dot.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 bool has_wildcards(std::string_view name);
-std::string dos_upper(std::string_view text);   // a-z only
-bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Longest name the directory and tool operations accept.
 inline constexpr std::size_t dos_name_limit = 64;

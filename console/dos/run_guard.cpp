@@ -20,6 +20,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "letter_case.h"
 #include "operation_start.h"
 
 namespace {
@@ -89,7 +90,7 @@ int nameLock(const std::string& folder, const std::string& name, int& taken) {
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) return -1;
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : name) hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+    for (unsigned char c : name) hash = (hash ^ upper_case(c)) * 1099511628211ull;
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "marshlight-run/%llx/%llx/%016llx",
