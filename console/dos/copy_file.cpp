@@ -18,6 +18,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "host_paths.h"
 #include "numbered_files.h"
 #include "operation_start.h"
 
@@ -57,11 +58,6 @@ struct Target {
     bool existed = false;
     struct stat old {};
 };
-
-std::string directoryOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
 
 // A new target gets the source's permission bits, as cp and mv give them (a private
 // upload stays private), and when run as root its owner and group too, so the user who
@@ -115,8 +111,7 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
             return -1;
         }
     }
-    std::string directory = directoryOf(target.finalPath);
-    std::string work = directory + (directory == "/" ? "" : "/") + workPrefix + "XXXXXX";
+    std::string work = host_join(host_parent(target.finalPath), std::string(workPrefix) + "XXXXXX");
     int fd = mkostemp(work.data(), O_CLOEXEC);
     // Locked while the copy runs: remove_copy_leftovers takes only unlocked work files.
     if (fd >= 0) flock(fd, LOCK_EX);
@@ -184,7 +179,7 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         return;
     }
     // The new name on disk too: only then may the caller delete the source.
-    if (!directoryFlushed(directoryOf(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
+    if (!directoryFlushed(host_parent(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
 }
 
 namespace {
@@ -200,10 +195,10 @@ void removeLeftoversIn(const std::string& path, std::vector<std::string>* others
         if (others != nullptr && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
             char real[PATH_MAX];
             struct stat info {};
-            std::string named = path + "/" + entry->d_name;
+            std::string named = host_join(path, entry->d_name);
             if (realpath(named.c_str(), real) != nullptr && stat(real, &info) == 0 && S_ISREG(info.st_mode) &&
-                directoryOf(real) != path)
-                others->push_back(directoryOf(real));
+                host_parent(real) != path)
+                others->push_back(host_parent(real));
         }
         if (std::strlen(entry->d_name) != prefixLength + 6 || std::strncmp(entry->d_name, workPrefix, prefixLength) != 0)
             continue;

@@ -14,6 +14,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "fs_features.h"
+#include "host_paths.h"
 #include "letter_case.h"
 #include "numbered_files.h"
 #include "operation_start.h"
@@ -106,7 +107,7 @@ void delete_files(std::string_view pattern) {
     if (names.empty()) return fail_file_operation(2);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::string path = where.directory.path + (where.directory.path == "/" ? "" : "/") + name;
+        std::string path = host_join(where.directory.path, name);
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) continue;   // gone meanwhile
         if (is_read_only(path, info)) return fail_file_operation(5);

@@ -2,6 +2,7 @@
 
 #include "dir_cache.h"
 #include "error_state.h"
+#include "host_paths.h"
 
 #include <array>
 #include <cerrno>
@@ -52,21 +53,10 @@ int driveIndex(int letter) {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-void appendHostPart(std::string& path, const std::string& part) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += part;
-}
-
 std::string joinHost(const std::string& root, const std::vector<std::string>& parts) {
     std::string path = root;
-    for (const std::string& part : parts) appendHostPart(path, part);
+    for (const std::string& part : parts) append_host_name(path, part);
     return path.empty() ? "/" : path;
-}
-
-std::string joinHost(const std::string& directory, const std::string& part) {
-    std::string path = directory;
-    appendHostPart(path, part);
-    return path;
 }
 
 // "/srv//bbs/" -> "/srv/bbs"; false when not absolute.
@@ -132,7 +122,7 @@ bool isDirectory(const std::string& path) {
 // found is a directory (or a link to one).
 std::string findPart(const std::string& directory, const std::string& part, bool& isDirectoryPart) {
     struct stat info {};
-    std::string exact = joinHost(directory, part);
+    std::string exact = host_join(directory, part);
     if (lstat(exact.c_str(), &info) == 0) {
         isDirectoryPart = S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && isDirectory(exact));
         return part;
@@ -142,7 +132,7 @@ std::string findPart(const std::string& directory, const std::string& part, bool
     auto found = listing->names.find(dos_upper(part));
     if (found == listing->names.end()) return {};
     std::string host = found->second.front();
-    isDirectoryPart = isDirectory(joinHost(directory, host));
+    isDirectoryPart = isDirectory(host_join(directory, host));
     return host;
 }
 
@@ -172,7 +162,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
     NameKind kind = entry->second;
     if (kind.type == DT_UNKNOWN) {
         struct stat info {};
-        if (lstat(joinHost(directory, host).c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
+        if (lstat(host_join(directory, host).c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
         kind = {info.st_ino, static_cast<unsigned char>(S_ISDIR(info.st_mode)   ? DT_DIR
                                                         : S_ISLNK(info.st_mode) ? DT_LNK
                                                         : S_ISREG(info.st_mode) ? DT_REG
@@ -181,12 +171,12 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
         else kind.type = DT_CHR;   // some other kind of file: never a directory
     }
     if (kind.type != DT_CHR) knownKind = kind.type;
-    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(joinHost(directory, host)));
+    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(host_join(directory, host)));
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
         next = kept_listing(device, kind.inode);
         if (next == nullptr && walks > walks_before_keeping)
-            next = keep_listing(joinHost(directory, host), device, kind.inode);
+            next = keep_listing(host_join(directory, host), device, kind.inode);
         if (next != nullptr && !next->searchable) next = nullptr;
     }
     return host;
@@ -469,7 +459,7 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
             if (!host.empty()) parts[k] = host;
             else found = false;
         }
-        appendHostPart(path, parts[k]);
+        append_host_name(path, parts[k]);
         if (!last && !(found && isDirectoryPart)) {
             found = false;
             out.parent_exists = false;
@@ -528,7 +518,7 @@ int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
             continue;
         }
         struct stat info {};
-        std::string path = joinHost(where.directory.path, name);
+        std::string path = host_join(where.directory.path, name);
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         names.push_back(std::move(name));
     }

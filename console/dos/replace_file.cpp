@@ -16,6 +16,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "host_files.h"
+#include "host_paths.h"
 #include "operation_start.h"
 #include "run_guard.h"
 
@@ -24,11 +25,6 @@ namespace {
 // Set on the new file while it is rewritten into a file of several names: the file then
 // holds the only whole copy, also after a power loss, and the next run finishes the job.
 constexpr const char* rewriteMark = "user.marshlight.rewrite";
-
-std::string folderOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
 
 void syncFolder(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -42,8 +38,7 @@ bool syncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != E
 // A symbolic link's file lies in another folder, maybe on another file system: the new
 // file is copied into a new file beside it, which is renamed over it. 0 or the errno.
 int replaceAcrossFileSystems(int source, const std::string& target, const struct stat& old) {
-    std::string folder = folderOf(target);
-    std::string work = folder + (folder == "/" ? "" : "/") + ".replace-XXXXXX";
+    std::string work = host_join(host_parent(target), ".replace-XXXXXX");
     int fd = mkostemp(work.data(), O_CLOEXEC);
     if (fd < 0) return errno;
     if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away */ }
@@ -125,7 +120,7 @@ void replace_file(std::string_view source, std::string_view target) {
         if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
     }
     if (error == 0 && manyNames) {
-        syncFolder(folderOf(from.path));   // the complete new file findable after a power loss
+        syncFolder(host_parent(from.path));   // the complete new file findable after a power loss
         error = rewriteInPlace(fd, finalPath, fromInfo.st_size, rewriteBegan);
         if (error == 0) unlink(from.path.c_str());
     } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {
@@ -136,7 +131,7 @@ void replace_file(std::string_view source, std::string_view target) {
         }
     }
     if (fd >= 0) close(fd);
-    if (error == 0) syncFolder(folderOf(finalPath));
+    if (error == 0) syncFolder(host_parent(finalPath));
     release_stop_signals(held);
     if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);

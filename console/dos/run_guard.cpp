@@ -20,6 +20,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "host_paths.h"
 #include "letter_case.h"
 #include "operation_start.h"
 
@@ -33,11 +34,6 @@ char workPath[PATH_MAX];
 volatile sig_atomic_t workGuarded = 0;
 struct sigaction previousAction[NSIG];
 bool handlersInstalled = false;
-
-std::string folderOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -146,7 +142,7 @@ int lock_for_run(std::string_view name) {
         char real[PATH_MAX];
         if (exists && realpath(resolved.path.c_str(), real) != nullptr) path = real;
         int taken = 0;
-        int held = nameLock(folderOf(path), path.substr(path.rfind('/') + 1), taken);
+        int held = nameLock(host_parent(path), host_base_name(path), taken);
         if (held < 0) return taken;
         int file = exists ? lockedOpen(path, taken) : -1;
         if (exists && file < 0) {

@@ -19,6 +19,7 @@
 #include "interpreter_exit.h"
 #include "process_state.h"
 #include "dos/read_ahead.h"
+#include "host_paths.h"
 #include "screen.h"
 #include "screen/terminal.h"
 
@@ -135,7 +136,7 @@ bool endsWithBat(std::string_view name) {
 // A file named name (exact, then without regard to case) in a host directory that can
 // be run: a batch file, or a host executable.
 std::string runnableIn(const std::string& directory, const std::string& name) {
-    std::string exact = directory + (directory == "/" ? "" : "/") + name;
+    std::string exact = host_join(directory, name);
     auto runnable = [](const std::string& path) {
         return endsWithBat(path) ? isRegularFile(path) : isExecutableFile(path);
     };
@@ -146,7 +147,7 @@ std::string runnableIn(const std::string& directory, const std::string& name) {
         while (dirent* entry = readdir(dir)) {
             std::string candidate = entry->d_name;
             if (!same_name_ignoring_case(candidate, name)) continue;
-            std::string path = directory + (directory == "/" ? "" : "/") + candidate;
+            std::string path = host_join(directory, candidate);
             if (runnable(path)) {
                 found = path;
                 break;
@@ -167,8 +168,7 @@ std::string findProgram(const std::string& word) {
             ResolvedName resolved;
             if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty())
                 continue;
-            std::string directory = resolved.path.substr(0, resolved.path.rfind('/'));
-            std::string found = runnableIn(directory.empty() ? "/" : directory, resolved.parts.back());
+            std::string found = runnableIn(host_parent(resolved.path), resolved.parts.back());
             if (!found.empty()) return found;
         }
         return {};

@@ -10,6 +10,7 @@
 
 #include "dos/dos_names.h"
 #include "dosfiles.h"
+#include "host_paths.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ std::string runningProgramsDirectory() {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) return {};
-    std::string path(self, static_cast<std::size_t>(length));
-    std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return host_parent(std::string_view(self, static_cast<std::size_t>(length)));
 }
 
 }  // namespace
@@ -55,7 +54,7 @@ std::string package_program(std::string_view name, std::string_view package_fold
     for (const std::string& directory : directories) {
         std::string real = directory.empty() ? std::string() : realDirectory(directory);
         if (real.empty() || real == here) continue;
-        std::string program = real + (real == "/" ? "" : "/") + std::string(name);
+        std::string program = host_join(real, name);
         if (!isProgram(program)) continue;
         std::string dosName = dos_name_of_host_path(program);
         // A program on no drive (drive C mapped to the BBS's own tree) gets a drive of

@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/operation_start.h"
 #include "dosfiles.h"
+#include "host_paths.h"
 #include "process_state.h"
 #include "screen/terminal.h"
 
@@ -54,8 +55,8 @@ void console_start(int argc, char** argv) {
     const char* table = std::getenv("DOS_DRIVES");
     if (!haveCwd) problem = "the working directory cannot be found";
     if (!haveCwd || !start_drives(table, cwd.data(), problem)) {
-        std::string name = argc > 0 ? argv[0] : "program";
-        std::fprintf(stderr, "%s: %s\n", name.substr(name.rfind('/') + 1).c_str(), problem.c_str());
+        std::string name = host_base_name(argc > 0 ? argv[0] : "program");
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
         std::exit(1);
     }
 }
