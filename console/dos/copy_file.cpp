@@ -30,9 +30,7 @@ constexpr const char* workPrefix = ".copy-";
 // Opens the source for reading; -1 with the tool error set.
 int openSource(std::string_view name, struct stat& info) {
     ResolvedName resolved;
-    int dosError = resolve_name(name, resolved);
-    if (dosError == 0 && !resolved.exists) dosError = resolved.parent_exists ? 2 : 3;
-    if (dosError == 0 && resolved.parts.empty()) dosError = 5;
+    int dosError = resolve_existing(name, resolved, 5);
     int fd = -1;
     if (dosError == 0) {
         fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -157,7 +155,7 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     // leaves a complete-looking name over missing data.
     if (hostErrno == 0 && fdatasync(out) != 0 && errno != EINVAL && errno != EROFS) hostErrno = errno;
     bool complete = hostErrno == 0;
-    if (!complete && !readFailed && (hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG))
+    if (!complete && !readFailed && disk_full(hostErrno))
         fail_tool_operation(61);
     else if (!complete)
         fail_tool_with_dos_error(dos_error_from_errno(hostErrno));

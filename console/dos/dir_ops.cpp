@@ -63,9 +63,7 @@ std::size_t countOf(char byte, const char* from, const char* end) {
 // set.
 bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& info) {
     if (!tool_name_usable(name)) return false;
-    int dosError = resolve_name(name, resolved);
-    if (dosError == 0 && !resolved.exists) dosError = resolved.parent_exists ? 2 : 3;
-    if (dosError == 0 && resolved.parts.empty()) dosError = 2;   // a drive's root
+    int dosError = resolve_existing(name, resolved, 2);
     if (dosError == 0 && stat(resolved.path.c_str(), &info) != 0)
         dosError = dos_error_from_errno(errno, !resolved.parent_exists);
     if (dosError == 0 && S_ISDIR(info.st_mode)) dosError = 2;   // not a file
@@ -154,7 +152,7 @@ int plain_file(std::string_view name) {
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty()) return 0;
+    if (resolve_existing(name, resolved, 2) != 0) return 0;
     if (resolved.known_kind != 0) return resolved.known_kind == DT_REG ? -1 : 0;
     if (lstat(resolved.path.c_str(), &info) != 0) return 0;
     return S_ISREG(info.st_mode) ? -1 : 0;

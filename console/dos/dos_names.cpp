@@ -483,6 +483,13 @@ int resolve_name(std::string_view name, ResolvedName& out) { return resolveName(
 
 int resolve_next_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, true); }
 
+int resolve_existing(std::string_view name, ResolvedName& out, int root_error) {
+    int dosError = resolve_name(name, out);
+    if (dosError == 0 && !out.exists) dosError = out.parent_exists ? 2 : 3;
+    if (dosError == 0 && out.parts.empty()) dosError = root_error;
+    return dosError;
+}
+
 int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     out = ResolvedPattern{};
     std::size_t cut = name.find_last_of("\\/");
@@ -563,6 +570,8 @@ int dos_error_from_errno(int host_errno, bool parent_missing) {
     default: return 31;                                      // general failure
     }
 }
+
+bool disk_full(int host_errno) { return host_errno == ENOSPC || host_errno == EDQUOT || host_errno == EFBIG; }
 
 int tool_error_from_dos(int dos_error) {
     switch (dos_error) {

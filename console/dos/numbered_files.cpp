@@ -26,11 +26,6 @@ std::array<int, file_slots + 1> slots = [] {
 
 bool validNumber(int file_number) { return file_number >= 1 && file_number <= file_slots; }
 
-// Write errors that mean the disk (or the allowed file size) is full: a short write.
-bool diskFull(int host_errno) {
-    return host_errno == ENOSPC || host_errno == EDQUOT || host_errno == EFBIG;
-}
-
 // Opens a resolved name; returns the descriptor or -1 with the DOS error in dosError.
 int openResolved(const ResolvedName& name, int mode, int& dosError) {
     if (name.is_device_nul && !name.exists) {
@@ -197,7 +192,7 @@ bool write_numbered_file(int file_number, std::string_view bytes) {
     std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
     if (done == bytes.size()) return true;
     cut_back_append(fd);
-    fail_file_operation(hostErrno == 0 || diskFull(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
+    fail_file_operation(hostErrno == 0 || disk_full(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
     return false;
 }
 

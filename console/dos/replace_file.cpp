@@ -87,9 +87,7 @@ void replace_file(std::string_view source, std::string_view target) {
     ResolvedName from, to;
     struct stat fromInfo {}, toInfo {};
     if (!tool_name_usable(source) || !tool_name_usable(target)) return;
-    int dosError = resolve_name(source, from);
-    if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
-    if (dosError == 0 && from.parts.empty()) dosError = 2;
+    int dosError = resolve_existing(source, from, 2);
     if (dosError == 0 && (stat(from.path.c_str(), &fromInfo) != 0 || !S_ISREG(fromInfo.st_mode))) dosError = 2;
     if (dosError == 0 && (dosError = resolve_name(target, to)) == 2) dosError = 3;
     if (dosError == 0 && to.parts.empty()) dosError = 5;
@@ -134,7 +132,7 @@ void replace_file(std::string_view source, std::string_view target) {
     if (error == 0) syncFolder(host_parent(finalPath));
     release_stop_signals(held);
     if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);
+    if (disk_full(error)) return fail_tool_operation(61);
     fail_tool_with_dos_error(dos_error_from_errno(error));
 }
 

@@ -166,8 +166,7 @@ std::string findProgram(const std::string& word) {
     if (word.find_first_of("\\/:") != std::string::npos) {
         for (const std::string& name : names) {
             ResolvedName resolved;
-            if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty())
-                continue;
+            if (resolve_existing(name, resolved, 2) != 0) continue;
             std::string found = runnableIn(host_parent(resolved.path), resolved.parts.back());
             if (!found.empty()) return found;
         }
