@@ -127,11 +127,15 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// True when a command line can carry the word as one word that nothing rewrites: not
+// empty, and no blank (which would split it), control character, <, > or | (which
+// redirect or pipe) or % (which takes a batch parameter).
+bool fits_command_line(std::string_view word);
 // The DOS name of a program of this package, for a command line: the one beside the
 // running program, else in package_folder, else the first in a PATH directory; never
 // one in the current directory. A directory on no drive gets a free drive letter (from
-// Z down) for this run. "" when there is no such program whose DOS name a command line
-// can carry.
+// Z down) for this run. "" when there is no such program whose DOS name fits a command
+// line.
 std::string package_program(std::string_view name, std::string_view package_folder);
 // The text is written once more on standard error, with a line end, when the program
 // ends (after the terminal is given back), so that it outlives the screen.

@@ -18,6 +18,7 @@
 #include "dos/operation_start.h"
 #include "interpreter_exit.h"
 #include "process_state.h"
+#include "program_search.h"
 #include "dos/read_ahead.h"
 #include "host_paths.h"
 #include "screen.h"
@@ -118,12 +119,6 @@ std::string prompt() {
     return std::string(1, static_cast<char>(letter)) + ":" + drive_dos_directory(letter) + ">";
 }
 
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           (info.st_mode & 0111) != 0 && access(path.c_str(), X_OK) == 0;
-}
-
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -138,7 +133,7 @@ bool endsWithBat(std::string_view name) {
 std::string runnableIn(const std::string& directory, const std::string& name) {
     std::string exact = host_join(directory, name);
     auto runnable = [](const std::string& path) {
-        return endsWithBat(path) ? isRegularFile(path) : isExecutableFile(path);
+        return endsWithBat(path) ? isRegularFile(path) : is_executable_file(path);
     };
     if (runnable(exact)) return exact;
     ResolvedName resolved;
@@ -173,15 +168,7 @@ std::string findProgram(const std::string& word) {
         return {};
     }
     std::vector<std::string> directories{drive_host_directory(current_drive_letter())};
-    std::string path = environment_value("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string entry = path.substr(start, end - start);
-        if (!entry.empty() && entry[0] == '/') directories.push_back(entry);
-        start = end + 1;
-    }
+    for (std::string& entry : path_directories()) directories.push_back(std::move(entry));
     for (const std::string& directory : directories)
         for (const std::string& name : names) {
             std::string found = runnableIn(directory, name);
@@ -461,13 +448,13 @@ void runBatch(const std::string& path, const std::vector<std::string>& parameter
 std::string interactiveInterpreter() {
     std::string comspec = environment_value("COMSPEC");
     if (!comspec.empty()) {
-        if (comspec[0] == '/' && isExecutableFile(comspec)) return comspec;
+        if (comspec[0] == '/' && is_executable_file(comspec)) return comspec;
         std::string found = findProgram(comspec);
         // The interpreter named and missing: none starts (no other shell in its place).
         return !found.empty() && !endsWithBat(found) ? found : std::string();
     }
     std::string shell = environment_value("SHELL");
-    if (!shell.empty() && isExecutableFile(shell)) return shell;
+    if (!shell.empty() && is_executable_file(shell)) return shell;
     return "/bin/sh";
 }
 
