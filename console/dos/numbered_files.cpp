@@ -221,6 +221,23 @@ std::int32_t file_length(int file_number) {
     return info.st_size > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(info.st_size);
 }
 
+std::int32_t text_length(int file_number) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) {
+        fail_file_operation(6);
+        return 0;
+    }
+    struct stat info {};
+    errno = 0;
+    off_t length = fstat(fd, &info) == 0 ? end_marks_start(fd, info.st_size) : -1;
+    if (length < 0) {
+        fail_file_operation(errno != 0 ? dos_error_from_errno(errno) : 62);
+        return 0;
+    }
+    return length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
+}
+
 int at_end_of_file(int file_number) {
     begin_file_operation();
     int fd = numbered_descriptor(file_number);

@@ -44,6 +44,9 @@ void read_bytes(int file_number, std::string& text, int count = 0);
 void write_bytes(int file_number, std::string_view text, int count = 0);
 void seek_file(int file_number, std::uint32_t position);   // 1 = the first byte
 std::int32_t file_length(int file_number);
+// The length less the DOS end-of-file marks (Ctrl-Z, 1Ah) the file ends with: where an
+// append to it starts.
+std::int32_t text_length(int file_number);
 int at_end_of_file(int file_number);                        // -1 at the end, else 0
 // The position of the next byte read or written (1 = the first byte, as seek_file takes it).
 std::int32_t file_position(int file_number);

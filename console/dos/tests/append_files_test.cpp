@@ -1,5 +1,5 @@
 // Appends: the new text takes the place of the DOS end-of-file marks, and an append that
-// cannot be written whole leaves the file as it was.
+// cannot be written whole leaves the file as it was; text_length tells where that place is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +65,35 @@ TEST(Append, AFailedAppendIsCutBackToTheOldLength) {
             EXPECT_EQ(scratch.read("c/DIR1"), before) << "limit " << limit;
         }
     }
+}
+
+// The marks a file ends with are not text, whether a block read holds them all or not; a
+// mark with text after it is text.
+TEST(TextLength, TheLengthLessTheEndOfFileMarks) {
+    struct Case {
+        std::string bytes;
+        std::int32_t length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"A\r\n", 3},
+        {"A\r\n\x1a", 3},
+        {"\x1a\x1a", 0},
+        {"A\x1a" "B", 3},
+        {"x" + std::string(700, '\x1a'), 1},
+        {std::string(600, 'x') + std::string(512, '\x1a'), 600},
+    };
+    for (const Case& c : cases) {
+        harness::ScratchDir scratch;
+        scratch.write("c/DIR1", c.bytes);
+        start_console_in(scratch);
+        open_file("dir1", 3, 0, mode_input);
+        EXPECT_EQ(text_length(3), c.length) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(file_error_code(), 0);
+        close_files({3});
+    }
+    EXPECT_EQ(text_length(3), 0);
+    EXPECT_EQ(file_error_code(), 6);
 }
 
 }  // namespace
