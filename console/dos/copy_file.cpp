@@ -2,19 +2,15 @@
 // permissions (and its owner when run as root); an incomplete copy is never left behind,
 // an existing target is replaced only by a complete copy, and the copy is on disk (data
 // and directory entry) before copy_file returns, so its source may go at once.
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "copy_bytes.h"
+#include "copy_work_files.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -23,9 +19,6 @@
 #include "operation_start.h"
 
 namespace {
-
-// The copy grows under a hidden name of this prefix and six more characters.
-constexpr const char* workPrefix = ".copy-";
 
 // Opens the source for reading; -1 with the tool error set.
 int openSource(std::string_view name, struct stat& info) {
@@ -109,10 +102,8 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
             return -1;
         }
     }
-    std::string work = host_join(host_parent(target.finalPath), std::string(workPrefix) + "XXXXXX");
-    int fd = mkostemp(work.data(), O_CLOEXEC);
-    // Locked while the copy runs: remove_copy_leftovers takes only unlocked work files.
-    if (fd >= 0) flock(fd, LOCK_EX);
+    std::string work;
+    int fd = create_copy_work_file(target.finalPath, work);
     if (fd < 0) {
         int error = dos_error_from_errno(errno, !target.name.parent_exists);
         if (error == 5) fail_tool_operation(target.existed ? 75 : 67);
@@ -178,57 +169,4 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     }
     // The new name on disk too: only then may the caller delete the source.
     if (!directoryFlushed(host_parent(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
-}
-
-namespace {
-
-// Removes the unlocked work files of one folder; the folders that its symbolic links to
-// files lead to are added to others (a copy onto such a link grows beside its file).
-void removeLeftoversIn(const std::string& path, std::vector<std::string>* others) {
-    DIR* listing = opendir(path.c_str());
-    if (listing == nullptr) return;
-    const int at = dirfd(listing);
-    const std::size_t prefixLength = std::strlen(workPrefix);
-    while (const dirent* entry = readdir(listing)) {
-        if (others != nullptr && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
-            char real[PATH_MAX];
-            struct stat info {};
-            std::string named = host_join(path, entry->d_name);
-            if (realpath(named.c_str(), real) != nullptr && stat(real, &info) == 0 && S_ISREG(info.st_mode) &&
-                host_parent(real) != path)
-                others->push_back(host_parent(real));
-        }
-        if (std::strlen(entry->d_name) != prefixLength + 6 || std::strncmp(entry->d_name, workPrefix, prefixLength) != 0)
-            continue;
-        int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        // A copy that still runs holds its lock; one whose program ended holds none. (A copy
-        // between its last write and its rename holds none either: it then reports a failed
-        // copy and keeps its source.)
-        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlinkat(at, entry->d_name, 0);
-        close(fd);
-    }
-    closedir(listing);
-}
-
-}  // namespace
-
-void remove_copy_leftovers(std::string_view folder) {
-    begin_tool_operation();
-    if (!tool_name_usable(folder)) return;
-    ResolvedName resolved;
-    int dosError = resolve_name(folder, resolved);
-    if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    char real[PATH_MAX];
-    if (realpath(resolved.path.c_str(), real) == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
-    DIR* probe = opendir(real);
-    if (probe == nullptr) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
-    closedir(probe);
-    std::vector<std::string> linked;
-    removeLeftoversIn(real, &linked);
-    std::sort(linked.begin(), linked.end());
-    linked.erase(std::unique(linked.begin(), linked.end()), linked.end());
-    for (const std::string& other : linked) removeLeftoversIn(other, nullptr);
 }
