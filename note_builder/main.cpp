@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
         clear_screen(-1);
         endUnchanged("Another RECFORGE is building 'notefile': unchanged.");
     }
+    // A run killed while it replaced a notefile linked to another file system left a
+    // copy's work file beside the file the link leads to.
+    remove_copy_leftovers(".");
     finishStoppedRewrite();
     openNewNotefile();
     if (file_error_code() != 0) {

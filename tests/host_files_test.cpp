@@ -94,6 +94,27 @@ TEST(FilesAsTheyAre, PackersUpdateADataFileThatIsALinkWhereItLeads) {
     }
 }
 
+// A run killed while it replaced a data file linked to another file system leaves a copy's
+// work file beside the file the link leads to; the next run takes it (and one in its own
+// folder), and only those.
+TEST(FilesAsTheyAre, ThePackersTakeTheWorkFilesOfKilledCopies) {
+    for (const Packer& p : packers(30)) {
+        SCOPED_TRACE(p.program);
+        harness::ScratchDir dir;
+        dir.write(std::string("real/") + p.data, p.old);
+        dir.write("real/.copy-Ab12Cd", "left by a killed replace");
+        dir.write("real/.copy-kept", "not a work file's name");
+        dir.write("bbs/.copy-Zz99Yy", "left by a killed copy");
+        if (!p.input.empty()) dir.write("bbs/rawnote", p.input);
+        ASSERT_EQ(symlink(dir.file(std::string("real/") + p.data).c_str(), dir.file(std::string("bbs/") + p.data).c_str()), 0);
+        EXPECT_EQ(harness::run({harness::bin(p.program)}, dir.file("bbs")).exit_code, 0);
+        EXPECT_EQ(dir.read(std::string("real/") + p.data), p.output);
+        EXPECT_FALSE(dir.exists("real/.copy-Ab12Cd"));
+        EXPECT_FALSE(dir.exists("bbs/.copy-Zz99Yy"));
+        EXPECT_TRUE(dir.exists("real/.copy-kept"));
+    }
+}
+
 // An old work file that is a link to the data file is removed, never cut to nothing
 // through the link.
 TEST(FilesAsTheyAre, AnOldWorkFileThatLinksToTheDataFileIsNoDanger) {

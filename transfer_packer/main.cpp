@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
     console_start(argc, argv, help);
     showTitle();
     holdPrivDat();
+    // A run killed while it replaced a priv.dat linked to another file system left a
+    // copy's work file beside the file the link leads to.
+    remove_copy_leftovers(".");
     finishStoppedRewrite();
     openFiles();
     countRecords();

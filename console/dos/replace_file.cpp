@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "copy_bytes.h"
+#include "copy_work_files.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -36,10 +37,11 @@ void syncFolder(const std::string& path) {
 bool syncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
 
 // A symbolic link's file lies in another folder, maybe on another file system: the new
-// file is copied into a new file beside it, which is renamed over it. 0 or the errno.
+// file is copied into a copy's work file beside it (so that remove_copy_leftovers takes
+// what a killed run leaves), which is renamed over it. 0 or the errno.
 int replaceAcrossFileSystems(int source, const std::string& target, const struct stat& old) {
-    std::string work = host_join(host_parent(target), ".replace-XXXXXX");
-    int fd = mkostemp(work.data(), O_CLOEXEC);
+    std::string work;
+    int fd = create_copy_work_file(target, work);
     if (fd < 0) return errno;
     if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away */ }
     fchmod(fd, old.st_mode & 07777);

@@ -1,11 +1,15 @@
 // replace_file: the target kept until the source is complete, a target that is a link
-// replaced where the link leads, and a rewrite in place that fails half way.
+// replaced where the link leads (across file systems too, even when killed there), and a
+// rewrite in place that fails half way.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "dos_test_support.h"
@@ -72,6 +76,52 @@ TEST(ReplaceFile, ALinkedTargetIsReplacedWhereTheLinkLeads) {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.file("elsewhere"))) ++count;
     EXPECT_EQ(count, 1u) << "no work file left beside the link's file";
+}
+
+// A replace onto a link to another file system that is killed in the middle of its copy
+// (here by the signal of the file size limit) leaves the link's file as it was, the
+// source whole, and only a copy's work file beside the link's file, which the next run's
+// remove_copy_leftovers takes.
+TEST(ReplaceFile, AKilledCopyAcrossFileSystemsLeavesNothingTheCleanUpMisses) {
+    harness::ScratchDir scratch;
+    harness::SmallFileSystem other(scratch.file("elsewhere"), "1m");
+    if (!other.mounted()) GTEST_SKIP() << "a second file system needs root";
+    scratch.make_dir("c");
+    scratch.write("elsewhere/priv.dat", "old data there");
+    ASSERT_EQ(symlink(scratch.file("elsewhere/priv.dat").c_str(), scratch.file("c/priv.dat").c_str()), 0);
+    start_console_in(scratch);
+    const std::string packed = patterned_bytes(300000);
+    scratch.write("c/priv.@@@", packed);
+    auto namesElsewhere = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.file("elsewhere")))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const int code = exit_code_of_child(
+        [] {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            signal(SIGXFSZ, SIG_DFL);
+            replace_file("priv.@@@", "priv.dat");
+            return 0;
+        },
+        100000);
+    EXPECT_EQ(code, 128 + SIGXFSZ);
+    EXPECT_EQ(scratch.read("elsewhere/priv.dat"), "old data there");
+    EXPECT_EQ(scratch.read("c/priv.@@@"), packed);
+    const std::set<std::string> left = namesElsewhere();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left.begin()->substr(0, 6), ".copy-");
+
+    remove_copy_leftovers("C:\\");
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(namesElsewhere(), std::set<std::string>{"priv.dat"});
+    EXPECT_EQ(scratch.read("c/priv.@@@"), packed);
+    replace_file("priv.@@@", "priv.dat");
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(scratch.read("elsewhere/priv.dat"), packed);
+    EXPECT_EQ(namesElsewhere(), std::set<std::string>{"priv.dat"});
 }
 
 // A rewrite in place that fails after it began (here the file size limit) cannot be
