@@ -14,6 +14,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "flushes.h"
 #include "host_paths.h"
 #include "numbered_files.h"
 #include "operation_start.h"
@@ -58,15 +59,6 @@ void giveOwnerAndMode(int fd, const struct stat& source) {
     bool ownerKept = geteuid() == 0 && fchown(fd, source.st_uid, source.st_gid) == 0;
     if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0) { /* not a group of ours */ }
     fchmod(fd, source.st_mode & (ownerKept ? 07777 : 0777));
-}
-
-// Flushes a directory's entries to disk; false when the disk reports a failure.
-bool directoryFlushed(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;   // nothing to flush through
-    bool flushed = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-    close(fd);
-    return flushed;
 }
 
 // Creates the new file for the target; -1 with the tool error set. A target that is the
@@ -144,7 +136,7 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     int hostErrno = copy_bytes(in, out, buffer.data(), buffer.size(), readFailed);
     // The data reaches the disk before the name does (fdatasync), so a power loss never
     // leaves a complete-looking name over missing data.
-    if (hostErrno == 0 && fdatasync(out) != 0 && errno != EINVAL && errno != EROFS) hostErrno = errno;
+    if (hostErrno == 0 && flush_failed(fdatasync(out))) hostErrno = errno;
     bool complete = hostErrno == 0;
     if (!complete && !readFailed && disk_full(hostErrno))
         fail_tool_operation(61);
@@ -168,5 +160,5 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         return;
     }
     // The new name on disk too: only then may the caller delete the source.
-    if (!directoryFlushed(host_parent(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
+    if (!flush_folder(host_parent(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
 }

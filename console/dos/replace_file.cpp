@@ -16,6 +16,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "flushes.h"
 #include "host_files.h"
 #include "host_paths.h"
 #include "operation_start.h"
@@ -26,15 +27,6 @@ namespace {
 // Set on the new file while it is rewritten into a file of several names: the file then
 // holds the only whole copy, also after a power loss, and the next run finishes the job.
 constexpr const char* rewriteMark = "user.marshlight.rewrite";
-
-void syncFolder(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-bool syncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
 
 // A symbolic link's file lies in another folder, maybe on another file system: the new
 // file is copied into a copy's work file beside it (so that remove_copy_leftovers takes
@@ -48,7 +40,7 @@ int replaceAcrossFileSystems(int source, const std::string& target, const struct
     char buffer[65536];
     bool readFailed = false;
     int error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
-    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && flush_failed(fsync(fd))) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && rename(work.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) unlink(work.c_str());
@@ -77,7 +69,7 @@ int rewriteInPlace(int source, const std::string& target, off_t newSize, bool& b
     began = error == 0;
     if (error == 0) error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
     if (error == 0 && ftruncate(fd, newSize) != 0) error = errno;
-    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && flush_failed(fsync(fd))) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
@@ -113,14 +105,14 @@ void replace_file(std::string_view source, std::string_view target) {
     bool rewriteBegan = false;
     if (error == 0 && manyNames && fsetxattr(fd, rewriteMark, "1", 1, 0) != 0) { /* no such marks here */ }
     if (error == 0 && !manyNames && fremovexattr(fd, rewriteMark) != 0) { /* none: the usual case */ }
-    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && flush_failed(fsync(fd))) error = errno;
     if (error == 0 && to.exists && !manyNames) {
         // The replacement keeps the old file's permissions (and owner where allowed).
         fchmod(fd, toInfo.st_mode & 07777);
         if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
     }
     if (error == 0 && manyNames) {
-        syncFolder(host_parent(from.path));   // the complete new file findable after a power loss
+        flush_folder(host_parent(from.path));   // the complete new file findable after a power loss
         error = rewriteInPlace(fd, finalPath, fromInfo.st_size, rewriteBegan);
         if (error == 0) unlink(from.path.c_str());
     } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {
@@ -131,7 +123,7 @@ void replace_file(std::string_view source, std::string_view target) {
         }
     }
     if (fd >= 0) close(fd);
-    if (error == 0) syncFolder(host_parent(finalPath));
+    if (error == 0) flush_folder(host_parent(finalPath));
     release_stop_signals(held);
     if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
     if (disk_full(error)) return fail_tool_operation(61);
