@@ -75,10 +75,8 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
     target.finalPath = target.name.path;
     struct stat link {};
     // A name the lookup found absent is neither a link nor a file to replace.
-    if (target.name.exists && lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char real[PATH_MAX];
-        if (realpath(target.finalPath.c_str(), real) != nullptr) target.finalPath = real;
-    }
+    if (target.name.exists && lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        target.finalPath = followed_host_path(target.finalPath);
     target.existed = target.name.exists && stat(target.finalPath.c_str(), &target.old) == 0;
     if (target.existed) {
         if (target.old.st_dev == source.st_dev && target.old.st_ino == source.st_ino) {

@@ -68,9 +68,7 @@ bool normaliseRoot(std::string_view text, std::string& root) {
         out += c;
     }
     while (out.size() > 1 && out.back() == '/') out.pop_back();
-    char real[PATH_MAX];
-    if (realpath(out.c_str(), real) != nullptr) out = real;
-    root = out;
+    root = followed_host_path(out);
     return true;
 }
 
@@ -265,9 +263,7 @@ bool start_drives(const char* dos_drives, const std::string& working_directory,
         drives[static_cast<std::size_t>(index)].mapped = true;
         drives[static_cast<std::size_t>(index)].root = root;
     }
-    std::string cwd = working_directory;
-    char real[PATH_MAX];
-    if (realpath(cwd.c_str(), real) != nullptr) cwd = real;
+    const std::string cwd = followed_host_path(working_directory);
     std::vector<std::string> parts;
     int letter = driveHolding(cwd, parts);
     if (letter == 0) {

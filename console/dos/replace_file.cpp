@@ -90,8 +90,7 @@ void replace_file(std::string_view source, std::string_view target) {
     std::string finalPath = to.path;
     if (dosError == 0 && to.exists && stat(to.path.c_str(), &toInfo) == 0) {
         if (!S_ISREG(toInfo.st_mode) || is_read_only(to.path, toInfo)) dosError = 5;
-        char real[PATH_MAX];
-        if (realpath(to.path.c_str(), real) != nullptr) finalPath = real;
+        finalPath = followed_host_path(to.path);
     }
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
     bool manyNames = to.exists && toInfo.st_nlink > 1 && (toInfo.st_dev != fromInfo.st_dev || toInfo.st_ino != fromInfo.st_ino);

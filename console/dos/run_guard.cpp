@@ -138,9 +138,7 @@ int lock_for_run(std::string_view name) {
         struct stat named {};
         bool exists = stat(resolved.path.c_str(), &named) == 0;
         if ((exists && !S_ISREG(named.st_mode)) || (!exists && errno != ENOENT)) return -1;
-        std::string path = resolved.path;
-        char real[PATH_MAX];
-        if (exists && realpath(resolved.path.c_str(), real) != nullptr) path = real;
+        const std::string path = exists ? followed_host_path(resolved.path) : resolved.path;
         int taken = 0;
         int held = nameLock(host_parent(path), host_base_name(path), taken);
         if (held < 0) return taken;

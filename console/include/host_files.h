@@ -12,5 +12,9 @@
 // device is a file).
 bool existing_host_path(std::string_view dos_name, std::string& host_path);
 
+// The host path with every link on it followed (realpath), or the path as it is when
+// that cannot be done (nothing of that name yet, a folder that cannot be searched).
+std::string followed_host_path(const std::string& host_path);
+
 // A file is read-only when the user may not write it (or it carries no write bit).
 bool is_read_only(const std::string& host_path, const struct stat& info);
