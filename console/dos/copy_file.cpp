@@ -79,7 +79,7 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
         target.finalPath = followed_host_path(target.finalPath);
     target.existed = target.name.exists && stat(target.finalPath.c_str(), &target.old) == 0;
     if (target.existed) {
-        if (target.old.st_dev == source.st_dev && target.old.st_ino == source.st_ino) {
+        if (same_host_file(target.old, source)) {
             fail_tool_operation(75);
             return -1;
         }

@@ -176,7 +176,7 @@ int same_file(std::string_view first, std::string_view second) {
     if (resolve_name(first, a) != 0 || resolve_name(second, b) != 0 || stat(a.path.c_str(), &infoA) != 0 ||
         stat(b.path.c_str(), &infoB) != 0)
         return 0;
-    return S_ISREG(infoA.st_mode) && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino ? -1 : 0;
+    return S_ISREG(infoA.st_mode) && same_host_file(infoA, infoB) ? -1 : 0;
 }
 
 int count_files(std::string_view pattern) {

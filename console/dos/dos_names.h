@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "host_files.h"  // is_read_only
+#include "host_files.h"
 #include "letter_case.h"
 
 // ---- drives ------------------------------------------------------------------------

@@ -93,7 +93,7 @@ void replace_file(std::string_view source, std::string_view target) {
         finalPath = followed_host_path(to.path);
     }
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    bool manyNames = to.exists && toInfo.st_nlink > 1 && (toInfo.st_dev != fromInfo.st_dev || toInfo.st_ino != fromInfo.st_ino);
+    bool manyNames = to.exists && toInfo.st_nlink > 1 && !same_host_file(toInfo, fromInfo);
 
     // Not cut in two by a stop signal: it acts once the file is in place (or not).
     sigset_t held;

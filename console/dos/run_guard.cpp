@@ -35,8 +35,6 @@ volatile sig_atomic_t workGuarded = 0;
 struct sigaction previousAction[NSIG];
 bool handlersInstalled = false;
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // SIGINT or SIGTERM: the work file goes, then the signal takes its course (the
 // terminal's own handler, which gives the terminal back, or the default).
 void onStopSignal(int number) {
@@ -149,7 +147,7 @@ int lock_for_run(std::string_view name) {
         }
         struct stat locked {}, now {};
         bool stillNamed = stat(resolved.path.c_str(), &now) == 0;
-        bool same = exists ? stillNamed && fstat(file, &locked) == 0 && sameFile(now, locked) : !stillNamed;
+        bool same = exists ? stillNamed && fstat(file, &locked) == 0 && same_host_file(now, locked) : !stillNamed;
         if (same) {
             heldLocks.push_back(held);
             if (file >= 0) heldLocks.push_back(file);

@@ -15,6 +15,7 @@
 #include "dos/dos_names.h"
 #include "dosfiles.h"
 #include "dos/error_state.h"
+#include "dos/numbered_files.h"
 #include "dos/operation_start.h"
 #include "interpreter_exit.h"
 #include "process_state.h"
@@ -40,13 +41,8 @@ void emit(const Sink& sink, std::string_view text) {
         print_text(text);
         return;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = write(sink.fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        done += static_cast<std::size_t>(put);
-    }
+    int lost = 0;   // what a redirection's file cannot take is lost, as in DOS
+    write_all(sink.fd, text.data(), text.size(), lost);
 }
 
 void message(std::string_view text) {
@@ -264,8 +260,7 @@ int runExternal(const std::string& path, std::vector<std::string> argv, int inpu
         int ready = poll(&waiting, 1, childEnded ? 0 : 100);
         if (ready < 0 && errno == EINTR) continue;
         if (ready > 0) {
-            ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
+            long got = read_some(pipeFds[0], buffer, sizeof buffer);
             if (got <= 0) break;
             print_text(std::string_view(buffer, static_cast<std::size_t>(got)));
             terminal_draw();
@@ -425,8 +420,7 @@ void runBatch(const std::string& path, const std::vector<std::string>& parameter
     std::string text;
     char buffer[4096];
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        long got = read_some(fd, buffer, sizeof buffer);
         if (got <= 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() >= batch_file_limit) break;
