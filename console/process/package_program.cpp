@@ -19,7 +19,6 @@ std::string realDirectory(const std::string& directory) {
     return realpath(directory.c_str(), real) != nullptr ? std::string(real) : std::string();
 }
 
-
 std::string runningProgramsDirectory() {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
