@@ -68,14 +68,6 @@ void workAsOwner(const std::string& name) {
     end_with_code(1);
 }
 
-// A name that a batch line would misread: a blank splits it, < > | redirect, % takes
-// batch parameters, control characters would break the line or reach the screen.
-bool usableInBatchLine(const std::string& name) {
-    for (unsigned char c : name)
-        if (c <= ' ' || c == 127 || c == '<' || c == '>' || c == '|' || c == '%') return false;
-    return !name.empty();
-}
-
 // A name as it may be shown: control characters become "?".
 std::string shown(const std::string& name) {
     std::string text = name;
@@ -94,7 +86,7 @@ std::string withoutPadding(std::string name) {
 void readCommentFile() {
     if (commentName.size() > maxNameLength)
         refuseToRun(shown(commentName.substr(0, 24)) + "...", "TOO LONG", "for a file name. See docs!");
-    if (!usableInBatchLine(commentName))
+    if (!fits_command_line(commentName))
         refuseToRun("SET ARCNOTES=" + shown(commentName), "NOT USABLE",
                     "in a batch line. See docs!");
     bool readable = file_exists(commentName) == -1;
@@ -159,7 +151,7 @@ void writeBatchFile() {
     for (std::size_t k = 1; k < archiveList.size(); ++k) {
         std::string name = withoutPadding(archiveList[k]);
         if (name.empty()) continue;   // the directory lost archives after counting
-        if (name.size() > nameWidth || !usableInBatchLine(name)) {
+        if (name.size() > nameWidth || !fits_command_line(name)) {
             problems.push_back(shown(name) + "  left out: unusable name");
             continue;
         }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dosfiles.h"
+#include "letter_case.h"
 #include "screen.h"
 #include "move_messages.h"
 #include "move_names.h"
@@ -41,7 +42,7 @@ std::string copyBuffer(16384, ' ');
 constexpr int notMoved = 1, wrongCommandLine = 2;
 
 void readArguments() {
-    arguments = upperCase(command_tail());
+    arguments = dos_upper(command_tail());
     if (arguments == "/B" || arguments.starts_with("/B ")) {
         bypass = true;
         arguments = arguments.size() > 3 ? arguments.substr(3) : std::string();

@@ -1,6 +1,7 @@
 #include "move_messages.h"
 
 #include "dosfiles.h"
+#include "letter_case.h"
 #include "screen.h"
 
 namespace {
@@ -54,7 +55,7 @@ int askOverwrite(std::string_view fileName) {
     questionLineOpen = true;
     // Sleeps until a key arrives; 0 means the input has ended.
     int key = read_key_wait();
-    if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+    key = upper_case(key);
     return key > 0 ? key : 'N';
 }
 

@@ -1,11 +1,6 @@
 #include "move_names.h"
 
-std::string upperCase(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
+#include "letter_case.h"
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -21,7 +16,7 @@ bool containsWildcard(std::string_view name) { return name.find_first_of("*?") !
 
 bool hasDrive(std::string_view name) {
     if (name.size() < 2 || name[1] != ':') return false;
-    char letter = upperCase(name.substr(0, 1))[0];
+    char letter = upper_case(name[0]);
     return letter >= 'A' && letter <= 'Z';
 }
 

@@ -7,9 +7,6 @@
 #include <string>
 #include <string_view>
 
-// Only the letters a to z change.
-std::string upperCase(std::string_view text);
-
 bool isSeparator(char c);
 bool containsSeparator(std::string_view name);
 bool startsWithSeparator(std::string_view name);

@@ -119,6 +119,10 @@ int main(int argc, char** argv) {
         clear_screen(-1);
         endUnchanged("Another RECFORGE is building 'notefile': unchanged.");
     }
+    // A run killed while it replaced a notefile linked to another file system left a
+    // copy's work file under the packer's mark beside the file the link leads to.
+    mark_copy_work_files("RCFORG");
+    remove_replace_leftovers("notefile", "RCFORG");
     finishStoppedRewrite();
     openNewNotefile();
     if (file_error_code() != 0) {

@@ -94,6 +94,30 @@ TEST(FilesAsTheyAre, PackersUpdateADataFileThatIsALinkWhereItLeads) {
     }
 }
 
+// A run killed while it replaced a data file linked to another file system leaves a copy's
+// work file under the packer's mark beside the file the link leads to; the next run takes
+// it, and only it: other work files (another program's, a copy's in the packer's own
+// folder) stay.
+TEST(FilesAsTheyAre, ThePackersTakeOnlyTheWorkFilesOfTheirOwnKilledReplaces) {
+    for (const Packer& p : packers(30)) {
+        SCOPED_TRACE(p.program);
+        const std::string mark = std::string(p.program) == "XFERTRIM" ? "XFTRIM" : "RCFORG";
+        harness::ScratchDir dir;
+        dir.write(std::string("real/") + p.data, p.old);
+        dir.write("real/.copy-" + mark, "left by a killed replace");
+        dir.write("real/.copy-Ab12Cd", "another run's");
+        dir.write("real/.copy-kept", "not a work file's name");
+        dir.write("bbs/.copy-" + mark, "not beside the file the replace goes to");
+        if (!p.input.empty()) dir.write("bbs/rawnote", p.input);
+        ASSERT_EQ(symlink(dir.file(std::string("real/") + p.data).c_str(), dir.file(std::string("bbs/") + p.data).c_str()), 0);
+        EXPECT_EQ(harness::run({harness::bin(p.program)}, dir.file("bbs")).exit_code, 0);
+        EXPECT_EQ(dir.read(std::string("real/") + p.data), p.output);
+        EXPECT_FALSE(dir.exists("real/.copy-" + mark));
+        for (const std::string& kept : {std::string("real/.copy-Ab12Cd"), std::string("real/.copy-kept"), "bbs/.copy-" + mark})
+            EXPECT_TRUE(dir.exists(kept)) << kept;
+    }
+}
+
 // An old work file that is a link to the data file is removed, never cut to nothing
 // through the link.
 TEST(FilesAsTheyAre, AnOldWorkFileThatLinksToTheDataFileIsNoDanger) {

@@ -153,6 +153,10 @@ int main(int argc, char** argv) {
     showTitle();
     workAsOwner();
     holdPrivDat();
+    // A run killed while it replaced a priv.dat linked to another file system left a
+    // copy's work file under the packer's mark beside the file the link leads to.
+    mark_copy_work_files("XFTRIM");
+    remove_replace_leftovers("priv.dat", "XFTRIM");
     finishStoppedRewrite();
     openFiles();
     countRecords();

@@ -11,7 +11,7 @@ inline constexpr const char* unmeasuredDriveText = "Not measured";
 // The free space of the path's drive as the picker shows it: "1,234,567 Bytes".
 std::string freeSpaceText(const std::string& path);
 
-// Only the letters a to z change.
+// dos_upper (letter_case.h) under the name SORTDESK's screens call it by.
 std::string upperCase(std::string text);
 
 // What of the text fits on a row from column to column last: a row's parts are written

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dosfiles.h"
+#include "letter_case.h"
 #include "line_store.h"
 #include "move_plan.h"
 #include "screen.h"
@@ -69,8 +70,7 @@ void record(const UploadEntry& entry, Outcome outcome, const std::string& reason
 }
 
 char driveOf(const std::string& path) {
-    char c = path.empty() ? '\0' : path[0];
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return path.empty() ? '\0' : upper_case(path[0]);
 }
 
 // Until the target directory can be entered the dialog offers a shell to make it. Returns

@@ -39,20 +39,7 @@ std::int32_t appendStart(const std::string& path) {
     close_files({probeFile});
     open_file(path, probeFile, 0, mode_input);
     if (file_error_code() != 0) return 0;
-    std::int32_t start = file_length(probeFile);
-    std::string tail;
-    while (start > 0) {
-        const std::int32_t from = start > 512 ? start - 512 : 0;
-        tail.assign(static_cast<std::size_t>(start - from), ' ');
-        seek_file(probeFile, static_cast<std::uint32_t>(from) + 1);
-        read_bytes(probeFile, tail);
-        const std::size_t text = tail.find_last_not_of('\x1A');
-        if (text != std::string::npos) {
-            start = from + static_cast<std::int32_t>(text) + 1;
-            break;
-        }
-        start = from;
-    }
+    const std::int32_t start = text_length(probeFile);
     close_files({probeFile});
     return start;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "dosfiles.h"
+#include "letter_case.h"
 #include "screen.h"
 
 #include "browse.h"
@@ -46,11 +47,7 @@ void showTargetItem() {
 
 }  // namespace
 
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
+std::string upperCase(std::string text) { return dos_upper(text); }
 
 void measureDriveSpace() {
     int last = last_drive();

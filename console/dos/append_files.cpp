@@ -25,8 +25,9 @@ Append* find(int descriptor) {
     return found == appends.end() ? nullptr : &*found;
 }
 
-// Where the Ctrl-Z bytes at the end of a file begin; -1 when it cannot be read.
-off_t marksStart(int descriptor, off_t length) {
+}  // namespace
+
+off_t end_marks_start(int descriptor, off_t length) {
     char block[512];
     off_t at = length;
     while (at > 0) {
@@ -39,12 +40,10 @@ off_t marksStart(int descriptor, off_t length) {
     return 0;
 }
 
-}  // namespace
-
 bool start_append(int descriptor) {
     struct stat info {};
     if (fstat(descriptor, &info) != 0) return false;
-    off_t markAt = marksStart(descriptor, info.st_size);
+    off_t markAt = end_marks_start(descriptor, info.st_size);
     if (markAt < 0 || lseek(descriptor, markAt, SEEK_SET) < 0) return false;
     end_append(descriptor);
     appends.push_back({descriptor, info.st_dev, info.st_ino, info.st_size, markAt, false});

@@ -7,6 +7,10 @@
 
 #include <sys/types.h>
 
+// Where the Ctrl-Z bytes that a file of the given length ends with begin (the length when
+// there are none); -1 when the file cannot be read (errno set) or is shorter than that.
+off_t end_marks_start(int descriptor, off_t length);
+
 // Sets the position of a file just opened for append: the first of the Ctrl-Z bytes it
 // ends with, else its end. False (errno set) when the file cannot be read or positioned.
 bool start_append(int descriptor);

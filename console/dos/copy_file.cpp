@@ -2,42 +2,29 @@
 // permissions (and its owner when run as root); an incomplete copy is never left behind,
 // an existing target is replaced only by a complete copy, and the copy is on disk (data
 // and directory entry) before copy_file returns, so its source may go at once.
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "copy_bytes.h"
+#include "copy_work_files.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "flushes.h"
+#include "host_paths.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 
 namespace {
-
-// The copy grows under a hidden name of this prefix and six more characters: the mark
-// the program gave (mark_copy_work_files) where that name is free, else six random ones.
-constexpr const char* workPrefix = ".copy-";
-constexpr std::size_t markLength = 6;
-
-std::string workMark;
-
-bool usableMark(std::string_view mark) {
-    return mark.size() == markLength &&
-           std::all_of(mark.begin(), mark.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
 
 // Opens the source for reading; -1 with the tool error set.
 int openSource(std::string_view name, struct stat& info) {
     ResolvedName resolved;
-    int dosError = resolve_name(name, resolved);
-    if (dosError == 0 && !resolved.exists) dosError = resolved.parent_exists ? 2 : 3;
-    if (dosError == 0 && resolved.parts.empty()) dosError = 5;
+    int dosError = resolve_existing(name, resolved, 5);
     int fd = -1;
     if (dosError == 0) {
         fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -64,11 +51,6 @@ struct Target {
     struct stat old {};
 };
 
-std::string directoryOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
-
 // A new target gets the source's permission bits, as cp and mv give them (a private
 // upload stays private), and when run as root its owner and group too, so the user who
 // owned it still does; otherwise its group where the user belongs to it. Set-id bits
@@ -77,15 +59,6 @@ void giveOwnerAndMode(int fd, const struct stat& source) {
     bool ownerKept = geteuid() == 0 && fchown(fd, source.st_uid, source.st_gid) == 0;
     if (!ownerKept && fchown(fd, static_cast<uid_t>(-1), source.st_gid) != 0) { /* not a group of ours */ }
     fchmod(fd, source.st_mode & (ownerKept ? 07777 : 0777));
-}
-
-// Flushes a directory's entries to disk; false when the disk reports a failure.
-bool directoryFlushed(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;   // nothing to flush through
-    bool flushed = fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-    close(fd);
-    return flushed;
 }
 
 // Creates the new file for the target; -1 with the tool error set. A target that is the
@@ -102,13 +75,11 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
     target.finalPath = target.name.path;
     struct stat link {};
     // A name the lookup found absent is neither a link nor a file to replace.
-    if (target.name.exists && lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char real[PATH_MAX];
-        if (realpath(target.finalPath.c_str(), real) != nullptr) target.finalPath = real;
-    }
+    if (target.name.exists && lstat(target.finalPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        target.finalPath = followed_host_path(target.finalPath);
     target.existed = target.name.exists && stat(target.finalPath.c_str(), &target.old) == 0;
     if (target.existed) {
-        if (target.old.st_dev == source.st_dev && target.old.st_ino == source.st_ino) {
+        if (same_host_file(target.old, source)) {
             fail_tool_operation(75);
             return -1;
         }
@@ -121,19 +92,8 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
             return -1;
         }
     }
-    std::string directory = directoryOf(target.finalPath);
-    std::string work = directory + (directory == "/" ? "" : "/") + workPrefix;
-    int fd = -1;
-    if (!workMark.empty()) {
-        fd = open((work + workMark).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) work += workMark;
-    }
-    if (fd < 0 && (workMark.empty() || errno == EEXIST)) {
-        work += "XXXXXX";
-        fd = mkostemp(work.data(), O_CLOEXEC);
-    }
-    // Locked while the copy runs: remove_copy_leftovers takes only unlocked work files.
-    if (fd >= 0) flock(fd, LOCK_EX);
+    std::string work;
+    int fd = create_copy_work_file(target.finalPath, work);
     if (fd < 0) {
         int error = dos_error_from_errno(errno, !target.name.parent_exists);
         if (error == 5) fail_tool_operation(target.existed ? 75 : 67);
@@ -174,9 +134,9 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     int hostErrno = copy_bytes(in, out, buffer.data(), buffer.size(), readFailed);
     // The data reaches the disk before the name does (fdatasync), so a power loss never
     // leaves a complete-looking name over missing data.
-    if (hostErrno == 0 && fdatasync(out) != 0 && errno != EINVAL && errno != EROFS) hostErrno = errno;
+    if (hostErrno == 0 && flush_failed(fdatasync(out))) hostErrno = errno;
     bool complete = hostErrno == 0;
-    if (!complete && !readFailed && (hostErrno == ENOSPC || hostErrno == EDQUOT || hostErrno == EFBIG))
+    if (!complete && !readFailed && disk_full(hostErrno))
         fail_tool_operation(61);
     else if (!complete)
         fail_tool_with_dos_error(dos_error_from_errno(hostErrno));
@@ -198,29 +158,5 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         return;
     }
     // The new name on disk too: only then may the caller delete the source.
-    if (!directoryFlushed(directoryOf(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
-}
-
-void mark_copy_work_files(std::string_view mark) { workMark = usableMark(mark) ? std::string(mark) : std::string(); }
-
-void remove_copy_leftovers(std::string_view folder, std::string_view mark) {
-    begin_tool_operation();
-    if (!tool_name_usable(folder)) return;
-    if (!usableMark(mark)) return fail_tool_operation(5);
-    ResolvedName resolved;
-    int dosError = resolve_name(folder, resolved);
-    if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    int at = open(resolved.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
-    const std::string name = workPrefix + std::string(mark);
-    // The name itself, never a link of that name nor what one leads to.
-    int fd = openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    // A copy that still runs holds its lock; one whose program ended holds none. (A copy
-    // between its last write and its rename holds none either: it then reports a failed
-    // copy and keeps its source.)
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-        unlinkat(at, name.c_str(), 0);
-    if (fd >= 0) close(fd);
-    close(at);
+    if (!flush_folder(host_parent(to.finalPath))) fail_tool_with_dos_error(dos_error_from_errno(errno));
 }

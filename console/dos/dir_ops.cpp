@@ -14,7 +14,10 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "fs_features.h"
+#include "host_paths.h"
+#include "letter_case.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 
 namespace {
 
@@ -60,9 +63,7 @@ std::size_t countOf(char byte, const char* from, const char* end) {
 // set.
 bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& info) {
     if (!tool_name_usable(name)) return false;
-    int dosError = resolve_name(name, resolved);
-    if (dosError == 0 && !resolved.exists) dosError = resolved.parent_exists ? 2 : 3;
-    if (dosError == 0 && resolved.parts.empty()) dosError = 2;   // a drive's root
+    int dosError = resolve_existing(name, resolved, 2);
     if (dosError == 0 && stat(resolved.path.c_str(), &info) != 0)
         dosError = dos_error_from_errno(errno, !resolved.parent_exists);
     if (dosError == 0 && S_ISDIR(info.st_mode)) dosError = 2;   // not a file
@@ -74,8 +75,7 @@ bool existingFile(std::string_view name, ResolvedName& resolved, struct stat& in
 // drive is not mapped.
 int namedDrive(std::string_view drive) {
     if (drive.empty()) return current_drive_letter();
-    int letter = static_cast<unsigned char>(drive[0]);
-    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    const int letter = upper_case(static_cast<unsigned char>(drive[0]));
     return drive_mapped(letter) ? letter : 0;
 }
 
@@ -105,7 +105,7 @@ void delete_files(std::string_view pattern) {
     if (names.empty()) return fail_file_operation(2);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::string path = where.directory.path + (where.directory.path == "/" ? "" : "/") + name;
+        std::string path = host_join(where.directory.path, name);
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) continue;   // gone meanwhile
         if (is_read_only(path, info)) return fail_file_operation(5);
@@ -152,7 +152,7 @@ int plain_file(std::string_view name) {
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
-    if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty()) return 0;
+    if (resolve_existing(name, resolved, 2) != 0) return 0;
     if (resolved.known_kind != 0) return resolved.known_kind == DT_REG ? -1 : 0;
     if (lstat(resolved.path.c_str(), &info) != 0) return 0;
     return S_ISREG(info.st_mode) ? -1 : 0;
@@ -176,7 +176,7 @@ int same_file(std::string_view first, std::string_view second) {
     if (resolve_name(first, a) != 0 || resolve_name(second, b) != 0 || stat(a.path.c_str(), &infoA) != 0 ||
         stat(b.path.c_str(), &infoB) != 0)
         return 0;
-    return S_ISREG(infoA.st_mode) && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino ? -1 : 0;
+    return S_ISREG(infoA.st_mode) && same_host_file(infoA, infoB) ? -1 : 0;
 }
 
 int count_files(std::string_view pattern) {

@@ -2,6 +2,7 @@
 
 #include "dir_cache.h"
 #include "error_state.h"
+#include "host_paths.h"
 
 #include <array>
 #include <cerrno>
@@ -45,30 +46,17 @@ void ensureStarted() {
 }
 
 int driveIndex(int letter) {
-    if (letter >= 'a' && letter <= 'z') letter -= 'a' - 'A';
+    letter = upper_case(letter);
     if (letter < 'A' || letter > 'Z') return -1;
     return letter - 'A';
 }
 
-char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-void appendHostPart(std::string& path, const std::string& part) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += part;
-}
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& parts) {
     std::string path = root;
-    for (const std::string& part : parts) appendHostPart(path, part);
+    for (const std::string& part : parts) append_host_name(path, part);
     return path.empty() ? "/" : path;
-}
-
-std::string joinHost(const std::string& directory, const std::string& part) {
-    std::string path = directory;
-    appendHostPart(path, part);
-    return path;
 }
 
 // "/srv//bbs/" -> "/srv/bbs"; false when not absolute.
@@ -80,9 +68,7 @@ bool normaliseRoot(std::string_view text, std::string& root) {
         out += c;
     }
     while (out.size() > 1 && out.back() == '/') out.pop_back();
-    char real[PATH_MAX];
-    if (realpath(out.c_str(), real) != nullptr) out = real;
-    root = out;
+    root = followed_host_path(out);
     return true;
 }
 
@@ -134,7 +120,7 @@ bool isDirectory(const std::string& path) {
 // found is a directory (or a link to one).
 std::string findPart(const std::string& directory, const std::string& part, bool& isDirectoryPart) {
     struct stat info {};
-    std::string exact = joinHost(directory, part);
+    std::string exact = host_join(directory, part);
     if (lstat(exact.c_str(), &info) == 0) {
         isDirectoryPart = S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && isDirectory(exact));
         return part;
@@ -144,7 +130,7 @@ std::string findPart(const std::string& directory, const std::string& part, bool
     auto found = listing->names.find(dos_upper(part));
     if (found == listing->names.end()) return {};
     std::string host = found->second.front();
-    isDirectoryPart = isDirectory(joinHost(directory, host));
+    isDirectoryPart = isDirectory(host_join(directory, host));
     return host;
 }
 
@@ -174,7 +160,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
     NameKind kind = entry->second;
     if (kind.type == DT_UNKNOWN) {
         struct stat info {};
-        if (lstat(joinHost(directory, host).c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
+        if (lstat(host_join(directory, host).c_str(), &info) != 0) return findPart(directory, part, isDirectoryPart);
         kind = {info.st_ino, static_cast<unsigned char>(S_ISDIR(info.st_mode)   ? DT_DIR
                                                         : S_ISLNK(info.st_mode) ? DT_LNK
                                                         : S_ISREG(info.st_mode) ? DT_REG
@@ -183,12 +169,12 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
         else kind.type = DT_CHR;   // some other kind of file: never a directory
     }
     if (kind.type != DT_CHR) knownKind = kind.type;
-    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(joinHost(directory, host)));
+    isDirectoryPart = kind.type == DT_DIR || (kind.type == DT_LNK && isDirectory(host_join(directory, host)));
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
         next = kept_listing(device, kind.inode);
         if (next == nullptr && walks > walks_before_keeping)
-            next = keep_listing(joinHost(directory, host), device, kind.inode);
+            next = keep_listing(host_join(directory, host), device, kind.inode);
         if (next != nullptr && !next->searchable) next = nullptr;
     }
     return host;
@@ -232,7 +218,7 @@ bool matchPart(std::string_view pattern, std::string_view name) {
                 if (pattern[rest] != '?' && pattern[rest] != '*') return false;
             return true;
         }
-        if (p != '?' && upperChar(p) != upperChar(name[k])) return false;
+        if (p != '?' && upper_case(p) != upper_case(name[k])) return false;
     }
     return k == name.size();
 }
@@ -277,9 +263,7 @@ bool start_drives(const char* dos_drives, const std::string& working_directory,
         drives[static_cast<std::size_t>(index)].mapped = true;
         drives[static_cast<std::size_t>(index)].root = root;
     }
-    std::string cwd = working_directory;
-    char real[PATH_MAX];
-    if (realpath(cwd.c_str(), real) != nullptr) cwd = real;
+    const std::string cwd = followed_host_path(working_directory);
     std::vector<std::string> parts;
     int letter = driveHolding(cwd, parts);
     if (letter == 0) {
@@ -471,7 +455,7 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
             if (!host.empty()) parts[k] = host;
             else found = false;
         }
-        appendHostPart(path, parts[k]);
+        append_host_name(path, parts[k]);
         if (!last && !(found && isDirectoryPart)) {
             found = false;
             out.parent_exists = false;
@@ -494,6 +478,13 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
 int resolve_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, false); }
 
 int resolve_next_name(std::string_view name, ResolvedName& out) { return resolveName(name, out, true); }
+
+int resolve_existing(std::string_view name, ResolvedName& out, int root_error) {
+    int dosError = resolve_name(name, out);
+    if (dosError == 0 && !out.exists) dosError = out.parent_exists ? 2 : 3;
+    if (dosError == 0 && out.parts.empty()) dosError = root_error;
+    return dosError;
+}
 
 int resolve_pattern(std::string_view name, ResolvedPattern& out) {
     out = ResolvedPattern{};
@@ -530,7 +521,7 @@ int find_files(const ResolvedPattern& where, std::vector<std::string>& names) {
             continue;
         }
         struct stat info {};
-        std::string path = joinHost(where.directory.path, name);
+        std::string path = host_join(where.directory.path, name);
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         names.push_back(std::move(name));
     }
@@ -546,19 +537,6 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
 
 bool has_wildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
-}
-
-std::string dos_upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = upperChar(c);
-    return out;
-}
-
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (upperChar(a[k]) != upperChar(b[k])) return false;
-    return true;
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -588,6 +566,8 @@ int dos_error_from_errno(int host_errno, bool parent_missing) {
     default: return 31;                                      // general failure
     }
 }
+
+bool disk_full(int host_errno) { return host_errno == ENOSPC || host_errno == EDQUOT || host_errno == EFBIG; }
 
 int tool_error_from_dos(int dos_error) {
     switch (dos_error) {

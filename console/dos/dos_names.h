@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "host_files.h"  // is_read_only
+#include "host_files.h"
+#include "letter_case.h"
 
 // ---- drives ------------------------------------------------------------------------
 
@@ -69,6 +70,11 @@ struct ResolvedName {
 // drive, 3 a wildcard or a missing directory part, 2 a wildcard in the last part.
 int resolve_name(std::string_view name, ResolvedName& out);
 
+// The same for a name that must lead to something that exists and is no drive's root:
+// also 2 (3 when a directory part is missing) when nothing has the name, and root_error
+// for a drive's root.
+int resolve_existing(std::string_view name, ResolvedName& out, int root_error);
+
 // The same for the second name of an operation, resolved right after the first and
 // before the operation changes anything: on the same drive the drive root's identity and
 // the change reports read for the first name serve it too, so both names are seen as
@@ -92,8 +98,6 @@ int find_files(const ResolvedPattern& where, std::vector<std::string>& names);
 // extension follows its last dot.
 bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 bool has_wildcards(std::string_view name);
-std::string dos_upper(std::string_view text);   // a-z only
-bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // Longest name the directory and tool operations accept.
 inline constexpr std::size_t dos_name_limit = 64;
@@ -103,6 +107,8 @@ inline constexpr std::size_t dos_name_limit = 64;
 // Host errno -> DOS error number; parent_missing turns "no such file" into "path not
 // found".
 int dos_error_from_errno(int host_errno, bool parent_missing = false);
+// A write failed for want of room: no space, the quota, the file size limit.
+bool disk_full(int host_errno);
 // DOS error number -> tool error number.
 int tool_error_from_dos(int dos_error);
 

@@ -1,7 +1,6 @@
 #include "error_state.h"
 
 #include "dosfiles.h"
-#include "screen/terminal.h"
 
 namespace {
 int fileErrorCode = 0;
@@ -9,14 +8,7 @@ int toolErrorNumber = 0;
 bool failedThisOperation = false;
 }  // namespace
 
-// Every file and tool operation starts here: during long work it is where the screen
-// catches up with its changes.
-void begin_file_operation() {
-    terminal_working();
-    begin_screen_print();
-}
-
-void begin_screen_print() {
+void clear_file_error() {
     fileErrorCode = 0;
     failedThisOperation = false;
 }
@@ -32,10 +24,7 @@ void note_file_error(int code) {
     if (fileErrorCode == 0) fileErrorCode = code;
 }
 
-void begin_tool_operation() {
-    terminal_working();
-    toolErrorNumber = 0;
-}
+void clear_tool_error() { toolErrorNumber = 0; }
 
 void fail_tool_operation(int number) {
     if (toolErrorNumber == 0) toolErrorNumber = number;

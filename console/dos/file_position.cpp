@@ -8,7 +8,9 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "flushes.h"
 #include "numbered_files.h"
+#include "operation_start.h"
 #include "read_ahead.h"
 
 namespace {
@@ -55,6 +57,5 @@ void commit_file(int file_number) {
     begin_file_operation();
     int fd = numbered_descriptor(file_number);
     if (fd < 0) return fail_file_operation(6);
-    // File systems and devices without a flush (a pipe, /dev/null) have nothing to commit.
-    if (fdatasync(fd) != 0 && errno != EINVAL && errno != EROFS) fail_file_operation(dos_error_from_errno(errno));
+    if (flush_failed(fdatasync(fd))) fail_file_operation(dos_error_from_errno(errno));
 }

@@ -1,5 +1,8 @@
 #include "host_files.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "dos_names.h"
 
 std::string host_path_of(std::string_view dos_name) {
@@ -15,4 +18,9 @@ bool existing_host_path(std::string_view dos_name, std::string& host_path) {
         return false;
     host_path = resolved.path;
     return true;
+}
+
+std::string followed_host_path(const std::string& host_path) {
+    char real[PATH_MAX];
+    return realpath(host_path.c_str(), real) != nullptr ? std::string(real) : host_path;
 }

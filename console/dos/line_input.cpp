@@ -23,8 +23,9 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
+#include "numbers.h"
+#include "operation_start.h"
 #include "read_ahead.h"
-#include "screen.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "numbered_files.h"
-#include "process/output_route.h"
+#include "operation_start.h"
+#include "output_route.h"
 #include "read_ahead.h"
 
 namespace {
@@ -24,11 +25,6 @@ std::array<int, file_slots + 1> slots = [] {
 }();
 
 bool validNumber(int file_number) { return file_number >= 1 && file_number <= file_slots; }
-
-// Write errors that mean the disk (or the allowed file size) is full: a short write.
-bool diskFull(int host_errno) {
-    return host_errno == ENOSPC || host_errno == EDQUOT || host_errno == EFBIG;
-}
 
 // Opens a resolved name; returns the descriptor or -1 with the DOS error in dosError.
 int openResolved(const ResolvedName& name, int mode, int& dosError) {
@@ -196,7 +192,7 @@ bool write_numbered_file(int file_number, std::string_view bytes) {
     std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
     if (done == bytes.size()) return true;
     cut_back_append(fd);
-    fail_file_operation(hostErrno == 0 || diskFull(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
+    fail_file_operation(hostErrno == 0 || disk_full(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
     return false;
 }
 
@@ -223,6 +219,23 @@ std::int32_t file_length(int file_number) {
         return 0;
     }
     return info.st_size > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(info.st_size);
+}
+
+std::int32_t text_length(int file_number) {
+    begin_file_operation();
+    int fd = numbered_descriptor(file_number);
+    if (fd < 0) {
+        fail_file_operation(6);
+        return 0;
+    }
+    struct stat info {};
+    errno = 0;
+    off_t length = fstat(fd, &info) == 0 ? end_marks_start(fd, info.st_size) : -1;
+    if (length < 0) {
+        fail_file_operation(errno != 0 ? dos_error_from_errno(errno) : 62);
+        return 0;
+    }
+    return length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
 }
 
 int at_end_of_file(int file_number) {

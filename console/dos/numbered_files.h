@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 inline constexpr int file_slots = 15;
 
@@ -13,3 +14,7 @@ int numbered_descriptor(int file_number);
 long read_some(int descriptor, char* buffer, std::size_t count);
 // Writes all bytes, continuing after partial writes; returns the bytes written.
 std::size_t write_all(int descriptor, const char* bytes, std::size_t count, int& host_errno);
+
+// Writes the bytes into an open numbered file at its position; sets the file error
+// code (6 not open, 61 short write) and returns false on failure.
+bool write_numbered_file(int file_number, std::string_view bytes);

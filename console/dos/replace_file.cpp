@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include "copy_bytes.h"
+#include "copy_work_files.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "flushes.h"
 #include "host_files.h"
+#include "host_paths.h"
+#include "operation_start.h"
 #include "run_guard.h"
 
 namespace {
@@ -24,33 +28,19 @@ namespace {
 // holds the only whole copy, also after a power loss, and the next run finishes the job.
 constexpr const char* rewriteMark = "user.marshlight.rewrite";
 
-std::string folderOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
-
-void syncFolder(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-bool syncFailed(int fd) { return fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
-
 // A symbolic link's file lies in another folder, maybe on another file system: the new
-// file is copied into a new file beside it, which is renamed over it. 0 or the errno.
+// file is copied into a copy's work file beside it (so that remove_copy_leftovers takes
+// what a killed run leaves), which is renamed over it. 0 or the errno.
 int replaceAcrossFileSystems(int source, const std::string& target, const struct stat& old) {
-    std::string folder = folderOf(target);
-    std::string work = folder + (folder == "/" ? "" : "/") + ".replace-XXXXXX";
-    int fd = mkostemp(work.data(), O_CLOEXEC);
+    std::string work;
+    int fd = create_copy_work_file(target, work);
     if (fd < 0) return errno;
     if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to give away */ }
     fchmod(fd, old.st_mode & 07777);
     char buffer[65536];
     bool readFailed = false;
     int error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
-    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && flush_failed(fsync(fd))) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && rename(work.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) unlink(work.c_str());
@@ -79,7 +69,7 @@ int rewriteInPlace(int source, const std::string& target, off_t newSize, bool& b
     began = error == 0;
     if (error == 0) error = copy_bytes(source, fd, buffer, sizeof buffer, readFailed);
     if (error == 0 && ftruncate(fd, newSize) != 0) error = errno;
-    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && flush_failed(fsync(fd))) error = errno;
     if (close(fd) != 0 && error == 0) error = errno;
     return error;
 }
@@ -91,9 +81,7 @@ void replace_file(std::string_view source, std::string_view target) {
     ResolvedName from, to;
     struct stat fromInfo {}, toInfo {};
     if (!tool_name_usable(source) || !tool_name_usable(target)) return;
-    int dosError = resolve_name(source, from);
-    if (dosError == 0 && !from.exists) dosError = from.parent_exists ? 2 : 3;
-    if (dosError == 0 && from.parts.empty()) dosError = 2;
+    int dosError = resolve_existing(source, from, 2);
     if (dosError == 0 && (stat(from.path.c_str(), &fromInfo) != 0 || !S_ISREG(fromInfo.st_mode))) dosError = 2;
     if (dosError == 0 && (dosError = resolve_name(target, to)) == 2) dosError = 3;
     if (dosError == 0 && to.parts.empty()) dosError = 5;
@@ -102,11 +90,10 @@ void replace_file(std::string_view source, std::string_view target) {
     std::string finalPath = to.path;
     if (dosError == 0 && to.exists && stat(to.path.c_str(), &toInfo) == 0) {
         if (!S_ISREG(toInfo.st_mode) || is_read_only(to.path, toInfo)) dosError = 5;
-        char real[PATH_MAX];
-        if (realpath(to.path.c_str(), real) != nullptr) finalPath = real;
+        finalPath = followed_host_path(to.path);
     }
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    bool manyNames = to.exists && toInfo.st_nlink > 1 && (toInfo.st_dev != fromInfo.st_dev || toInfo.st_ino != fromInfo.st_ino);
+    bool manyNames = to.exists && toInfo.st_nlink > 1 && !same_host_file(toInfo, fromInfo);
 
     // Not cut in two by a stop signal: it acts once the file is in place (or not).
     sigset_t held;
@@ -117,14 +104,14 @@ void replace_file(std::string_view source, std::string_view target) {
     bool rewriteBegan = false;
     if (error == 0 && manyNames && fsetxattr(fd, rewriteMark, "1", 1, 0) != 0) { /* no such marks here */ }
     if (error == 0 && !manyNames && fremovexattr(fd, rewriteMark) != 0) { /* none: the usual case */ }
-    if (error == 0 && syncFailed(fd)) error = errno;
+    if (error == 0 && flush_failed(fsync(fd))) error = errno;
     if (error == 0 && to.exists && !manyNames) {
         // The replacement keeps the old file's permissions (and owner where allowed).
         fchmod(fd, toInfo.st_mode & 07777);
         if (fchown(fd, toInfo.st_uid, toInfo.st_gid) != 0) { /* not ours to give away */ }
     }
     if (error == 0 && manyNames) {
-        syncFolder(folderOf(from.path));   // the complete new file findable after a power loss
+        flush_folder(host_parent(from.path));   // the complete new file findable after a power loss
         error = rewriteInPlace(fd, finalPath, fromInfo.st_size, rewriteBegan);
         if (error == 0) unlink(from.path.c_str());
     } else if (error == 0 && rename(from.path.c_str(), finalPath.c_str()) != 0) {
@@ -135,10 +122,10 @@ void replace_file(std::string_view source, std::string_view target) {
         }
     }
     if (fd >= 0) close(fd);
-    if (error == 0) syncFolder(folderOf(finalPath));
+    if (error == 0) flush_folder(host_parent(finalPath));
     release_stop_signals(held);
     if (error != 0 && rewriteBegan) return fail_tool_operation(tool_target_unfinished);
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return fail_tool_operation(61);
+    if (disk_full(error)) return fail_tool_operation(61);
     fail_tool_with_dos_error(dos_error_from_errno(error));
 }
 

@@ -1,5 +1,6 @@
-// Runs that rebuild a file beside the old one (guard_work_file, finish_when_stopped): a
-// run stopped by a signal takes its half-built work file with it, or goes on to its end.
+// Runs that rebuild a file beside the old one (guard_work_file): a run stopped by a signal
+// takes its half-built work file with it (process/stop_signals.cpp sets the terminal's
+// handlers up first). One run at a time per file is run_lock.cpp's.
 #include "run_guard.h"
 
 #include <climits>
@@ -9,7 +10,8 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
-#include "screen/terminal.h"
+#include "host_paths.h"
+#include "operation_start.h"
 
 namespace {
 
@@ -59,33 +61,24 @@ void forget_work_file(const std::string& host_path) {
     if (workGuarded && host_path == workPath) workGuarded = 0;
 }
 
-void guard_work_file(std::string_view name) {
-    begin_tool_operation();
-    if (!tool_name_usable(name)) return;
+bool resolve_work_file(std::string_view name, std::string& host_path) {
+    if (!tool_name_usable(name)) return false;
     ResolvedName resolved;
     int dosError = resolve_name(name, resolved);
     if (dosError == 0 && (resolved.parts.empty() || resolved.path.size() >= sizeof workPath)) dosError = 5;
-    if (dosError != 0) return fail_tool_with_dos_error(dosError);
-    terminal_engage();   // the terminal's handlers first, so that ours hand on to them
+    if (dosError != 0) {
+        fail_tool_with_dos_error(dosError);
+        return false;
+    }
+    host_path = resolved.path;
+    return true;
+}
+
+void remove_on_stop(const std::string& host_path) {
     sigset_t previous;
     hold_stop_signals(previous);
-    std::memcpy(workPath, resolved.path.c_str(), resolved.path.size() + 1);
+    std::memcpy(workPath, host_path.c_str(), host_path.size() + 1);
     workGuarded = 1;
     installHandlers();
     release_stop_signals(previous);
-}
-
-void finish_when_stopped() {
-    terminal_engage();   // the terminal's hang-up handler, when there is a terminal
-    struct sigaction hangUp {};
-    sigaction(SIGHUP, nullptr, &hangUp);
-    if (hangUp.sa_handler == SIG_DFL) {
-        hangUp.sa_handler = SIG_IGN;
-        sigaction(SIGHUP, &hangUp, nullptr);
-    }
-    for (int number : {SIGINT, SIGTERM}) {
-        struct sigaction previous {};
-        sigaction(number, nullptr, &previous);
-        if (previous.sa_handler != SIG_IGN) sigaction(number, &hangUp, nullptr);
-    }
 }

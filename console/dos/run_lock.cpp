@@ -25,15 +25,12 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "file_writers.h"
+#include "host_files.h"
+#include "host_paths.h"
+#include "letter_case.h"
+#include "operation_start.h"
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    std::size_t cut = path.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Opens a file (or folder) and locks it without waiting; -1 when it cannot, with taken 0 when
 // another program holds it, -1 when there is nothing to hold (the run's own steps then
@@ -205,7 +202,7 @@ std::string hex(unsigned long long value) {
 // and a hash of the name in capitals, as DOS names compare.
 std::string nameKey(const struct stat& folder, const std::string& name) {
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : name) hash = (hash ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+    for (unsigned char c : name) hash = (hash ^ upper_case(c)) * 1099511628211ull;
     char text[64];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return "n/" + hex(folder.st_dev) + "/" + hex(folder.st_ino) + "/" + text;
@@ -261,15 +258,13 @@ int lock_for_run(std::string_view name) {
         struct stat named {};
         bool exists = stat(resolved.path.c_str(), &named) == 0;
         if ((exists && !S_ISREG(named.st_mode)) || (!exists && errno != ENOENT)) return -1;
-        std::string path = resolved.path;
-        char real[PATH_MAX];
-        if (exists && realpath(resolved.path.c_str(), real) != nullptr) path = real;
-        const std::string folder = folderOf(path);
+        const std::string path = exists ? followed_host_path(resolved.path) : resolved.path;
+        const std::string folder = host_parent(path);
         struct stat folderInfo {};
         if (stat(folder.c_str(), &folderInfo) != 0) return -1;
         // Who may hold it: the writers of the file, or of the folder it is to be made in.
         const FileWriters writers = exists ? writers_of(path, named) : writers_of(folder, folderInfo);
-        const std::string byName = nameKey(folderInfo, path.substr(path.rfind('/') + 1));
+        const std::string byName = nameKey(folderInfo, host_base_name(path));
         const std::string byFile = exists ? fileKey(path, named) : std::string();
         const std::size_t flocksBefore = heldLocks.size();
         int held = holdKey(byName, writers);
@@ -282,7 +277,7 @@ int lock_for_run(std::string_view name) {
         if (held < 0) return -1;
         struct stat now {};
         bool stillNamed = stat(resolved.path.c_str(), &now) == 0;
-        if (exists ? stillNamed && sameFile(now, named) : !stillNamed) return -1;
+        if (exists ? stillNamed && same_host_file(now, named) : !stillNamed) return -1;
         letGoOfKey(byName);
         if (exists) letGoOfKey(byFile);
         while (heldLocks.size() > flocksBefore) {

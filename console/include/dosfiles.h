@@ -44,6 +44,9 @@ void read_bytes(int file_number, std::string& text, int count = 0);
 void write_bytes(int file_number, std::string_view text, int count = 0);
 void seek_file(int file_number, std::uint32_t position);   // 1 = the first byte
 std::int32_t file_length(int file_number);
+// The length less the DOS end-of-file marks (Ctrl-Z, 1Ah) the file ends with: where an
+// append to it starts.
+std::int32_t text_length(int file_number);
 int at_end_of_file(int file_number);                        // -1 at the end, else 0
 // The position of the next byte read or written (1 = the first byte, as seek_file takes it).
 std::int32_t file_position(int file_number);
@@ -102,14 +105,18 @@ void list_files(std::vector<std::string>& names);
 // The buffer's length is the block size (more than 64); stage ends 0, 1 or 2.
 void copy_file(std::string_view source, std::string_view target, std::string& buffer,
                int& stage);
-// From now on each copy_file grows under the hidden name ".copy-" and the mark (six
-// letters or digits) where that name is free, so a later run that knows the mark can
-// tell its work files from every other file; "" (or any other text) gives random names.
+// From now on each copy_file (and each replace_file across file systems) grows under the
+// hidden name ".copy-" and the mark (six letters or digits) where that name is free, so a
+// later run that knows the mark can tell its work files from every other file; "" (or
+// any other text) gives random names.
 void mark_copy_work_files(std::string_view mark);
 // Removes from the folder itself the work file of that mark that a copy left when its
 // program was killed or the power failed: only a plain file of that very name, never a
 // link, never one a copy still running holds. Nothing else in the folder is touched.
 void remove_copy_leftovers(std::string_view folder, std::string_view mark);
+// The same for a replace_file onto the named file: its work file lies beside the file
+// the name leads to (a link followed, as replace_file follows it).
+void remove_replace_leftovers(std::string_view target, std::string_view mark);
 std::int32_t count_lines(std::string_view name, std::string& buffer);
 void change_directory(std::string_view path);
 std::string current_directory(std::string_view drive = {});
@@ -143,11 +150,15 @@ std::string command_tail();
 // "" starts the interactive command interpreter on the terminal; anything else goes to
 // the library's own DOS command line runner, never to a host shell.
 void run_command(std::string_view command_line);
+// True when a command line can carry the word as one word that nothing rewrites: not
+// empty, and no blank (which would split it), control character, <, > or | (which
+// redirect or pipe) or % (which takes a batch parameter).
+bool fits_command_line(std::string_view word);
 // The DOS name of a program of this package, for a command line: the one beside the
 // running program, else in package_folder, else the first in a PATH directory; never
 // one in the current directory. A directory on no drive gets a free drive letter (from
-// Z down) for this run. "" when there is no such program whose DOS name a command line
-// can carry.
+// Z down) for this run. "" when there is no such program whose DOS name fits a command
+// line.
 std::string package_program(std::string_view name, std::string_view package_folder);
 // The text is written once more on standard error, with a line end, when the program
 // ends (after the terminal is given back), so that it outlives the screen: a program

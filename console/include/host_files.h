@@ -19,5 +19,14 @@ std::string host_path_of(std::string_view dos_name);
 // Whether an absolute host path lies inside the root of a mapped drive.
 bool on_a_drive(const std::string& host_path);
 
+// The host path with every link on it followed (realpath), or the path as it is when
+// that cannot be done (nothing of that name yet, a folder that cannot be searched).
+std::string followed_host_path(const std::string& host_path);
+
+// True when two stats are of one file (its device and inode), whatever names led to it.
+inline bool same_host_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // A file is read-only when the user may not write it (or it carries no write bit).
 bool is_read_only(const std::string& host_path, const struct stat& info);

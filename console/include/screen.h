@@ -1,4 +1,5 @@
-// Screen, keyboard, tones and number texts of the console library.
+// Screen, keyboard and tones of the console library; with them the program's standard
+// output (standard_output.h) and the number texts (numbers.h).
 //
 // Every program has one emulated PC text screen of 80 x 25 cells (a code page 437
 // character and an attribute byte each). Text printed to standard output goes through
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "keys.h"
+#include "numbers.h"
+#include "standard_output.h"
 
 // Omitted parameter of the optional-argument operations (`locate` full form, `set_color`).
 inline constexpr std::optional<int> omit = std::nullopt;
@@ -38,11 +41,6 @@ void locate(std::optional<int> row, std::optional<int> column, std::optional<int
 // Current attribute (07h at start), used only by clear_screen.
 void set_color(std::optional<int> foreground, std::optional<int> background = omit);
 int make_attribute(int foreground, int background);
-
-// Standard output text (through the ANSI interpreter, or into a file between
-// select_output and the end of the print statement).
-void print_text(std::string_view text);
-void print_line(std::string_view text = {});
 
 // Direct writes into the cells; attribute -1 keeps the attributes on the screen.
 // Text runs on into the next row; nothing outside the screen is written.
@@ -105,8 +103,3 @@ void edit_in_place(std::string& text, int attribute);
 // resume, 2 resume at the given column, else fresh start) and the exit code on return.
 void edit_field(std::string& text, int& trimmed_length, int& mode_exit, int numeric_only,
                 int upper_case, int leave_attribute, int edit_attribute, int row, int column);
-
-// ---- numbers -----------------------------------------------------------------------
-
-std::string number_text(long value);
-std::int32_t number_value(std::string_view text);

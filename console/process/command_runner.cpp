@@ -15,9 +15,13 @@
 #include "dos/dos_names.h"
 #include "dosfiles.h"
 #include "dos/error_state.h"
+#include "dos/numbered_files.h"
+#include "dos/operation_start.h"
 #include "interpreter_exit.h"
 #include "process_state.h"
+#include "program_search.h"
 #include "dos/read_ahead.h"
+#include "host_paths.h"
 #include "screen.h"
 #include "screen/terminal.h"
 
@@ -37,13 +41,8 @@ void emit(const Sink& sink, std::string_view text) {
         print_text(text);
         return;
     }
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = write(sink.fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        done += static_cast<std::size_t>(put);
-    }
+    int lost = 0;   // what a redirection's file cannot take is lost, as in DOS
+    write_all(sink.fd, text.data(), text.size(), lost);
 }
 
 void message(std::string_view text) {
@@ -116,12 +115,6 @@ std::string prompt() {
     return std::string(1, static_cast<char>(letter)) + ":" + drive_dos_directory(letter) + ">";
 }
 
-bool isExecutableFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           (info.st_mode & 0111) != 0 && access(path.c_str(), X_OK) == 0;
-}
-
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -134,9 +127,9 @@ bool endsWithBat(std::string_view name) {
 // A file named name (exact, then without regard to case) in a host directory that can
 // be run: a batch file, or a host executable.
 std::string runnableIn(const std::string& directory, const std::string& name) {
-    std::string exact = directory + (directory == "/" ? "" : "/") + name;
+    std::string exact = host_join(directory, name);
     auto runnable = [](const std::string& path) {
-        return endsWithBat(path) ? isRegularFile(path) : isExecutableFile(path);
+        return endsWithBat(path) ? isRegularFile(path) : is_executable_file(path);
     };
     if (runnable(exact)) return exact;
     ResolvedName resolved;
@@ -145,7 +138,7 @@ std::string runnableIn(const std::string& directory, const std::string& name) {
         while (dirent* entry = readdir(dir)) {
             std::string candidate = entry->d_name;
             if (!same_name_ignoring_case(candidate, name)) continue;
-            std::string path = directory + (directory == "/" ? "" : "/") + candidate;
+            std::string path = host_join(directory, candidate);
             if (runnable(path)) {
                 found = path;
                 break;
@@ -164,24 +157,14 @@ std::string findProgram(const std::string& word) {
     if (word.find_first_of("\\/:") != std::string::npos) {
         for (const std::string& name : names) {
             ResolvedName resolved;
-            if (resolve_name(name, resolved) != 0 || !resolved.exists || resolved.parts.empty())
-                continue;
-            std::string directory = resolved.path.substr(0, resolved.path.rfind('/'));
-            std::string found = runnableIn(directory.empty() ? "/" : directory, resolved.parts.back());
+            if (resolve_existing(name, resolved, 2) != 0) continue;
+            std::string found = runnableIn(host_parent(resolved.path), resolved.parts.back());
             if (!found.empty()) return found;
         }
         return {};
     }
     std::vector<std::string> directories{drive_host_directory(current_drive_letter())};
-    std::string path = environment_value("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(':', start);
-        if (end == std::string::npos) end = path.size();
-        std::string entry = path.substr(start, end - start);
-        if (!entry.empty() && entry[0] == '/') directories.push_back(entry);
-        start = end + 1;
-    }
+    for (std::string& entry : path_directories()) directories.push_back(std::move(entry));
     for (const std::string& directory : directories)
         for (const std::string& name : names) {
             std::string found = runnableIn(directory, name);
@@ -277,8 +260,7 @@ int runExternal(const std::string& path, std::vector<std::string> argv, int inpu
         int ready = poll(&waiting, 1, childEnded ? 0 : 100);
         if (ready < 0 && errno == EINTR) continue;
         if (ready > 0) {
-            ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
+            long got = read_some(pipeFds[0], buffer, sizeof buffer);
             if (got <= 0) break;
             print_text(std::string_view(buffer, static_cast<std::size_t>(got)));
             terminal_draw();
@@ -438,8 +420,7 @@ void runBatch(const std::string& path, const std::vector<std::string>& parameter
     std::string text;
     char buffer[4096];
     for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        long got = read_some(fd, buffer, sizeof buffer);
         if (got <= 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
         if (text.size() >= batch_file_limit) break;
@@ -461,13 +442,13 @@ void runBatch(const std::string& path, const std::vector<std::string>& parameter
 std::string interactiveInterpreter() {
     std::string comspec = environment_value("COMSPEC");
     if (!comspec.empty()) {
-        if (comspec[0] == '/' && isExecutableFile(comspec)) return comspec;
+        if (comspec[0] == '/' && is_executable_file(comspec)) return comspec;
         std::string found = findProgram(comspec);
         // The interpreter named and missing: none starts (no other shell in its place).
         return !found.empty() && !endsWithBat(found) ? found : std::string();
     }
     std::string shell = environment_value("SHELL");
-    if (!shell.empty() && isExecutableFile(shell)) return shell;
+    if (!shell.empty() && is_executable_file(shell)) return shell;
     return "/bin/sh";
 }
 

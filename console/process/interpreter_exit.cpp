@@ -5,13 +5,9 @@
 #include <unistd.h>
 
 #include "dosfiles.h"
+#include "host_paths.h"
 
 namespace {
-
-std::string baseName(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool writeFixedFile(const std::string& path, const std::string& text) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -35,7 +31,7 @@ bool makeScratch(InterpreterStart& start) {
 
 InterpreterStart prepare_interpreter_start(const std::string& interpreter) {
     InterpreterStart start;
-    const std::string shell = baseName(interpreter);
+    const std::string shell = host_base_name(interpreter);
     if (shell == "fish") {
         start.arguments = {"-C", "function EXIT; exit $argv; end"};
         return start;

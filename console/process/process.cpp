@@ -9,7 +9,9 @@
 
 #include "dos/dir_cache.h"
 #include "dos/dos_names.h"
+#include "dos/operation_start.h"
 #include "dosfiles.h"
+#include "host_paths.h"
 #include "process_state.h"
 #include "screen/terminal.h"
 
@@ -48,6 +50,10 @@ void console_start(int argc, char** argv) {
     // A write past the file size limit (ulimit -f) then fails like a full disk, with the
     // program's own clean-up, instead of killing it with its work files left behind.
     signal(SIGXFSZ, SIG_IGN);
+    // Each file and tool operation first lets the screen catch up: during long work its
+    // changes are drawn once the first is 40 ms old, and printed bytes held for a
+    // standard output that is no terminal go out before the operation can meet them.
+    set_operation_step(terminal_working);
     takeEnvironment();
     std::string problem;
     std::vector<char> cwd(4096);
@@ -55,8 +61,8 @@ void console_start(int argc, char** argv) {
     const char* table = std::getenv("DOS_DRIVES");
     if (!haveCwd) problem = "the working directory cannot be found";
     if (!haveCwd || !start_drives(table, cwd.data(), problem)) {
-        std::string name = argc > 0 ? argv[0] : "program";
-        std::fprintf(stderr, "%s: %s\n", name.substr(name.rfind('/') + 1).c_str(), problem.c_str());
+        std::string name = host_base_name(argc > 0 ? argv[0] : "program");
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), problem.c_str());
         std::exit(1);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "cell_screen.h"
 #include "keyboard.h"
+#include "letter_case.h"
 #include "screen.h"
 
 namespace {
@@ -33,11 +34,7 @@ int lastColumn() { return field.first + field.width - 1; }
 
 Cell& fieldCell(int column) { return screen_cell(field.row, column); }
 
-unsigned char shown(unsigned char character) {
-    if (field.upperCase == 1 && character >= 'a' && character <= 'z')
-        return static_cast<unsigned char>(character - 'a' + 'A');
-    return character;
-}
+unsigned char shown(unsigned char character) { return field.upperCase == 1 ? upper_case(character) : character; }
 
 bool numericAccepts(int code) {
     return (code >= '0' && code <= '9') || code == '+' || code == '-' || code == '.' ||

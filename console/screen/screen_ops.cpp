@@ -1,10 +1,7 @@
-// The direct screen operations and the two print operations.
+// The direct screen operations.
 #include <algorithm>
 
-#include "ansi_interpreter.h"
 #include "cell_screen.h"
-#include "dos/error_state.h"
-#include "process/output_route.h"
 #include "screen.h"
 #include "terminal.h"
 
@@ -28,28 +25,6 @@ std::size_t areaBytes(int top, int left, int bottom, int right) {
 void directChange() {
     terminal_full_screen();
     terminal_changed();
-}
-
-void printToScreen(std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (!terminal_attached()) {
-        ansi_write(bytes);
-        if (!write_standard_output(bytes)) fail_file_operation(61);
-        return;
-    }
-    ansi_write(bytes, terminal_print_sink());
-    terminal_printed();
-}
-
-void print(std::string_view bytes) {
-    int file = current_output_file();
-    if (file != 0) {
-        begin_file_operation();
-        write_numbered_file(file, bytes);
-    } else {
-        begin_screen_print();
-        printToScreen(bytes);
-    }
 }
 
 }  // namespace
@@ -87,15 +62,6 @@ void set_color(std::optional<int> foreground, std::optional<int> background) {
 
 int make_attribute(int foreground, int background) {
     return (foreground & 0x0F) | ((foreground & 0x10) ? 0x80 : 0) | ((background & 7) << 4);
-}
-
-void print_text(std::string_view text) { print(text); }
-
-void print_line(std::string_view text) {
-    std::string line(text);
-    line += "\r\n";
-    print(line);
-    set_current_output_file(0);
 }
 
 // Sets count cells from cell on: their characters from text (blanks when text is null),

@@ -183,17 +183,24 @@ TEST_F(Listing, AHundredThousandLinesAllFindTheirEntries) {
 
 // With the memory of the process limited, the line store runs out while the listing
 // loads: every line then reads back either exactly or, dropped, empty, never as another
-// line; the short continuation lines still fit into the room the long entry lines leave,
-// so stored lines follow dropped ones, and each of them is reached through its entry.
+// line. Where exactly the memory runs out moves from run to run (the allocator's heap meets
+// the limit a block earlier or later), so the listing is made to leave stored lines after
+// dropped ones wherever that is: every line but those of the last entries is 243 characters
+// long, which leaves the same 148 bytes of room in every full block, and the short lines of
+// the last entries come only after the memory has run out and go into that room. Each of
+// them is reached through its entry.
 TEST_F(Listing, LinesDroppedForWantOfMemoryReadBackEmptyNeverAsAnotherLine) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "address space limits do not mix with the address sanitizer";
 #endif
     const int entries = 40000;
+    const int shortEntries = 1000;
     const int continuations = 3;
     auto lineText = [](int e, int k) {
-        return k == 0 ? entry("F" + std::to_string(e) + ".ZIP", std::string(200, 'd') + std::to_string(e))
-                      : continuation(std::to_string(e) + "." + std::to_string(k));
+        // The text after column 33 ends in the line's own mark, so no two lines read alike.
+        const std::string mark = std::to_string(e) + (k == 0 ? "" : "." + std::to_string(k));
+        const std::string text = std::string(e <= entries - shortEntries ? 210 - mark.size() : 0, k == 0 ? 'd' : 'c') + mark;
+        return k == 0 ? entry("F" + std::to_string(e) + ".ZIP", text) : continuation(text);
     };
     std::string text;
     for (int e = 1; e <= entries; ++e)

@@ -1,6 +1,7 @@
-// Starting the console library inside a scratch directory for the files-side tests:
-// drive C is the scratch folder "c", drive D the folder "d", and the program starts in
-// the given folder below the scratch root.
+// For the tests of the file services (and of the process room, which start the console
+// the same way): the console started inside a scratch directory, where drive C is the
+// scratch folder "c", drive D the folder "d", and the program starts in the given folder
+// below the scratch root; a job run in a child process; what a host file is like.
 #pragma once
 
 #include <cstdlib>
@@ -8,13 +9,13 @@
 #include <functional>
 #include <signal.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "dosfiles.h"
 #include "harness.h"
-#include "terminal.h"
 
 inline void start_console_in(const harness::ScratchDir& scratch, const std::string& folder = "c",
                              const std::string& drives = "") {
@@ -51,23 +52,21 @@ inline int exit_code_of_child(const std::function<int()>& job, rlim_t file_size_
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Everything the code under test writes to standard output while fn runs.
-template <typename Fn>
-std::string captured_stdout(Fn fn) {
-    char path[] = "/tmp/captureXXXXXX";
-    int fd = mkstemp(path);
-    int saved = dup(1);
-    dup2(fd, 1);
-    fn();
-    terminal_draw();   // as when the program waits: what it printed is out
-    dup2(saved, 1);
-    close(saved);
-    std::string bytes;
-    char buffer[4096];
-    lseek(fd, 0, SEEK_SET);
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    close(fd);
-    unlink(path);
+// The size of a host file, -1 when there is none.
+inline off_t host_file_size(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// The permission bits of a host file, 0 when there is none.
+inline mode_t host_file_mode(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// size bytes of letters in a pattern that no shifted or cut copy of it matches.
+inline std::string patterned_bytes(std::size_t size) {
+    std::string bytes(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('A' + (i * 7 + i / 91) % 26);
     return bytes;
 }

@@ -17,7 +17,8 @@
 #include "dosfiles.h"
 #include "harness.h"
 #include "line_rules_model.h"
-#include "screen.h"
+#include "numbers.h"
+#include "standard_output.h"
 
 namespace {
 

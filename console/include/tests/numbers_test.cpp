@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen.h"
+#include "numbers.h"
 
 TEST(NumberText, DigitsWithMinusAndNoBlank) {
     struct { long value; const char* text; } cases[] = {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "captured_stdout.h"
 #include "dos_test_support.h"
 #include "dosfiles.h"
 #include "harness.h"
