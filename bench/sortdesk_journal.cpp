@@ -47,9 +47,7 @@ int main(int argc, char** argv) {
     const long journaled = microsecondsSince(at);
     // The blocks the move phase files (not counted), then the commit at its end.
     startFiling(plan.outputs);
-    std::vector<int> unfiled;
-    for (const PlannedEntry& entry : plan.entries)
-        fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", entry.number, unfiled);
+    for (const PlannedEntry& entry : plan.entries) fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n");
     microsecondsSince(at);
     endFiling();
     const long committed = microsecondsSince(at);

@@ -1,10 +1,11 @@
 // The entry blocks of the move phase, appended to the DIRxx files and Uploads.tmp.
 //
 // Each block goes out in one write, so it is whole in the file as soon as its entry is
-// done. A file stays open while block follows block into it (one open for a run of
-// entries to the same DIRxx file); a write that fails cuts the file back to its length at
-// the open, so the blocks written since are written again through a new open, and the
-// failed one is left out. Blocks a stopped run already wrote are found, not written twice.
+// done, at the file's end as it is then (other programs may append to a DIRxx file too).
+// A file stays open while block follows block into it (one open for a run of entries to
+// the same DIRxx file); a write that fails takes back only its own bytes, so the blocks
+// before it stay filed and the next block goes through a new open. Blocks a stopped run
+// already wrote are found, not written twice.
 #include "move_plan.h"
 
 #include <map>
@@ -29,9 +30,7 @@ std::map<std::string, std::size_t> outputByName;
 // The file a numbered file is appended to through its present open.
 struct AppendRun {
     int number = 0;
-    std::string name;              // in upper case; "" while closed
-    std::string written;           // the blocks written since the open
-    std::vector<int> entries;      // their entries
+    std::string name;   // in upper case; "" while closed
 };
 
 std::vector<AppendRun> appendRuns;
@@ -45,15 +44,13 @@ Output& outputOf(const std::string& path) {
 AppendRun& appendRunOf(int number) {
     for (AppendRun& run : appendRuns)
         if (run.number == number) return run;
-    appendRuns.push_back({number, "", "", {}});
+    appendRuns.push_back({number, ""});
     return appendRuns.back();
 }
 
 void closeRun(AppendRun& run) {
     if (!run.name.empty()) close_files({run.number});
     run.name.clear();
-    run.written.clear();
-    run.entries.clear();
 }
 
 // Whether the file holds the block at the offset (0 = the first byte).
@@ -98,7 +95,7 @@ bool writeThroughNewOpen(AppendRun& run, const std::string& path, const std::str
     return file_error_code() == 0;
 }
 
-bool append(int number, const std::string& path, const std::string& block, int entry, std::vector<int>& unfiled) {
+bool append(int number, const std::string& path, const std::string& block) {
     AppendRun& run = appendRunOf(number);
     if (!run.name.empty() && run.name != upperCase(path)) closeRun(run);
     bool written = false;
@@ -108,20 +105,9 @@ bool append(int number, const std::string& path, const std::string& block, int e
         write_bytes(number, block);
         written = file_error_code() == 0;
     }
-    if (written) {
-        run.written += block;
-        run.entries.push_back(entry);
-        return true;
-    }
-    // The file is as it was at the open: the blocks written since go back in.
-    const std::string earlier = run.written;
-    const std::vector<int> earlierEntries = run.entries;
-    closeRun(run);
-    if (!earlier.empty()) {
-        if (!writeThroughNewOpen(run, path, earlier)) unfiled.insert(unfiled.end(), earlierEntries.begin(), earlierEntries.end());
-        closeRun(run);
-    }
-    return false;
+    // A file whose write failed refuses the rest of this open.
+    if (!written) closeRun(run);
+    return written;
 }
 
 }  // namespace
@@ -136,8 +122,7 @@ void startFiling(const std::vector<PlannedOutput>& planned) {
     }
 }
 
-bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry,
-               std::vector<int>& unfiled) {
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block) {
     Output& output = outputOf(path);
     output.filed = true;
     if (output.matching) {
@@ -148,7 +133,7 @@ bool fileBlock(int fileNumber, const std::string& path, const std::string& block
         output.matching = false;
         cutAfterMatched(output);
     }
-    return append(fileNumber, path, block, entry, unfiled);
+    return append(fileNumber, path, block);
 }
 
 void endFiling() {

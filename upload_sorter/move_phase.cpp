@@ -58,16 +58,9 @@ std::string entryBlock(const UploadEntry& entry, bool heldForm) {
     return block;
 }
 
-void keepUnfiled(const std::vector<int>& unfiled, MoveResults& results) {
-    for (int number : unfiled) results.kept.push_back(uploadEntry(number));
-}
-
 void fileInto(int fileNumber, const std::string& path, const UploadEntry& entry, bool heldForm,
               MoveResults& results) {
-    std::vector<int> unfiled;
-    if (!fileBlock(fileNumber, path, entryBlock(entry, heldForm), entry.number, unfiled))
-        results.kept.push_back(entry);
-    keepUnfiled(unfiled, results);
+    if (!fileBlock(fileNumber, path, entryBlock(entry, heldForm))) results.kept.push_back(entry);
 }
 
 // An entry set aside is written to Uploads.tmp as it stood.

@@ -62,11 +62,9 @@ void removeJournal();
 // there on, the rest of what the stopped run wrote to that file is cut off and the blocks
 // are appended.
 void startFiling(const std::vector<PlannedOutput>& outputs);
-// False when the block could not be written whole (the file is as it was before it). The
-// entries whose earlier blocks a failed write took with it, and that could not be
-// written again, are added to unfiled.
-bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry,
-               std::vector<int>& unfiled);
+// False when the block could not be written whole (the file is as it was before it: what
+// other programs appended meanwhile stays).
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block);
 // Closes the files and commits every file appended to.
 void endFiling();
 

@@ -58,6 +58,7 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (mode == mode_input) flags |= O_RDONLY;
     else if (mode == mode_output) flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode == mode_append) flags |= O_RDWR | O_CREAT | O_APPEND;
     else flags |= O_RDWR | O_CREAT;
     int fd = open(name.path.c_str(), flags, 0666);
     if (fd < 0) {
@@ -71,7 +72,6 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (mode == mode_output) append_cut(fd, 0);
     if (mode == mode_append && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);
@@ -193,9 +193,9 @@ bool write_numbered_file(int file_number, std::string_view bytes) {
     give_back_read_ahead(file_number);
     give_back_same_file(file_number);
     int hostErrno = 0;
-    std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
+    std::size_t done = is_append(fd) ? write_append(fd, bytes.data(), bytes.size(), hostErrno)
+                                     : write_all(fd, bytes.data(), bytes.size(), hostErrno);
     if (done == bytes.size()) return true;
-    cut_back_append(fd);
     fail_file_operation(hostErrno == 0 || diskFull(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
     return false;
 }

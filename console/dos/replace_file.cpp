@@ -16,6 +16,7 @@
 #include "dosfiles.h"
 #include "error_state.h"
 #include "host_files.h"
+#include "numbered_files.h"
 #include "run_guard.h"
 
 namespace {
@@ -84,6 +85,19 @@ int rewriteInPlace(int source, const std::string& target, off_t newSize, bool& b
     return error;
 }
 
+// A second descriptor of the program's own open of the file (a numbered file), or -1:
+// through it the replace keeps a hold on the file (hold_others_off), which an open of
+// its own would break.
+int ownOpenOf(const struct stat& file) {
+    for (int number = 1; number <= file_slots; ++number) {
+        struct stat info {};
+        int fd = numbered_descriptor(number);
+        if (fd >= 0 && fstat(fd, &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino)
+            return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+    return -1;
+}
+
 }  // namespace
 
 void replace_file(std::string_view source, std::string_view target) {
@@ -112,7 +126,8 @@ void replace_file(std::string_view source, std::string_view target) {
     sigset_t held;
     hold_stop_signals(held);
     forget_work_file(from.path);
-    int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ownOpenOf(fromInfo);
+    if (fd < 0) fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
     int error = fd >= 0 ? 0 : errno;
     bool rewriteBegan = false;
     if (error == 0 && manyNames && fsetxattr(fd, rewriteMark, "1", 1, 0) != 0) { /* no such marks here */ }

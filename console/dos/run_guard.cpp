@@ -2,6 +2,7 @@
 // a time per file, and a run stopped by a signal takes its half-built work file with it.
 #include "run_guard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +28,8 @@ namespace {
 // Kept open (close-on-exec) until the program ends: the kernel lets a lock go with its
 // program, however it ends, so a lock is never stale.
 std::vector<int> heldLocks;
+std::vector<std::string> heldNames;   // the addresses of the names held
+pid_t namesHolder = 0;                // by this process (a child made by fork holds none)
 
 char workPath[PATH_MAX];
 volatile sig_atomic_t workGuarded = 0;
@@ -83,7 +87,8 @@ int lockedOpen(const std::string& path, int& taken) {
 // folder's device and inode and a hash of the name in capitals, as DOS names compare.
 // The kernel frees the address with its program. Programs in another network
 // namespace do not see it; they still meet the lock on the file itself once it exists.
-int nameLock(const std::string& folder, const std::string& name, int& taken) {
+// The name's address goes to key; a name this program holds already gives -2.
+int nameLock(const std::string& folder, const std::string& name, int& taken, std::string& key) {
     taken = -1;
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) return -1;
@@ -94,6 +99,10 @@ int nameLock(const std::string& folder, const std::string& name, int& taken) {
     int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "marshlight-run/%llx/%llx/%016llx",
                                static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
                                static_cast<unsigned long long>(hash));
+    key.assign(address.sun_path + 1, static_cast<std::size_t>(length));
+    if (namesHolder != getpid()) heldNames.clear();
+    namesHolder = getpid();
+    if (std::find(heldNames.begin(), heldNames.end(), key) != heldNames.end()) return -2;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(length));
     if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) return fd;
@@ -144,22 +153,26 @@ int lock_for_run(std::string_view name) {
         char real[PATH_MAX];
         if (exists && realpath(resolved.path.c_str(), real) != nullptr) path = real;
         int taken = 0;
-        int held = nameLock(folderOf(path), path.substr(path.rfind('/') + 1), taken);
-        if (held < 0) return taken;
+        std::string key;
+        int held = nameLock(folderOf(path), path.substr(path.rfind('/') + 1), taken, key);
+        if (held == -1) return taken;
         int file = exists ? lockedOpen(path, taken) : -1;
         if (exists && file < 0) {
-            close(held);
+            if (held >= 0) close(held);
             return taken;
         }
         struct stat locked {}, now {};
         bool stillNamed = stat(resolved.path.c_str(), &now) == 0;
         bool same = exists ? stillNamed && fstat(file, &locked) == 0 && sameFile(now, locked) : !stillNamed;
         if (same) {
-            heldLocks.push_back(held);
+            if (held >= 0) {
+                heldLocks.push_back(held);
+                heldNames.push_back(key);
+            }
             if (file >= 0) heldLocks.push_back(file);
             return -1;
         }
-        close(held);
+        if (held >= 0) close(held);
         if (file >= 0) close(file);
     }
     return -1;
