@@ -173,7 +173,11 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry, MoveResult
 void processEntry(const PlannedEntry& planned, MoveResults& results) {
     const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
-    print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
+    // The caller's file name goes into the cells as it stands, each byte its glyph:
+    // printed as it stands, its control bytes would act on the screen.
+    const std::string name = entry.line.substr(0, 12);
+    print_line("Processing: \x1b[1;37;41m" + printable_text(name) + "     ");
+    write_screen(name, 14, 22, attrBar);
     if (entry.held)
         fileInto(tmpFile, uploadsTmpPath(), entry, true, results);
     else
@@ -206,8 +210,8 @@ void reportUnmovedEntries(const MoveResults& results, ListingEnd listing) {
         }
         const SetAside& item = results.setAside[static_cast<std::size_t>(i)];
         std::string name = fileNameOf(item.entry.line);
-        name.resize(14, ' ');
-        reportRow(row++, "  " + name + item.reason);
+        reportRow(row, "  " + printable_text(name) + std::string(14 - name.size(), ' ') + item.reason);
+        write_screen(name, row++, 12, attrText);   // each byte its glyph, as above
     }
     if (results.kept.empty()) {
         if (listing == ListingEnd::notRewritten)

@@ -90,6 +90,13 @@ void edit_in_place(std::string& text, int attribute);
 void edit_field(std::string& text, int& trimmed_length, int& mode_exit, int numeric_only,
                 int upper_case, int leave_attribute, int edit_attribute, int row, int column);
 
+// ---- texts from outside -------------------------------------------------------------
+
+// Text from a file or a caller as it may be printed: its control characters (below 20h,
+// and 7Fh) become "?", so none of them acts on the screen or on what reads standard
+// output. To show every byte as its glyph, write_screen the text itself over it.
+std::string printable_text(std::string_view text);
+
 // ---- numbers -----------------------------------------------------------------------
 
 std::string number_text(long value);
