@@ -155,9 +155,11 @@ ListingEnd rewriteListing(const std::vector<UploadEntry>& kept) {
         delete_file(stagedListingPath());
         return ListingEnd::notRewritten;
     }
+    // The new listing is this run's too: a second SORTDESK started from now on finds it
+    // held. (The old one is let go, so that the wait can tell at once when no node has it
+    // open.)
+    lock_for_run(listingPath());
     takeInLateAppends(carried);
     close_files({oldListing, newListing});
-    // The new listing is this run's too: a second SORTDESK started from now on finds it held.
-    lock_for_run(listingPath());
     return ListingEnd::rewritten;
 }

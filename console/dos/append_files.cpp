@@ -16,8 +16,9 @@ constexpr char dosEndMark = 0x1A;
 
 struct Append {
     int descriptor;
-    bool failed;   // a write failed: the rest are refused until the close
-    bool held;     // other programs' opens held off (hold_off_appends)
+    bool failed;           // a write failed: the rest are refused until the close
+    bool held;             // other programs' opens held off (hold_off_appends)
+    off_t ownTextEnd;      // where the last text written ends, when it ended in no mark; else -1
 };
 
 std::vector<Append> appends;   // one for each file open for append
@@ -117,7 +118,7 @@ bool start_append(int descriptor) {
     const off_t marks = length < 0 ? -1 : marksStart(descriptor, length);
     if (marks < 0 || lseek(descriptor, marks, SEEK_SET) < 0) return false;
     end_append(descriptor);
-    appends.push_back({descriptor, false, false});
+    appends.push_back({descriptor, false, false, -1});
     return true;
 }
 
@@ -151,9 +152,11 @@ std::size_t write_append(int descriptor, const char* bytes, std::size_t count, i
         append->failed = true;
         if (done > 0 && start >= 0) takeBack(*append, start, static_cast<off_t>(done));
         lseek(descriptor, 0, SEEK_END);
-    } else if (start > 0) {
-        giveWayToText(*append, start, bytes, count);
+        return done;
     }
+    // Right after its own text nothing stands between: no mark to give way.
+    if (start > 0 && start != append->ownTextEnd) giveWayToText(*append, start, bytes, count);
+    append->ownTextEnd = count > 0 && bytes[count - 1] != dosEndMark ? lseek(descriptor, 0, SEEK_CUR) : -1;
     return done;
 }
 

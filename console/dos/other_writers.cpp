@@ -126,17 +126,21 @@ int wait_for_other_writers(int file_number, int milliseconds) {
         fail_file_operation(6);
         return 0;
     }
-    // Two looks in a row find none: an open that had found the file before the first look
-    // but had not yet got its descriptor then has got it by the second.
+    // Two looks a millisecond apart find none: an open that had found the file before the
+    // first look but was not open yet then is by the second. A look is a moment's hold
+    // where the host grants one (then no other program has the file open at all), else a
+    // walk through the processes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     int looksWithout = 0;
     for (;;) {
-        if (!others_writing(fd)) {
+        const bool held = hold_opens_off(fd);
+        if (held) let_opens_in(fd);
+        if (held || !others_writing(fd)) {
             if (++looksWithout == 2) return -1;
-            continue;
+        } else {
+            looksWithout = 0;
+            if (std::chrono::steady_clock::now() >= deadline) return 0;
         }
-        looksWithout = 0;
-        if (std::chrono::steady_clock::now() >= deadline) return 0;
         const timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
     }

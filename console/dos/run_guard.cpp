@@ -21,15 +21,21 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "numbered_files.h"
 #include "screen/terminal.h"
 
 namespace {
 
 // Kept open (close-on-exec) until the program ends: the kernel lets a lock go with its
-// program, however it ends, so a lock is never stale.
-std::vector<int> heldLocks;
-std::vector<std::string> heldNames;   // the addresses of the names held
-pid_t namesHolder = 0;                // by this process (a child made by fork holds none)
+// program, however it ends, so a lock is never stale. Each held name with its address
+// and the lock on the file it names (-1 for none yet).
+struct HeldName {
+    std::string key;
+    int name;
+    int file;
+};
+std::vector<HeldName> heldNames;
+pid_t namesHolder = 0;   // the process that holds them (a child made by fork holds none)
 
 char workPath[PATH_MAX];
 volatile sig_atomic_t workGuarded = 0;
@@ -69,12 +75,26 @@ void installHandlers() {
     if (hangUp.sa_handler == SIG_DFL) signal(SIGHUP, SIG_IGN);
 }
 
+// A second descriptor of the program's own numbered open of the file, or -1: locking
+// through it opens nothing, so a hold on the file (hold_others_off) stays.
+int ownOpenOf(const std::string& path) {
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0) return -1;
+    for (int number = 1; number <= file_slots; ++number) {
+        struct stat info {};
+        int fd = numbered_descriptor(number);
+        if (fd >= 0 && fstat(fd, &info) == 0 && sameFile(info, file)) return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+    return -1;
+}
+
 // Opens a file (or folder) and locks it without waiting; -1 when it cannot, with taken 0 when
 // another program holds it, -1 when there is nothing to hold (the run's own steps then
 // meet the cause).
 int lockedOpen(const std::string& path, int& taken) {
     taken = -1;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ownOpenOf(path);
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     if (errno == EWOULDBLOCK) taken = 0;
@@ -102,7 +122,7 @@ int nameLock(const std::string& folder, const std::string& name, int& taken, std
     key.assign(address.sun_path + 1, static_cast<std::size_t>(length));
     if (namesHolder != getpid()) heldNames.clear();
     namesHolder = getpid();
-    if (std::find(heldNames.begin(), heldNames.end(), key) != heldNames.end()) return -2;
+    if (std::any_of(heldNames.begin(), heldNames.end(), [&](const HeldName& h) { return h.key == key; })) return -2;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     socklen_t size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<std::size_t>(length));
     if (fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) return fd;
@@ -165,11 +185,13 @@ int lock_for_run(std::string_view name) {
         bool stillNamed = stat(resolved.path.c_str(), &now) == 0;
         bool same = exists ? stillNamed && fstat(file, &locked) == 0 && sameFile(now, locked) : !stillNamed;
         if (same) {
-            if (held >= 0) {
-                heldLocks.push_back(held);
-                heldNames.push_back(key);
-            }
-            if (file >= 0) heldLocks.push_back(file);
+            if (held >= 0) heldNames.push_back({key, held, file});
+            // Held again: the file the name led to before is no longer this run's.
+            for (HeldName& again : heldNames)
+                if (held == -2 && again.key == key) {
+                    if (again.file >= 0) close(again.file);
+                    again.file = file;
+                }
             return -1;
         }
         if (held >= 0) close(held);
