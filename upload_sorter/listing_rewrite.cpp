@@ -110,7 +110,7 @@ bool stageListing(const std::vector<UploadEntry>& kept, Carried& carried) {
     write_bytes(newListing, listingHead(kept));
     bool staged = file_error_code() == 0;
     close_files({newListing});
-    // From here on each write lands at the end, also once the nodes write to it too.
+    // From here on each write lands at the file's end, also once the nodes write to it.
     open_file(stagedListingPath(), newListing, 0, mode_append);
     staged = staged && file_error_code() == 0 && copyUntilStill(carried);
     if (staged) commit_file(newListing);
