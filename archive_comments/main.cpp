@@ -68,14 +68,6 @@ void workAsOwner(const std::string& name) {
     end_with_code(1);
 }
 
-// A name as it may be shown: control characters become "?".
-std::string shown(const std::string& name) {
-    std::string text = name;
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
-    return text;
-}
-
 std::string withoutPadding(std::string name) {
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
@@ -85,9 +77,9 @@ std::string withoutPadding(std::string name) {
 // up to a Ctrl-Z is what every archive must carry afterwards.
 void readCommentFile() {
     if (commentName.size() > maxNameLength)
-        refuseToRun(shown(commentName.substr(0, 24)) + "...", "TOO LONG", "for a file name. See docs!");
+        refuseToRun(printable_text(commentName.substr(0, 24)) + "...", "TOO LONG", "for a file name. See docs!");
     if (!fits_command_line(commentName))
-        refuseToRun("SET ARCNOTES=" + shown(commentName), "NOT USABLE",
+        refuseToRun("SET ARCNOTES=" + printable_text(commentName), "NOT USABLE",
                     "in a batch line. See docs!");
     bool readable = file_exists(commentName) == -1;
     if (readable) {
@@ -103,13 +95,13 @@ void readCommentFile() {
         readable = wanted == 0 || file_error_code() == 0;
         close_files({commentFile});
     }
-    if (!readable) refuseToRun(shown(commentName), "NOT FOUND", "or not readable. See docs!");
+    if (!readable) refuseToRun(printable_text(commentName), "NOT FOUND", "or not readable. See docs!");
     commentText = commentText.substr(0, commentText.find(ctrlZ));
     if (commentText.size() > zipLongestComment)
-        refuseToRun(shown(commentName), "TOO LONG", "for a Zip comment. See docs!");
+        refuseToRun(printable_text(commentName), "TOO LONG", "for a Zip comment. See docs!");
     // Readers that search for the end record would take the comment's copy for it.
     if (holdsZipEndSignature(commentText))
-        refuseToRun(shown(commentName), "NOT USABLE", "as a Zip comment. See docs!");
+        refuseToRun(printable_text(commentName), "NOT USABLE", "as a Zip comment. See docs!");
 }
 
 void findArchiver() {
@@ -152,7 +144,7 @@ void writeBatchFile() {
         std::string name = withoutPadding(archiveList[k]);
         if (name.empty()) continue;   // the directory lost archives after counting
         if (name.size() > nameWidth || !fits_command_line(name)) {
-            problems.push_back(shown(name) + "  left out: unusable name");
+            problems.push_back(printable_text(name) + "  left out: unusable name");
             continue;
         }
         int& count = counts[name];

@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
     // The blocks the move phase files (not counted), then the commit at its end.
     startFiling(plan);
     std::string failure;
-    std::vector<int> lost;
-    for (const PlannedEntry& entry : plan.entries)
-        fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", entry.number, failure, lost);
+    for (const PlannedEntry& entry : plan.entries) fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", failure);
     microsecondsSince(at);
     endFiling();
     const long committed = microsecondsSince(at);

@@ -344,6 +344,131 @@ TEST(FilesAsTheyAre, SortdeskCutsBackADescriptionFileThatCannotTakeTheWholeEntry
     }
 }
 
+// ---- other writers through whole SORTDESK runs ----------------------------------------------
+
+// A node of the BBS, a process of its own: until SIGTERM it appends lines to UPLOADS and to
+// DIR1 in a tight loop, one to three lines an open, every fifth line closed by a Ctrl-Z as
+// DOS nodes leave it. Its lines are entry lines named N<id>-<number>, numbered from 0 in
+// each file; stop() gives how many it wrote to each.
+volatile sig_atomic_t nodeStopped = 0;
+
+class Node {
+public:
+    Node(int id, const std::string& uploads, const std::string& dir1) {
+        if (pipe(counts) != 0) return;
+        pid = fork();
+        if (pid != 0) return;
+        signal(SIGTERM, [](int) { nodeStopped = 1; });
+        int count[2] = {0, 0};
+        const std::string* targets[2] = {&uploads, &dir1};
+        while (!nodeStopped) {
+            for (int t = 0; t < 2 && !nodeStopped; ++t) {
+                int fd = open(targets[t]->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                if (fd < 0) continue;   // a stop while the open waited
+                for (int k = count[t] % 3; k >= 0; --k) {
+                    std::string bytes = lineOf(id, count[t]) + crlf;
+                    if (count[t] % 5 == 4) bytes += '\x1a';
+                    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(1);
+                    ++count[t];
+                }
+                close(fd);
+            }
+        }
+        _exit(write(counts[1], count, sizeof count) == sizeof count ? 0 : 1);
+    }
+    ~Node() { stop(); }
+
+    static std::string lineOf(int id, int number) {
+        return entryLine("N" + std::to_string(id) + "-" + std::to_string(number), "uploaded while SORTDESK ran");
+    }
+    std::vector<int> stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = 0;
+            if (read(counts[0], written, sizeof written) != sizeof written) written[0] = written[1] = -1;
+            close(counts[0]);
+            close(counts[1]);
+        }
+        return {written[0], written[1]};
+    }
+
+private:
+    pid_t pid = 0;
+    int counts[2] = {-1, -1};
+    int written[2] = {-1, -1};
+};
+
+// Cuts the next piece off text when it starts with it.
+bool take(std::string_view& text, const std::string& piece) {
+    if (text.substr(0, piece.size()) != piece) return false;
+    text.remove_prefix(piece.size());
+    return true;
+}
+
+// Whether text (its Ctrl-Z marks left out) is exactly the nodes' lines, each node's in
+// the order written, each once and whole, interleaved with SORTDESK's blocks (each once,
+// whole, in order) and blank lines (where a mark gave way while a node had the file open).
+std::string interleaving(std::string text, const std::vector<std::vector<std::string>>& writers) {
+    std::erase(text, '\x1a');
+    std::vector<std::size_t> next(writers.size(), 0);
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        bool taken = false;
+        for (std::size_t w = 0; w < writers.size() && !taken; ++w)
+            taken = next[w] < writers[w].size() && take(rest, writers[w][next[w]]) && ++next[w];
+        const std::size_t blanks = rest.find_first_not_of(' ');
+        if (!taken && blanks != std::string::npos && (rest.substr(blanks, 2) == crlf || rest[blanks] == '\r'))
+            taken = take(rest, std::string(rest.substr(0, blanks + (rest.substr(blanks, 2) == crlf ? 2 : 1))));
+        if (!taken) return "unexpected at: " + std::string(rest.substr(0, 60));
+    }
+    for (std::size_t w = 0; w < writers.size(); ++w)
+        if (next[w] != writers[w].size())
+            return "writer " + std::to_string(w) + ": " + std::to_string(next[w]) + " of " +
+                   std::to_string(writers[w].size()) + " in order, then " + writers[w][next[w]].substr(0, 12) + " missing";
+    return "";
+}
+
+// Two nodes append to UPLOADS and DIR1 through whole runs (from the help screen, after the
+// load, to SORTDESK's end): every line of theirs is in each file once, whole, in the order
+// written, and every entry block of SORTDESK's is whole in DIR1. The race is run a dozen
+// times: a window that lost lines in one run of three would show.
+TEST(OtherWriters, TwoNodesAppendingThroughWholeRunsLoseNothing) {
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        SmallSort sort;
+        std::vector<std::string> blocks;
+        for (int n = 0; n < 6; ++n) {
+            const std::string name = "U" + std::to_string(n) + ".ZIP";
+            sort.add(name, "bytes of " + name, 1, 1);
+            blocks.push_back(lines({entryLine(name, "File " + name), continuation("about " + name), " "}));
+        }
+        sort.bbs.listing(sort.listing);
+        const std::string uploads = sort.bbs.path("c/BBS/UPLOADS"), dir1 = sort.bbs.path("c/BBS/DIR1");
+        std::vector<int> one, two;
+        {
+            harness::Tmux tmux(sort.bbs.argv(), sort.bbs.cwd(), sort.bbs.env());
+            ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
+            Node first(1, uploads, dir1), second(2, uploads, dir1);
+            tmux.type(sort.keys + closingPrompts);
+            ASSERT_TRUE(tmux.wait_exit(10000));
+            one = first.stop();
+            two = second.stop();
+        }
+        auto linesOf = [](int id, int count) {
+            std::vector<std::string> all;
+            for (int k = 0; k < count; ++k) all.push_back(Node::lineOf(id, k) + crlf);
+            return all;
+        };
+        const std::string listing = sort.bbs.dir.read("c/BBS/UPLOADS");
+        ASSERT_EQ(listing.substr(0, 3), " \r\n");
+        EXPECT_EQ(interleaving(listing.substr(3), {linesOf(1, one[0]), linesOf(2, two[0])}), "");
+        EXPECT_EQ(interleaving(sort.bbs.dir.read("c/BBS/DIR1"), {blocks, linesOf(1, one[1]), linesOf(2, two[1])}), "");
+        EXPECT_EQ(sort.bbs.dir.read("c/FILES/UTIL/U5.ZIP"), "bytes of U5.ZIP");
+    }
+}
+
 // As on a FUSE FAT mount: no no-replace rename and no hard links. The renames still
 // happen, and still never replace a file already in the target.
 TEST(FilesAsTheyAre, SortdeskMovesWithoutNoReplaceRenamesOrHardLinks) {

@@ -204,6 +204,40 @@ TEST(Injection, SortdeskShowsEscapeSequencesOfTheListingAsGlyphs) {
     tmux.type("Q");
 }
 
+// File names a caller gave, on the move phase's screen: its "Processing:" line and the
+// entries set aside show them as glyphs; the screen is not cleared, the title stays, and
+// the sysop is told of the uploads not moved. Standard output without a terminal carries
+// them with their control characters as "?".
+TEST(Injection, SortdeskShowsCallerFileNamesInTheMovePhaseAsGlyphs) {
+    const std::string clear = "X\x1b[2J@.ZIP", title = "\x1b]0;PWN\x07.ZIP";
+    Bbs bbs;
+    bbs.listing({entryLine(clear, "Clears the screen"), entryLine(title, "Sets the title"),
+                 entryLine("PLAIN.ZIP", "Moved")});
+    bbs.upload("PLAIN.ZIP", "plain");
+    const std::string keys = helpPrompts + assign(1, 1) + assign(1, 1) + assign(1, 1);
+    {
+        harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+        ASSERT_TRUE(tmux.wait_for("Marshlight", 10000));
+        const std::string paneTitle = tmux.query("#{pane_title}");
+        tmux.type(keys);
+        ASSERT_TRUE(tmux.wait_for("Not moved, set aside in Uploads.tmp:", 10000));
+        ASSERT_TRUE(tmux.wait_for("Press <ENTER> to Continue", 10000));
+        EXPECT_TRUE(contains(tmux.row(17), "  X\u2190[2J@.ZIP    not a plain file name")) << tmux.row(17);
+        EXPECT_TRUE(contains(tmux.row(18), "  \u2190]0;PWN\u2022.ZIP  not a plain file name")) << tmux.row(18);
+        EXPECT_TRUE(contains(tmux.row(14), "Sortdesk has completed its work!")) << tmux.row(14);
+        EXPECT_EQ(tmux.query("#{pane_title}"), paneTitle);
+        EXPECT_TRUE(contains(tmux.row(1), "Marshlight")) << "the screen was cleared";
+        tmux.type(closingPrompts);
+        ASSERT_TRUE(tmux.wait_exit(10000));
+    }
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/PLAIN.ZIP"), "plain");
+    bbs.listing({entryLine(clear, "Clears the screen"), entryLine(title, "Sets the title")});
+    auto piped = harness::run(bbs.argv(), bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + assign(1, 1) + closingPrompts);
+    EXPECT_TRUE(contains(piped.out, "Processing: \x1b[1;37;41mX?[2J@.ZIP")) << piped.out;
+    EXPECT_TRUE(contains(piped.out, "  ?]0;PWN?.ZIP  not a plain file name")) << piped.out;
+    EXPECT_FALSE(contains(piped.out, "\x1b[2J") || contains(piped.out, "\x1b]0;")) << piped.out;
+}
+
 TEST(Injection, QuillpadShowsEscapeSequencesOfTheNoteFileAsGlyphs) {
     harness::ScratchDir dir;
     std::string record = ("n" + hostile).substr(0, 80);

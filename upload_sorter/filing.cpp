@@ -1,16 +1,19 @@
 // The entry blocks of the move phase, appended to the DIRxx files and Uploads.tmp.
 //
 // Each block goes out in one write, so it is whole in the file as soon as its entry is
-// done. A file stays open while block follows block into it (one open for a run of
-// entries to the same DIRxx file); a write that fails cuts the file back to its length at
-// the open, so the blocks written since are written again through a new open, and the
-// failed one is left out.
+// done, at the file's end as it is then (other programs may append to a DIRxx file too).
+// A file stays open while block follows block into it (one open for a run of entries to
+// the same DIRxx file). An entry is filed whole or not at all, and no other writer's byte
+// is ever cut: a write that fails takes back only its own bytes (cut off while no other
+// program can be writing the file and nothing follows them, else blanked into a blank
+// line), the blocks before it stay filed, and the next block goes through a new open.
 //
 // Blocks a stopped run wrote are found, not written twice. From its start offset on, a
 // file holds the stopped run's blocks in the order of its plan (the last one maybe cut
-// short) and whatever other writers appended among and after them. Only the stopped
-// run's own bytes are ever cut: the part after the last byte another writer wrote, when
-// the block that comes next is not found there.
+// short, or taken back as a blank line) and whatever other writers appended among and
+// after them. Only the stopped run's own bytes are ever taken back, by the same rule: the
+// part after the last byte another writer wrote, when the block that comes next is not
+// found there.
 #include "move_plan.h"
 
 #include <algorithm>
@@ -33,6 +36,7 @@ struct StoppedBlocks {
     std::vector<std::string> blocks;
     std::unordered_map<std::string, std::vector<std::size_t>> byFirstLine;
     std::size_t longest = 0;
+    std::size_t total = 0;   // all of them together
 };
 
 StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<PlannedEntry>& entries) {
@@ -44,6 +48,7 @@ StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<Planned
         if (!here) continue;
         std::string block = entryBlock(uploadEntry(entry.number), entry.held);
         found.longest = std::max(found.longest, block.size());
+        found.total += block.size();
         found.byFirstLine[block.substr(0, block.find('\n') + 1)].push_back(found.blocks.size());
         found.blocks.push_back(std::move(block));
     }
@@ -93,8 +98,28 @@ bool cutShortAt(const std::string& bytes, std::size_t at, const StoppedBlocks& s
     });
 }
 
+// Where the line that starts at the offset ends: after its LF, or after a CR that no LF
+// follows (a line end as DOS readers take it, and what a one-byte take-back leaves).
+std::size_t lineEndAfter(const std::string& bytes, std::size_t at) {
+    for (std::size_t k = at; k < bytes.size(); ++k)
+        if (bytes[k] == '\n' || (bytes[k] == '\r' && (k + 1 == bytes.size() || bytes[k + 1] != '\n'))) return k + 1;
+    return bytes.size();
+}
+
+// Whether the file begins with what a take-back of the stopped run's own bytes leaves
+// (a failed write's that something followed, or a cut-short tail that a run finishing it
+// could not cut): blanks ending in CR LF, or a lone CR, no longer than its blocks.
+bool takenBackAtStart(const std::string& bytes, const StoppedBlocks& stopped) {
+    const std::size_t blanks = bytes.find_first_not_of(' ');
+    if (blanks == std::string::npos || bytes[blanks] != '\r') return false;
+    const bool lineEnd = blanks + 1 < bytes.size() && bytes[blanks + 1] == '\n';
+    if (!lineEnd) return blanks == 0 && !stopped.blocks.empty();
+    return blanks + 2 <= stopped.total;
+}
+
 // The stopped run's blocks begin at line starts; every other line is another writer's
-// (Ctrl-Z marks at the end are kept as they are: an append takes their place).
+// (Ctrl-Z marks at the end are kept as they are: an append takes their place), and so is
+// a blank line its take-back left.
 Region readRegion(const std::string& bytes, const StoppedBlocks& stopped) {
     Region region;
     std::size_t at = 0;
@@ -110,9 +135,8 @@ Region readRegion(const std::string& bytes, const StoppedBlocks& stopped) {
             region.ownTail = bytes.size();
             break;
         }
-        if (at == 0) region.startsWithItsOwn = false;
-        const std::size_t lineEnd = bytes.find('\n', at);
-        at = lineEnd == std::string::npos ? bytes.size() : lineEnd + 1;
+        if (at == 0) region.startsWithItsOwn = takenBackAtStart(bytes, stopped);
+        at = lineEndAfter(bytes, at);
         region.ownTail = at;
     }
     return region;
@@ -160,30 +184,39 @@ bool foundBefore(Output& output, const std::string& block) {
     return true;
 }
 
-// The stopped run's tail from where the next block goes is cut off, once its bytes are
-// checked to be still those read, at the end of the file. When another writer has
-// appended since, it stays, and its blocks count as found wherever they stand.
+// The stopped run's tail from where the next block goes is taken back, once its bytes are
+// checked to be still those read: cut off while no other program can be writing the file
+// and nothing follows it, else blanked (another writer may have appended after it since).
+// Bytes that changed meanwhile stay, and its blocks count as found wherever they stand.
 void cutStoppedTail(Output& output) {
     const std::size_t from = std::max(output.matchedTo, output.region.ownTail);
     if (from >= output.bytes.size()) return;
     const std::int32_t cutAt = output.start + static_cast<std::int32_t>(from);
-    if (bytesFrom(output.path, cutAt) != output.bytes.substr(from)) {
-        output.region.ownTail = output.bytes.size();
-        return;
-    }
-    open_file(output.path, checkFile, 0, mode_binary);
-    seek_file(checkFile, static_cast<std::uint32_t>(cutAt) + 1);
-    truncate_file(checkFile);
+    const std::string tail = output.bytes.substr(from);
     close_files({checkFile});
-    output.bytes.resize(from);
+    open_file(output.path, checkFile, 0, mode_append);
+    std::string now(tail.size(), ' ');
+    bool same = file_error_code() == 0 && file_length(checkFile) - cutAt >= static_cast<std::int32_t>(tail.size());
+    if (same) {
+        seek_file(checkFile, static_cast<std::uint32_t>(cutAt) + 1);
+        read_bytes(checkFile, now);
+        same = file_error_code() == 0 && now == tail;
+    }
+    if (same) {
+        take_back_text(checkFile, cutAt + 1, static_cast<std::int32_t>(tail.size()));
+        same = file_error_code() == 0;
+    }
+    close_files({checkFile});
+    if (same)
+        output.bytes.resize(from);
+    else
+        output.region.ownTail = output.bytes.size();
 }
 
 // The file a numbered file is appended to through its present open.
 struct AppendRun {
     int number = 0;
-    std::string name;              // in upper case; "" while closed
-    std::string written;           // the blocks written since the open
-    std::vector<int> entries;      // their entries
+    std::string name;   // in upper case; "" while closed
 };
 
 std::vector<AppendRun> appendRuns;
@@ -191,15 +224,13 @@ std::vector<AppendRun> appendRuns;
 AppendRun& appendRunOf(int number) {
     for (AppendRun& run : appendRuns)
         if (run.number == number) return run;
-    appendRuns.push_back({number, "", "", {}});
+    appendRuns.push_back({number, ""});
     return appendRuns.back();
 }
 
 void closeRun(AppendRun& run) {
     if (!run.name.empty()) close_files({run.number});
     run.name.clear();
-    run.written.clear();
-    run.entries.clear();
 }
 
 // The file error code of the write, 0 when the bytes went in whole.
@@ -216,8 +247,7 @@ std::string failureOf(const std::string& path, int error) {
     return lastNameOf(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
 }
 
-bool append(int number, const std::string& path, const std::string& block, int entry, std::string& failure,
-            std::vector<int>& lost) {
+bool append(int number, const std::string& path, const std::string& block, std::string& failure) {
     AppendRun& run = appendRunOf(number);
     if (!run.name.empty() && run.name != upperCase(path)) closeRun(run);
     int error = 0;
@@ -227,21 +257,10 @@ bool append(int number, const std::string& path, const std::string& block, int e
         write_bytes(number, block);
         error = file_error_code();
     }
-    if (error == 0) {
-        run.written += block;
-        run.entries.push_back(entry);
-        return true;
-    }
+    if (error == 0) return true;
     failure = failureOf(path, error);
-    // The file is as it was at the open: the blocks written since go back in.
-    const std::string earlier = run.written;
-    const std::vector<int> earlierEntries = run.entries;
+    // A file whose write failed refuses the rest of this open.
     closeRun(run);
-    if (!earlier.empty()) {
-        if (writeThroughNewOpen(run, path, earlier) != 0)
-            lost.insert(lost.end(), earlierEntries.begin(), earlierEntries.end());
-        closeRun(run);
-    }
     return false;
 }
 
@@ -278,15 +297,14 @@ void startFiling(const MovePlan& plan) {
     }
 }
 
-bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry, std::string& failure,
-               std::vector<int>& lost) {
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block, std::string& failure) {
     Output& output = outputOf(path);
     output.filed = true;
     if (output.stopped) {
         if (foundBefore(output, block)) return true;
         cutStoppedTail(output);
     }
-    return append(fileNumber, path, block, entry, failure, lost);
+    return append(fileNumber, path, block, failure);
 }
 
 void endFiling() {

@@ -1,12 +1,15 @@
 // The listing at the end of the move phase. The other nodes of the BBS go on appending
 // uploads to it while SORTDESK runs; every byte they appended after it was loaded is kept
-// after the blank line (or the entries kept), unchanged, for the next run.
+// after the blank line (or the entries kept), in the order written, for the next run. The
+// Ctrl-Z marks among those bytes go (each would hide what follows it from every DOS
+// reader, SORTDESK's load too); one that ended the listing ends the new one.
 //
 // The new listing is built beside the old one, taking in appends until the old one holds
-// still, and flushed; then it takes the old one's place by one rename, and what reached
-// the old file meanwhile (from the last look at its length to the rename) is appended to
-// the new one. Only an append written to the old file after that last look, through a
-// handle opened before the rename, is lost: the window is one rename and one look.
+// still, and flushed. From just before it takes the old one's place (by one rename) the
+// nodes' opens of it wait: a node that opened the old listing before the rename may still
+// write to it, so its growth is followed until no other program has it open for writing
+// (a few seconds at most), and only once all of it is in the new listing do the waiting
+// nodes get in and append after it.
 #include "move_plan.h"
 
 #include <functional>
@@ -54,26 +57,39 @@ std::int32_t appendedFrom() {
     return listing.loadedBytes;
 }
 
-// Copies the old listing's bytes from offset `from` to its present end into the file
-// number; the offset reached, or -1 when they could not be copied.
-std::int32_t copyAppended(std::int32_t from, int target) {
+// How long a node that opened the old listing before the rename may go on writing to it
+// while the nodes that open the new one wait.
+constexpr int lateWriterMilliseconds = 2000;
+
+// What of the old listing is in the new one: its bytes up to `copied`, and whether the
+// last of them was a Ctrl-Z.
+struct Carried {
+    std::int32_t copied = 0;
+    bool endMark = false;
+};
+
+// Copies the old listing's bytes from carried.copied to its present end into the new
+// listing, less their Ctrl-Z marks; false when they could not be copied.
+bool copyAppended(Carried& carried) {
     const std::int32_t length = file_length(oldListing);
-    if (length <= from) return from;
-    std::string bytes(static_cast<std::size_t>(length - from), ' ');
-    seek_file(oldListing, static_cast<std::uint32_t>(from) + 1);
+    if (length <= carried.copied) return true;
+    std::string bytes(static_cast<std::size_t>(length - carried.copied), ' ');
+    seek_file(oldListing, static_cast<std::uint32_t>(carried.copied) + 1);
     read_bytes(oldListing, bytes);
-    if (file_error_code() != 0) return -1;
-    write_bytes(target, bytes);
-    return file_error_code() == 0 ? length : -1;
+    if (file_error_code() != 0) return false;
+    carried.copied = length;
+    carried.endMark = bytes.back() == '\x1A';
+    std::erase(bytes, '\x1A');
+    if (!bytes.empty()) write_bytes(newListing, bytes);
+    return file_error_code() == 0;
 }
 
 // Appends until the old listing holds still (a few rounds at most); false on a failure.
-bool copyUntilStill(std::int32_t& copied) {
+bool copyUntilStill(Carried& carried) {
     for (int round = 0; round < 16; ++round) {
-        const std::int32_t reached = copyAppended(copied, newListing);
-        if (reached < 0) return false;
-        if (reached == copied) return true;
-        copied = reached;
+        const std::int32_t before = carried.copied;
+        if (!copyAppended(carried)) return false;
+        if (carried.copied == before) return true;
     }
     return true;
 }
@@ -88,17 +104,29 @@ std::string listingHead(const std::vector<UploadEntry>& kept) {
     return head;
 }
 
-// The new listing staged beside the old one, whole and on disk; copied is where the
-// appended bytes taken in end.
-bool stageListing(const std::vector<UploadEntry>& kept, std::int32_t& copied) {
+// The new listing staged beside the old one, whole and on disk, and left open for
+// append as newListing.
+bool stageListing(const std::vector<UploadEntry>& kept, Carried& carried) {
     open_file(stagedListingPath(), newListing, 0, mode_output);
     if (file_error_code() != 0) return false;
     write_bytes(newListing, listingHead(kept));
-    bool staged = file_error_code() == 0 && copyUntilStill(copied);
-    if (staged) commit_file(newListing);
-    staged = staged && file_error_code() == 0 && copyUntilStill(copied);
+    bool staged = file_error_code() == 0;
     close_files({newListing});
-    return staged && file_error_code() == 0;
+    // From here on each write lands at the file's end, also once the nodes write to it.
+    open_file(stagedListingPath(), newListing, 0, mode_append);
+    staged = staged && file_error_code() == 0 && copyUntilStill(carried);
+    if (staged) commit_file(newListing);
+    return staged && file_error_code() == 0 && copyUntilStill(carried);
+}
+
+// The rest of what reached the old listing, the Ctrl-Z that ended it, and the new listing
+// on disk.
+void takeInLateAppends(Carried& carried) {
+    // A node that opened the old listing before the rename may still be writing to it.
+    wait_for_other_writers(oldListing, lateWriterMilliseconds);
+    if (copyAppended(carried) && carried.endMark) write_bytes(newListing, "\x1A");
+    let_others_in(newListing);
+    commit_file(newListing);
 }
 
 }  // namespace
@@ -115,26 +143,25 @@ ListingEnd rewriteListing(const std::vector<UploadEntry>& kept) {
         close_files({oldListing});
         return ListingEnd::changedMeanwhile;
     }
-    std::int32_t copied = appendedFrom();
-    if (!stageListing(kept, copied)) {
-        close_files({oldListing});
+    Carried carried{appendedFrom(), false};
+    if (!stageListing(kept, carried)) {
+        close_files({oldListing, newListing});
         delete_file(stagedListingPath());
         return ListingEnd::notRewritten;
     }
-    // The new listing is this run's as soon as it is in place: a second SORTDESK started
-    // from then on finds it held.
-    lock_for_run(stagedListingPath());
+    // The nodes that open the listing from now on wait until the old one's bytes are in.
+    hold_others_off(newListing);
     replace_file(stagedListingPath(), listingPath());
     if (error_pending()) {
-        close_files({oldListing});
+        close_files({oldListing, newListing});
         delete_file(stagedListingPath());
         return ListingEnd::notRewritten;
     }
-    if (file_length(oldListing) > copied) {
-        open_file(listingPath(), newListing, 0, mode_append);
-        if (file_error_code() == 0) copyAppended(copied, newListing);
-        close_files({newListing});
-    }
-    close_files({oldListing});
+    // The new listing is this run's too: a second SORTDESK started from now on finds it
+    // held. (The old one is let go, so that the wait can tell at once when no node has it
+    // open.)
+    lock_for_run(listingPath());
+    takeInLateAppends(carried);
+    close_files({oldListing, newListing});
     return ListingEnd::rewritten;
 }

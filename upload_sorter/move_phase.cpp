@@ -47,7 +47,6 @@ struct EntryOutcome {
     UploadEntry entry;
     Outcome outcome = Outcome::filed;
     std::string reason;   // why it was set aside or kept
-    Placed placed;        // where a filed entry's file went
 };
 
 std::vector<EntryOutcome> outcomes;
@@ -65,8 +64,8 @@ void showStatusMessage(const std::string& text) {
     locate(2, 1);
 }
 
-void record(const UploadEntry& entry, Outcome outcome, const std::string& reason = {}, const Placed& placed = {}) {
-    outcomes.push_back({entry, outcome, reason, placed});
+void record(const UploadEntry& entry, Outcome outcome, const std::string& reason = {}) {
+    outcomes.push_back({entry, outcome, reason});
 }
 
 char driveOf(const std::string& path) {
@@ -180,27 +179,9 @@ bool takeBackMove(const Placed& placed) {
     return true;
 }
 
-// Entries filed before whose blocks a failed write took with it, and that could not be
-// written again: they stay in UPLOADS after all, a file moved for one goes back.
-void keepLost(const std::vector<int>& lost, const std::string& failure) {
-    for (int number : lost) {
-        for (auto outcome = outcomes.rbegin(); outcome != outcomes.rend(); ++outcome) {
-            if (outcome->entry.number != number) continue;
-            outcome->reason = failure;
-            if (outcome->outcome == Outcome::filed && !takeBackMove(outcome->placed))
-                outcome->reason += ", its file stays in the target";
-            outcome->outcome = Outcome::kept;
-            break;
-        }
-    }
-}
-
 // False when the entry's block could not be written; failure says why.
 bool fileInto(int fileNumber, const std::string& path, const UploadEntry& entry, bool heldForm, std::string& failure) {
-    std::vector<int> lost;
-    const bool filed = fileBlock(fileNumber, path, entryBlock(entry, heldForm), entry.number, failure, lost);
-    keepLost(lost, failure);
-    return filed;
+    return fileBlock(fileNumber, path, entryBlock(entry, heldForm), failure);
 }
 
 // A held entry, or one set aside, goes to Uploads.tmp; when even that cannot be written
@@ -233,7 +214,7 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     std::string failure;
     if (fileInto(dirFile, planned.dirFile, entry, false, failure)) {
         completeMove(placed);
-        return record(entry, Outcome::filed, {}, placed);
+        return record(entry, Outcome::filed);
     }
     if (!takeBackMove(placed)) failure += ", its file stays in the target";
     record(entry, Outcome::kept, failure);
@@ -242,7 +223,11 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
 void processEntry(const PlannedEntry& planned) {
     const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
-    print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
+    // The caller's file name goes into the cells as it stands, each byte its glyph:
+    // printed as it stands, its control bytes would act on the screen.
+    const std::string name = entry.line.substr(0, 12);
+    print_line("Processing: \x1b[1;37;41m" + printable_text(name) + "     ");
+    write_screen(name, 14, 22, attrBar);
     if (entry.held)
         fileInUploadsTmp(entry, true, {});
     else
@@ -271,28 +256,36 @@ std::vector<UploadEntry> keptEntries() {
 inline constexpr int firstReportRow = 16, reportRows = 8;
 inline constexpr std::size_t reportWidth = 71;   // columns 10 to 80
 
-void reportRow(int row, const std::string& text) {
+// A row of the report. An entry's row carries the caller's file name as well: its text
+// shows the name in printable form (also on standard error), and the name itself then
+// goes into the cells over it, each byte its glyph.
+struct ReportLine {
+    std::string text;
+    std::string name;
+};
+
+void reportRow(int row, const ReportLine& line) {
     locate(row, 10);
-    print_line(text.substr(0, reportWidth) + "\x1b[K");
+    print_line(line.text.substr(0, reportWidth) + "\x1b[K");
+    if (!line.name.empty()) write_screen(line.name, row, 12, attrText);
 }
 
 // The rows of one list of entries in at most `rows` rows: the last says how many more
 // there are when they do not all fit.
-std::vector<std::string> listedEntries(Outcome which, std::size_t rows) {
+std::vector<ReportLine> listedEntries(Outcome which, std::size_t rows) {
     std::vector<const EntryOutcome*> listed;
     for (const EntryOutcome& outcome : outcomes)
         if (outcome.outcome == which) listed.push_back(&outcome);
-    std::vector<std::string> text;
-    for (std::size_t i = 0; i < listed.size() && text.size() < rows; ++i) {
-        if (text.size() + 1 == rows && i + 1 < listed.size()) {
-            text.push_back("  ... and " + number_text(static_cast<long>(listed.size() - i)) + " more");
+    std::vector<ReportLine> lines;
+    for (std::size_t i = 0; i < listed.size() && lines.size() < rows; ++i) {
+        if (lines.size() + 1 == rows && i + 1 < listed.size()) {
+            lines.push_back({"  ... and " + number_text(static_cast<long>(listed.size() - i)) + " more", {}});
             break;
         }
-        std::string name = fileNameOf(listed[i]->entry.line);
-        name.resize(14, ' ');
-        text.push_back("  " + name + listed[i]->reason);
+        const std::string name = fileNameOf(listed[i]->entry.line);
+        lines.push_back({"  " + printable_text(name) + std::string(14 - name.size(), ' ') + listed[i]->reason, name});
     }
-    return text;
+    return lines;
 }
 
 std::size_t countOf(Outcome which) {
@@ -301,7 +294,8 @@ std::size_t countOf(Outcome which) {
 }
 
 void reportUnmovedEntries(const std::vector<std::string>& notices, ListingEnd listing, bool backedUp) {
-    std::vector<std::string> rows = notices;
+    std::vector<ReportLine> rows;
+    for (const std::string& notice : notices) rows.push_back({notice, {}});
     const std::size_t setAsideCount = countOf(Outcome::setAside), keptCount = countOf(Outcome::kept);
     std::string keptHeading, listingLine;
     if (keptCount > 0) {
@@ -324,24 +318,24 @@ void reportUnmovedEntries(const std::vector<std::string>& notices, ListingEnd li
     const std::size_t keptRows = std::min(keptCount, room - std::min(setAsideCount, room / 2));
     const std::size_t setAsideRows = std::min(setAsideCount, room - keptRows);
     if (setAsideCount > 0) {
-        rows.push_back("Not moved, set aside in Uploads.tmp:");
-        for (const std::string& row : listedEntries(Outcome::setAside, setAsideRows)) rows.push_back(row);
+        rows.push_back({"Not moved, set aside in Uploads.tmp:", {}});
+        for (const ReportLine& row : listedEntries(Outcome::setAside, setAsideRows)) rows.push_back(row);
     }
     if (keptCount > 0) {
-        rows.push_back(keptHeading);
-        for (const std::string& row : listedEntries(Outcome::kept, keptRows)) rows.push_back(row);
+        rows.push_back({keptHeading, {}});
+        for (const ReportLine& row : listedEntries(Outcome::kept, keptRows)) rows.push_back(row);
     }
-    if (!listingLine.empty()) rows.push_back(listingLine);
+    if (!listingLine.empty()) rows.push_back({listingLine, {}});
     print_text(ansiWhite);
     for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(reportRows); ++i)
         reportRow(firstReportRow + static_cast<int>(i), rows[i]);
     if (setAsideCount > 0) {
         report_at_end("Not moved, set aside in Uploads.tmp:");
-        for (const std::string& row : listedEntries(Outcome::setAside, setAsideCount)) report_at_end(row);
+        for (const ReportLine& row : listedEntries(Outcome::setAside, setAsideCount)) report_at_end(row.text);
     }
     if (keptCount > 0) {
         report_at_end(keptHeading);
-        for (const std::string& row : listedEntries(Outcome::kept, keptCount)) report_at_end(row);
+        for (const ReportLine& row : listedEntries(Outcome::kept, keptCount)) report_at_end(row.text);
     }
     if (!listingLine.empty()) report_at_end(listingLine);
     if (!notices.empty() || setAsideCount > 0 || keptCount > 0 || !listingLine.empty())
@@ -363,7 +357,7 @@ void reportUnmovedEntries(const std::vector<std::string>& notices, ListingEnd li
     std::vector<std::string> rows = notices;
     rows.push_back(text);
     print_text(ansiWhite);
-    for (std::size_t i = 0; i < rows.size(); ++i) reportRow(firstReportRow + static_cast<int>(i), rows[i]);
+    for (std::size_t i = 0; i < rows.size(); ++i) reportRow(firstReportRow + static_cast<int>(i), {rows[i], {}});
     report_at_end(text);
     sortdesk.exitCode = exitFailed;
     endMovePhase();

@@ -76,20 +76,21 @@ MovePlan takeOverStoppedRun(MovePlan& plan, std::vector<std::string>& notice);
 // The entry blocks filed (filing.cpp): each output file is appended to through one open
 // while block follows block into it. The blocks a stopped run already wrote are found
 // after the output's start and not written again; what of its own it wrote beyond them is
-// cut off before the appends go on, what other writers appended is kept.
+// taken back before the appends go on (cut off, or blanked while another program may be
+// writing the file), what other writers appended is kept.
 std::string entryBlock(const UploadEntry& entry, bool heldForm);
 // The last part of a path, as the end of the move phase names a file: C:\BBS\DIR1 is DIR1.
 std::string lastNameOf(const std::string& path);
 // Whether the file holds at the start offset only what the stopped run's entries could
-// have written there: nothing, the Ctrl-Z marks it ended with, one of their blocks, or
-// the beginning of one at the file's end.
+// have written there: nothing, the Ctrl-Z marks it ended with, one of their blocks, the
+// beginning of one at the file's end, or the blank line a take-back of its own bytes
+// leaves.
 bool stoppedRunStartsAt(const std::string& path, std::int32_t start, const std::vector<PlannedEntry>& entries);
 void startFiling(const MovePlan& plan);
-// False when the block could not be written (the file is as it was before it); failure
-// then names the file and why. The entries whose earlier blocks the failed write took
-// with it, and that could not be written again, are added to lost.
-bool fileBlock(int fileNumber, const std::string& path, const std::string& block, int entry, std::string& failure,
-               std::vector<int>& lost);
+// False when the block could not be written whole: none of its bytes stands in the file
+// as text (what other programs appended meanwhile stays, and so do the blocks filed
+// before it); failure then names the file and why.
+bool fileBlock(int fileNumber, const std::string& path, const std::string& block, std::string& failure);
 // Closes the files and commits every file appended to.
 void endFiling();
 

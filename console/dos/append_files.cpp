@@ -1,9 +1,14 @@
 #include "append_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "other_writers.h"
 
 namespace {
 
@@ -11,11 +16,9 @@ constexpr char dosEndMark = 0x1A;
 
 struct Append {
     int descriptor;
-    dev_t device;
-    ino_t inode;
-    off_t length;     // at the open, or where the file was cut since
-    off_t markAt;     // where the marks it ended with began (length when none)
-    bool failed;
+    bool failed;           // a write failed: the rest are refused until the close
+    bool held;             // other programs' opens held off (hold_off_appends)
+    off_t ownTextEnd;      // where the last text written ends, when it ended in no mark; else -1
 };
 
 std::vector<Append> appends;   // one for each file open for append
@@ -40,43 +43,149 @@ off_t end_marks_start(int descriptor, off_t length) {
     return 0;
 }
 
-bool start_append(int descriptor) {
+namespace {
+
+off_t lengthOf(int descriptor) {
     struct stat info {};
-    if (fstat(descriptor, &info) != 0) return false;
-    off_t markAt = end_marks_start(descriptor, info.st_size);
-    if (markAt < 0 || lseek(descriptor, markAt, SEEK_SET) < 0) return false;
+    return fstat(descriptor, &info) == 0 ? info.st_size : -1;
+}
+
+// Writes over bytes already in the file. The host's pwrite appends on a descriptor opened
+// for append, so the flag is off meanwhile.
+bool writeAt(int descriptor, const char* bytes, std::size_t count, off_t at) {
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_APPEND) != 0) return false;
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t put = pwrite(descriptor, bytes + done, count - done, at + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    fcntl(descriptor, F_SETFL, flags);
+    return done == count;
+}
+
+// Bytes of this program's own made into blank text that ends a line, so that what follows
+// them starts a line of its own: blanks and CR LF, or a lone CR for one byte.
+bool blankOut(int descriptor, off_t at, off_t count) {
+    std::string blank = count == 1 ? std::string("\r") : std::string(static_cast<std::size_t>(count - 2), ' ') + "\r\n";
+    return writeAt(descriptor, blank.data(), blank.size(), at);
+}
+
+// Whether no other program can be writing the file now: its opens are held off, by
+// hold_off_appends or here (took: to be let go by endAlone).
+bool alone(const Append& append, bool& took) {
+    took = !append.held && hold_opens_off(append.descriptor);
+    return append.held || took;
+}
+
+void endAlone(const Append& append, bool took) {
+    if (took) let_opens_in(append.descriptor);
+}
+
+// The first `count` bytes of a failed write went in at `start`: cut off when nothing
+// can have followed them, else blanked.
+bool takeBack(const Append& append, off_t start, off_t count) {
+    bool took = false;
+    const bool cut = alone(append, took) && lengthOf(append.descriptor) == start + count &&
+                     ftruncate(append.descriptor, start) == 0;
+    const bool taken = cut || blankOut(append.descriptor, start, count);
+    endAlone(append, took);
+    return taken;
+}
+
+// The text written at `start` moves back over the end-of-file marks right before it.
+// When nothing can have followed it, the file then ends where the text (or the marks it
+// did not cover) ends; otherwise what the text leaves behind is blanked, so another
+// program's text after it is never hidden behind a mark.
+void giveWayToText(const Append& append, off_t start, const char* bytes, std::size_t count) {
+    const off_t marks = end_marks_start(append.descriptor, start);
+    if (marks < 0 || marks == start) return;
+    const off_t end = start + static_cast<off_t>(count);
+    const off_t moved = marks + static_cast<off_t>(count);
+    bool took = false;
+    if (alone(append, took) && lengthOf(append.descriptor) == end) {
+        if (writeAt(append.descriptor, bytes, count, marks) && ftruncate(append.descriptor, std::max(moved, start)) == 0)
+            lseek(append.descriptor, moved, SEEK_SET);
+    } else if (writeAt(append.descriptor, bytes, count, marks)) {
+        blankOut(append.descriptor, moved, end - moved);
+    }
+    endAlone(append, took);
+}
+
+}  // namespace
+
+bool start_append(int descriptor) {
+    const off_t length = lengthOf(descriptor);
+    const off_t marks = length < 0 ? -1 : end_marks_start(descriptor, length);
+    if (marks < 0 || lseek(descriptor, marks, SEEK_SET) < 0) return false;
     end_append(descriptor);
-    appends.push_back({descriptor, info.st_dev, info.st_ino, info.st_size, markAt, false});
+    appends.push_back({descriptor, false, false, -1});
     return true;
 }
+
+bool is_append(int descriptor) { return find(descriptor) != nullptr; }
 
 bool append_writable(int descriptor) {
     const Append* append = find(descriptor);
     return append == nullptr || !append->failed;
 }
 
-void cut_back_append(int descriptor) {
+std::size_t write_append(int descriptor, const char* bytes, std::size_t count, int& host_errno) {
     Append* append = find(descriptor);
-    if (append == nullptr || append->failed) return;
-    append->failed = true;
-    // The blocks that held the marks are still the file's, so putting them back needs
-    // no new room on a full disk.
-    if (ftruncate(descriptor, append->length) != 0) return;
-    const std::vector<char> marks(static_cast<std::size_t>(append->length - append->markAt), dosEndMark);
-    if (!marks.empty() && pwrite(descriptor, marks.data(), marks.size(), append->markAt) < 0) { /* cut back as far as it goes */ }
-    lseek(descriptor, append->length, SEEK_SET);
+    host_errno = 0;
+    std::size_t done = 0;
+    off_t start = -1;   // where the first piece went
+    while (done < count) {
+        ssize_t put = write(descriptor, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            host_errno = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        if (done == 0) {
+            const off_t end = lseek(descriptor, 0, SEEK_CUR);
+            start = end < 0 ? -1 : end - put;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (append == nullptr) return done;
+    if (done < count) {
+        append->failed = true;
+        if (done > 0 && start >= 0) takeBack(*append, start, static_cast<off_t>(done));
+        lseek(descriptor, 0, SEEK_END);
+        return done;
+    }
+    // Right after its own text nothing stands between: no mark to give way.
+    if (start > 0 && start != append->ownTextEnd) giveWayToText(*append, start, bytes, count);
+    append->ownTextEnd = count > 0 && bytes[count - 1] != dosEndMark ? lseek(descriptor, 0, SEEK_CUR) : -1;
+    return done;
 }
 
-void append_cut(int descriptor, off_t length) {
-    struct stat info {};
-    if (appends.empty() || fstat(descriptor, &info) != 0) return;
-    for (Append& append : appends) {
-        if (append.device != info.st_dev || append.inode != info.st_ino) continue;
-        append.length = std::min(append.length, length);
-        append.markAt = std::min(append.markAt, length);
-    }
+bool take_back_append(int descriptor, off_t start, off_t count) {
+    const Append* append = find(descriptor);
+    if (append == nullptr || count <= 0) return append != nullptr;
+    const bool taken = takeBack(*append, start, count);
+    lseek(descriptor, 0, SEEK_END);
+    return taken;
+}
+
+bool hold_off_appends(int descriptor) {
+    Append* append = find(descriptor);
+    if (append == nullptr) return false;
+    if (!append->held) append->held = hold_opens_off(descriptor);
+    return append->held;
+}
+
+void let_in_appends(int descriptor) {
+    Append* append = find(descriptor);
+    if (append == nullptr || !append->held) return;
+    append->held = false;
+    let_opens_in(descriptor);
 }
 
 void end_append(int descriptor) {
+    let_in_appends(descriptor);
     std::erase_if(appends, [&](const Append& a) { return a.descriptor == descriptor; });
 }

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "append_files.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -49,8 +48,7 @@ void truncate_file(int file_number) {
     if (fd < 0) return;
     give_back_read_ahead(file_number);
     give_back_same_file(file_number);
-    if (ftruncate(fd, position) != 0) return fail_file_operation(dos_error_from_errno(errno));
-    append_cut(fd, position);
+    if (ftruncate(fd, position) != 0) fail_file_operation(dos_error_from_errno(errno));
 }
 
 void commit_file(int file_number) {

@@ -11,6 +11,7 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
+#include "host_files.h"
 #include "numbered_files.h"
 #include "operation_start.h"
 #include "output_route.h"
@@ -54,6 +55,7 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (mode == mode_input) flags |= O_RDONLY;
     else if (mode == mode_output) flags |= O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode == mode_append) flags |= O_RDWR | O_CREAT | O_APPEND;
     else flags |= O_RDWR | O_CREAT;
     int fd = open(name.path.c_str(), flags, 0666);
     if (fd < 0) {
@@ -67,7 +69,6 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (mode == mode_output) append_cut(fd, 0);
     if (mode == mode_append && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);
@@ -80,6 +81,15 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
 
 int numbered_descriptor(int file_number) {
     return validNumber(file_number) ? slots[static_cast<std::size_t>(file_number)] : -1;
+}
+
+int own_open_of(const struct stat& file) {
+    for (int number = 1; number <= file_slots; ++number) {
+        struct stat info {};
+        int fd = numbered_descriptor(number);
+        if (fd >= 0 && fstat(fd, &info) == 0 && same_host_file(info, file)) return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+    return -1;
 }
 
 long read_some(int descriptor, char* buffer, std::size_t count) {
@@ -189,9 +199,9 @@ bool write_numbered_file(int file_number, std::string_view bytes) {
     give_back_read_ahead(file_number);
     give_back_same_file(file_number);
     int hostErrno = 0;
-    std::size_t done = write_all(fd, bytes.data(), bytes.size(), hostErrno);
+    std::size_t done = is_append(fd) ? write_append(fd, bytes.data(), bytes.size(), hostErrno)
+                                     : write_all(fd, bytes.data(), bytes.size(), hostErrno);
     if (done == bytes.size()) return true;
-    cut_back_append(fd);
     fail_file_operation(hostErrno == 0 || disk_full(hostErrno) ? 61 : dos_error_from_errno(hostErrno));
     return false;
 }

@@ -3,11 +3,16 @@
 
 #include <cstddef>
 #include <string_view>
+#include <sys/stat.h>
 
 inline constexpr int file_slots = 15;
 
 // The host descriptor of an open numbered file, or -1 (not open, or out of range).
 int numbered_descriptor(int file_number);
+// A second descriptor (close-on-exec) of the program's own numbered open of the file, or
+// -1 when it has none: working through it opens nothing, so the hold on the file that an
+// open would break (hold_others_off) stays.
+int own_open_of(const struct stat& file);
 
 // Reads up to count bytes at the file's position, retrying interrupted reads; returns
 // the bytes read or -1 (errno set).

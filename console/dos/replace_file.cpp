@@ -19,6 +19,7 @@
 #include "flushes.h"
 #include "host_files.h"
 #include "host_paths.h"
+#include "numbered_files.h"
 #include "operation_start.h"
 #include "run_guard.h"
 
@@ -99,7 +100,9 @@ void replace_file(std::string_view source, std::string_view target) {
     sigset_t held;
     hold_stop_signals(held);
     forget_work_file(from.path);
-    int fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Through the program's own open of the source, when it has one (a hold on it stays).
+    int fd = own_open_of(fromInfo);
+    if (fd < 0) fd = open(from.path.c_str(), O_RDONLY | O_CLOEXEC);
     int error = fd >= 0 ? 0 : errno;
     bool rewriteBegan = false;
     if (error == 0 && manyNames && fsetxattr(fd, rewriteMark, "1", 1, 0) != 0) { /* no such marks here */ }

@@ -1,5 +1,7 @@
 // The run lock (lock_for_run): one run at a time per file, held only by a program of a
-// user who may write that file.
+// user who may write that file. It is taken without opening the file anew (an open would
+// break a hold of the file, hold_others_off), and a name the program holds already is
+// held again with the file it names now (a run that put a new file in its place).
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -28,16 +30,20 @@
 #include "host_files.h"
 #include "host_paths.h"
 #include "letter_case.h"
+#include "numbered_files.h"
 #include "operation_start.h"
 
 namespace {
 
 // Opens a file (or folder) and locks it without waiting; -1 when it cannot, with taken 0 when
 // another program holds it, -1 when there is nothing to hold (the run's own steps then
-// meet the cause).
+// meet the cause). A file the program has open as a numbered file is locked through that
+// open.
 int lockedOpen(const std::string& path, int& taken) {
     taken = -1;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat info {};
+    int fd = stat(path.c_str(), &info) == 0 ? own_open_of(info) : -1;
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
     if (errno == EWOULDBLOCK) taken = 0;
@@ -118,7 +124,7 @@ bool boundUnder(const std::string& prefix, std::vector<BoundSocket>& found) {
 
 struct Hold {
     int fd;
-    ino_t inode;
+    ino_t inode;    // of the socket; 0 for a flock of the fallback below
     pid_t holder;   // a child made by fork shares the socket, but not the hold
     std::string key;
 };
@@ -126,11 +132,23 @@ struct Hold {
 // Kept open (close-on-exec) until the program ends: the kernel lets a hold go with its
 // program, however it ends, so a hold is never stale.
 std::vector<Hold> holds;
-std::vector<int> heldLocks;   // the flocks of the fallback below
+
+// The file each name held leads to, as last held: held again, the name lets that file go.
+struct HeldName {
+    std::string name, file;
+    pid_t holder;
+};
+std::vector<HeldName> heldNames;
 
 bool ownSocket(ino_t inode) {
     for (const Hold& hold : holds)
-        if (hold.inode == inode && hold.holder == getpid()) return true;
+        if (hold.inode != 0 && hold.inode == inode && hold.holder == getpid()) return true;
+    return false;
+}
+
+bool holding(const std::string& key) {
+    for (const Hold& hold : holds)
+        if (hold.key == key && hold.holder == getpid()) return true;
     return false;
 }
 
@@ -162,8 +180,7 @@ int bindUnder(const std::string& prefix) {
 // that one of them goes first; a run that went on never steps back, so two never both
 // go on.
 int holdKey(const std::string& key, const FileWriters& writers) {
-    for (const Hold& hold : holds)
-        if (hold.key == key && hold.holder == getpid()) return 1;
+    if (holding(key)) return 1;
     const std::string prefix = holdPrefix + key + "/";
     std::vector<BoundSocket> bound;
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -190,6 +207,32 @@ void letGoOfKey(const std::string& key) {
             close(holds[k].fd);
             holds.erase(holds.begin() + static_cast<std::ptrdiff_t>(k));
         }
+}
+
+// The holds taken since there were `count`.
+void letGoOfHoldsSince(std::size_t count) {
+    while (holds.size() > count) {
+        close(holds.back().fd);
+        holds.pop_back();
+    }
+}
+
+// The name now leads to this file ("" for none yet); the file it led to before, when
+// no other name held leads there, is let go.
+void nameLeadsTo(const std::string& name, const std::string& file) {
+    std::string before;
+    bool known = false;
+    for (HeldName& held : heldNames)
+        if (held.holder == getpid() && held.name == name) {
+            before = held.file;
+            held.file = file;
+            known = true;
+        }
+    if (!known) heldNames.push_back({name, file, getpid()});
+    if (before.empty() || before == file) return;
+    for (const HeldName& held : heldNames)
+        if (held.holder == getpid() && held.file == before) return;
+    letGoOfKey(before);
 }
 
 std::string hex(unsigned long long value) {
@@ -223,18 +266,22 @@ std::string fileKey(const std::string& path, const struct stat& file) {
 
 // Where the kernel lists no socket owners, or sockets are barred (a confined service),
 // the whole folder and the file itself are held by flock instead (which any user who
-// may read them can take too).
-int holdByFlock(const std::string& folder, const std::string& file, bool exists) {
+// may read them can take too). A folder or file this program holds so already is not
+// locked again (a second lock of its own would meet the first).
+int holdByFlock(const std::string& folder, const struct stat& folderInfo, const std::string& file, bool exists,
+                const std::string& byFile) {
+    const std::string byFolder = "d/" + hex(folderInfo.st_dev) + "/" + hex(folderInfo.st_ino);
     int taken = -1;
-    int held = lockedOpen(folder, taken);
-    if (held < 0) return taken;
-    int fileHeld = exists ? lockedOpen(file, taken) : -1;
-    if (exists && fileHeld < 0) {
-        close(held);
-        return taken;
+    if (!holding(byFolder)) {
+        int held = lockedOpen(folder, taken);
+        if (held < 0) return taken;
+        holds.push_back({held, 0, getpid(), byFolder});
     }
-    heldLocks.push_back(held);
-    if (fileHeld >= 0) heldLocks.push_back(fileHeld);
+    if (exists && !holding(byFile)) {
+        int held = lockedOpen(file, taken);
+        if (held < 0) return taken;
+        holds.push_back({held, 0, getpid(), byFile});
+    }
     return 1;
 }
 
@@ -266,24 +313,24 @@ int lock_for_run(std::string_view name) {
         const FileWriters writers = exists ? writers_of(path, named) : writers_of(folder, folderInfo);
         const std::string byName = nameKey(folderInfo, host_base_name(path));
         const std::string byFile = exists ? fileKey(path, named) : std::string();
-        const std::size_t flocksBefore = heldLocks.size();
+        // What this attempt takes (never what was held before it) goes when it fails.
+        const std::size_t holdsBefore = holds.size();
         int held = holdKey(byName, writers);
-        if (held == 1 && exists) {
-            held = holdKey(byFile, writers);
-            if (held != 1) letGoOfKey(byName);
+        if (held == 1 && exists) held = holdKey(byFile, writers);
+        if (held < 0) {
+            letGoOfHoldsSince(holdsBefore);
+            held = holdByFlock(folder, folderInfo, path, exists, byFile);
         }
-        if (held < 0) held = holdByFlock(folder, path, exists);
+        if (held != 1) letGoOfHoldsSince(holdsBefore);
         if (held == 0) return 0;
         if (held < 0) return -1;
         struct stat now {};
         bool stillNamed = stat(resolved.path.c_str(), &now) == 0;
-        if (exists ? stillNamed && same_host_file(now, named) : !stillNamed) return -1;
-        letGoOfKey(byName);
-        if (exists) letGoOfKey(byFile);
-        while (heldLocks.size() > flocksBefore) {
-            close(heldLocks.back());
-            heldLocks.pop_back();
+        if (exists ? stillNamed && same_host_file(now, named) : !stillNamed) {
+            nameLeadsTo(byName, byFile);
+            return -1;
         }
+        letGoOfHoldsSince(holdsBefore);
     }
     return -1;
 }

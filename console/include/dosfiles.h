@@ -73,6 +73,25 @@ void set_lines_end_at_lf(int file_number, int at_lf);
 void select_output(int file_number);
 void end_output();
 
+// ---- files other programs write too ------------------------------------------------
+
+// For a file open for append: until let_others_in (or its close) another program that
+// opens it waits, so that nothing of theirs comes between what this program writes now.
+// -1 when held; 0 when it cannot be (another program has it open, or the host keeps no
+// such holds: not the file's owner, a network file system). Hold it a few seconds at most.
+int hold_others_off(int file_number);
+void let_others_in(int file_number);
+// Waits up to `milliseconds` until no other running program has the file open for
+// writing: -1 when none has any more, 0 when one still has. It sees every program when
+// run as root, otherwise the user's own.
+int wait_for_other_writers(int file_number, int milliseconds);
+// The `count` bytes at `position` (1 = the first byte) of a file open for append are this
+// program's own text, taken back as a failed append's are: cut off while no other program
+// can be writing the file (held off, or for that moment) and they end it, else written
+// over with blanks that end in CR LF (a lone CR for one byte), so that lines another
+// program appended after them stay whole. No other program's byte is touched.
+void take_back_text(int file_number, std::int32_t position, std::int32_t count);
+
 // ---- files and directories ---------------------------------------------------------
 
 void delete_files(std::string_view pattern);
@@ -82,7 +101,9 @@ void rename_file(std::string_view old_name, std::string_view new_name);
 // disk first, then renamed over the target); tool error on failure, target untouched. A
 // target that is a link is replaced where it leads (see docs/console-files.md). A target
 // of several names is rewritten in place: a failure after that began gives
-// tool_target_unfinished, and the source, the only whole copy now, must be kept.
+// tool_target_unfinished, and the source, the only whole copy now, must be kept. A source
+// the program has open as a numbered file is replaced through that open, so a hold on it
+// (hold_others_off) stays.
 void replace_file(std::string_view source, std::string_view target);
 // -1 when the named file is the new file of a replace_file whose rewrite in place did not
 // finish (it failed, or the program or the machine stopped meanwhile): replace_file it
@@ -133,7 +154,8 @@ std::int64_t disk_free_64(std::string_view drive = {});
 // Only a program of a user who may write the file (or, not made yet, make it) holds it.
 // A file not made yet is held by its name (in any letter case), and two different files
 // never hold each other. A held file is let go when its program ends, however it ends,
-// so one left by a killed run never blocks.
+// so one left by a killed run never blocks. A name this program holds already is held
+// again at once, with the file it names now.
 int lock_for_run(std::string_view name);
 // From now on SIGTERM and SIGINT delete the named work file before they end the program
 // (until replace_file moves it into place), and a hang-up (SIGHUP) lets the run go on to

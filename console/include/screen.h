@@ -1,5 +1,6 @@
 // Screen, keyboard and tones of the console library; with them the program's standard
-// output (standard_output.h) and the number texts (numbers.h).
+// output (standard_output.h), the number texts (numbers.h) and the printable form of
+// outside text (printable_text.h).
 //
 // Every program has one emulated PC text screen of 80 x 25 cells (a code page 437
 // character and an attribute byte each). Text printed to standard output goes through
@@ -19,6 +20,7 @@
 
 #include "keys.h"
 #include "numbers.h"
+#include "printable_text.h"
 #include "standard_output.h"
 
 // Omitted parameter of the optional-argument operations (`locate` full form, `set_color`).

@@ -224,6 +224,8 @@ TEST(BrowserTmux, CompleteRunThroughTheDialogToTheClosingScreen) {
     ASSERT_TRUE(waitFor(tmux, "Sortdesk has completed its work!"));
     expectAt(tmux, 14, 10, "Sortdesk has completed its work!", -1);
     expectAt(tmux, 2, 1, "'C:\\FILES\\MISSING\\' apparently does not exist.", -1);
+    // The listing is rewritten after that line, and only then comes the prompt.
+    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue..."));
     expectAt(tmux, 25, 27, "Press <ENTER> to Continue...", attrBar);
     tmux.key("Enter");
     ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));

@@ -145,6 +145,55 @@ TEST(LiveBbs, UploadsAppendedWhileTheMovePhaseWaitsAreKept) {
     EXPECT_EQ(scene.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
 }
 
+// A node's Ctrl-Z mark with more uploads after it would hide them from every DOS reader
+// (and from the next load): the marks among what the nodes appended go, and one that
+// ended the listing ends the new one.
+TEST(LiveBbs, TheNodesCtrlZMarksEndUpAtTheEndOfTheListing) {
+    const std::string first = entryLine("FIRST.ZIP", "Appended while browsing") + crlf;
+    const std::string second = entryLine("SECOND.ZIP", "Appended at the dialog") + crlf;
+    struct Case {
+        const char* what;
+        std::string browsing, atDialog, after;
+    };
+    const Case cases[] = {
+        {"a mark with text after it", first + "\x1a", second, " \r\n" + first + second},
+        {"two marks, the last at the end", first + "\x1a", second + "\x1a", " \r\n" + first + second + "\x1a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppendScene scene;
+        runInSteps(scene.bbs, {{"Press <ENTER>", nullptr, helpPrompts},
+                               {"Processing 1 of 2", [&] { appendTo(scene.listingPath(), c.browsing); },
+                                assign(1, 1) + assign(1, 5)},
+                               {"apparently does not exist",
+                                [&] {
+                                    appendTo(scene.listingPath(), c.atDialog);
+                                    scene.bbs.dir.make_dir("c/FILES/MISSING");
+                                },
+                                "N"},
+                               {"Sortdesk has completed its work!", nullptr, closingPrompts}});
+        EXPECT_EQ(scene.bbs.dir.read("c/BBS/UPLOADS"), c.after);
+    }
+}
+
+// While the move phase waits at the dialog a node appends a description to DIR1, which
+// the phase holds open for the next entry: the node's line stays whole, the next block
+// follows it.
+TEST(LiveBbs, ADescriptionAppendedWhileTheMovePhaseWaitsSurvivesWhole) {
+    AppendScene scene;
+    const std::string nodeLine = entryLine("NODE.ZIP", "Filed by a node meanwhile") + crlf;
+    runInSteps(scene.bbs, {{"Press <ENTER>", nullptr, helpPrompts + assign(1, 1) + assign(1, 5)},
+                           {"apparently does not exist",
+                            [&] {
+                                appendTo(scene.bbs.path("c/BBS/DIR1"), nodeLine);
+                                scene.bbs.dir.make_dir("c/FILES/MISSING");
+                            },
+                            "N"},
+                           {"Sortdesk has completed its work!", nullptr, closingPrompts}});
+    EXPECT_EQ(scene.bbs.dir.read("c/BBS/DIR1"),
+              lines({scene.one, continuation("One's line"), " "}) + nodeLine + lines({scene.two}));
+}
+
 // Not a plain append: the listing is rewritten underneath (here by a node that drops the
 // header line). It is left as it is, and the end of the move phase says so.
 TEST(LiveBbs, AListingChangedUnderneathIsLeftAsItIs) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -197,7 +198,8 @@ TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
 
 // Another writer appended to DIR1 after the stop: its bytes stay where they are, and the
 // stopped run's block is there once. Bytes of the stopped run's own after the last of
-// another writer's (a block cut short) are cut off; before another writer's bytes they
+// another writer's (a block cut short) are cut off, or made a blank line while a node has
+// DIR1 open (it may append behind them at any moment); before another writer's bytes they
 // stay, and the block goes whole after them.
 TEST(StoppedRun, ARerunKeepsWhatAnotherWriterAppendedToTheDirFile) {
     const auto killed = killedRun();
@@ -206,10 +208,13 @@ TEST(StoppedRun, ARerunKeepsWhatAnotherWriterAppendedToTheDirFile) {
     struct Case {
         const char* what;
         std::string appended, after;   // to DIR1 after the stop; DIR1 after the rerun
+        bool nodeHasItOpen = false;    // through the rerun
     };
     const Case cases[] = {
         {"another writer's lines", node, oldDir1 + oneBlock + node + twoBlock},
         {"the stopped run's block cut short", cutShort, oldDir1 + oneBlock + twoBlock},
+        {"a block cut short, a node has DIR1 open", cutShort,
+         oldDir1 + oneBlock + std::string(cutShort.size() - 2, ' ') + crlf + twoBlock, true},
         {"a block cut short, then another writer's lines", cutShort + node,
          oldDir1 + oneBlock + cutShort + node + twoBlock},
         {"another writer's lines, then a block cut short", node + cutShort, oldDir1 + oneBlock + node + twoBlock},
@@ -218,13 +223,47 @@ TEST(StoppedRun, ARerunKeepsWhatAnotherWriterAppendedToTheDirFile) {
         SCOPED_TRACE(c.what);
         Rerun rerun(killed);
         appendTo(rerun.bbs.path("c/BBS/DIR1"), c.appended);
+        const int nodeOpen = c.nodeHasItOpen ? open(rerun.bbs.path("c/BBS/DIR1").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
         auto result = rerun.run();
+        if (nodeOpen >= 0) close(nodeOpen);
         ASSERT_EQ(result.exit_code, 0);
         EXPECT_EQ(rerun.bbs.dir.read("c/BBS/DIR1"), c.after);
         EXPECT_FALSE(contains(result.out, "Not moved")) << result.out;
         EXPECT_FALSE(rerun.bbs.dir.exists("c/BBS/UPLOADS.JNX"));
         EXPECT_EQ(rerun.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
         EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+    }
+}
+
+// A block the stopped run could not write whole, while a node had DIR1 open, is a blank
+// line where the block began: that is the stopped run's own, and the rerun files the block
+// after it (the file was moved). A blank line longer than all the stopped run's blocks
+// together it could not have left: that journal is set aside.
+TEST(StoppedRun, ABlankLineItsTakeBackLeftAtTheStartIsItsOwn) {
+    const auto killed = killedRun();
+    const std::string node = lines({entryLine("NODE.ZIP", "Filed by a node of the BBS")});
+    const std::string tooLong = std::string(oneBlock.size() + twoBlock.size(), ' ') + crlf;
+    struct Case {
+        const char* what;
+        std::string left;   // in DIR1 after its old line, in place of the stopped run's block
+        bool followed;
+    };
+    const Case cases[] = {
+        {"blanks and a line end", std::string(8, ' ') + crlf, true},
+        {"a lone CR, then a node's line", "\r" + node, true},
+        {"a blank line longer than its blocks", tooLong, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rerun rerun(killed);
+        rerun.bbs.dir.write("c/BBS/DIR1", oldDir1 + c.left);
+        auto result = rerun.run();
+        ASSERT_EQ(result.exit_code, c.followed ? 0 : 1);
+        EXPECT_EQ(rerun.bbs.dir.read("c/BBS/DIR1"), oldDir1 + c.left + (c.followed ? oneBlock : "") + twoBlock);
+        EXPECT_EQ(rerun.bbs.dir.exists("c/BBS/UPLOADS.JNX"), !c.followed);
+        EXPECT_EQ(contains(result.out, "other bytes where its blocks begin: DIR1"), !c.followed) << result.out;
+        EXPECT_EQ(rerun.bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "one");
+        EXPECT_EQ(rerun.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
     }
 }
 

@@ -220,8 +220,11 @@ TEST(ReadAhead, RandomScriptsOverLargeFilesAgreeWithTheUnbufferedMeaning) {
     }
 }
 
-// Appends (in place of the Ctrl-Z marks, cut back when a write fails), truncate_file,
-// file_position, seeks and writes through two numbers on one file. A script of steps,
+// Appends (in place of the Ctrl-Z marks, their own bytes cut off when a write fails),
+// truncate_file, file_position, seeks and writes through two numbers on one file. A
+// second open of the file, even the program's own, means someone else may be writing it:
+// the marks then give way to a blank line, and a failed append's bytes are blanked
+// instead of cut off. A script of steps,
 // each a letter, a file number and an argument: A B I O open for append, binary, input,
 // output; W writes; R writes and is refused; F writes with the file size limit at the
 // file's first length, so the write fails (and the cut back does not); S seeks; T
@@ -236,7 +239,7 @@ TEST(ReadAhead, AppendsTruncatesAndPositionsThroughTwoNumbers) {
     const Case cases[] = {
         {"append in place of the mark", "A\r\n\x1a", {"A2", "P2 4", "W2 B\r\n", "P2 7"}, "A\r\nB\r\n"},
         {"a reader holding the mark sees the append", "A\r\n\x1a",
-         {"I3", "L3 A", "E3 -1", "A2", "W2 B\r\n", "E3 0", "L3 B", "P3 7"}, "A\r\nB\r\n"},
+         {"I3", "L3 A", "E3 -1", "A2", "W2 B\r\n", "E3 0", "L3 B", "P3 7"}, "A\r\nB\r\n\r"},
         {"a failed append puts the marks back", "A\r\n\x1a\x1a",
          {"I3", "L3 A", "A2", "F2 B\r\n", "R2 C", "P2 6", "E3 -1"}, "A\r\n\x1a\x1a"},
         {"a cut on the append's own number stays cut", "A\r\nB\r\n\x1a",
@@ -244,10 +247,10 @@ TEST(ReadAhead, AppendsTruncatesAndPositionsThroughTwoNumbers) {
         {"a cut behind the marks, then a failed append", "A\r\nB\r\n\x1a",
          {"A2", "S2 4", "T2", "F2 C\r\nDDDDDD\r\n", "P2 4"}, "A\r\n"},
         {"a cut through the other number", "A\r\nB\r\n\x1a",
-         {"A2", "B3", "S3 4", "T3", "S2 4", "F2 C\r\nDDDDDD\r\n"}, "A\r\n"},
-        {"a cut after the append's text, then a failed append", "A\r\n\x1a",
-         {"A2", "W2 B\r\nC\r\n", "S2 7", "T2", "F2 D\r\n"}, "A\r\n\x1a"},
-        {"emptied by an open for output", "A\r\n\x1a", {"A2", "O3", "F2 B\r\nCCCC\r\n"}, ""},
+         {"A2", "B3", "S3 4", "T3", "S2 4", "F2 C\r\nDDDDDD\r\n"}, "A\r\n  \r\n"},
+        {"a cut after the append's text, then a failed append: the text before stays", "A\r\n\x1a",
+         {"A2", "W2 B\r\nC\r\n", "S2 7", "T2", "F2 D\r\n"}, "A\r\nB\r\n"},
+        {"emptied by an open for output", "A\r\n\x1a", {"A2", "O3", "F2 B\r\nCCCC\r\n"}, "  \r\n"},
         {"cut where the reader stands", "one\r\ntwo\r\nthree\r\n",
          {"B2", "I3", "L3 one", "L2 one", "T2", "P2 6", "E3 -1", "P3 6", "W2 2\r\n", "L3 2"}, "one\r\n2\r\n"},
         {"a write behind a reader's read-ahead", "one\r\ntwo\r\n",

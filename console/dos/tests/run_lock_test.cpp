@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,28 @@ TEST(RunLock, OnlyAUserWhoMayWriteTheFileHoldsIt) {
     waitpid(other, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(scratch.read("c/priv.dat"), "root's data");
+}
+
+// A run that put a new file in place of the one it holds holds the new one once it locks
+// the name again (also under the new file's other names), and lets the old file go.
+TEST(RunLock, ANameHeldAlreadyIsHeldAgainWithTheFileItNamesNow) {
+    harness::ScratchDir scratch;
+    scratch.write("c/list.dat", "old");
+    start_console_in(scratch);
+    ASSERT_EQ(link(scratch.file("c/list.dat").c_str(), scratch.file("c/old.lnk").c_str()), 0);
+    ASSERT_EQ(lock_for_run("list.dat"), -1);
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("old.lnk") == 0 ? 0 : 1; }), 0);
+    scratch.write("c/list.new", "new");
+    ASSERT_EQ(link(scratch.file("c/list.new").c_str(), scratch.file("c/new.lnk").c_str()), 0);
+    ASSERT_EQ(rename(scratch.file("c/list.new").c_str(), scratch.file("c/list.dat").c_str()), 0);
+    EXPECT_EQ(exit_code_of_child([] { return lock_for_run("new.lnk") == -1 ? 0 : 1; }), 0);
+    EXPECT_EQ(lock_for_run("LIST.DAT"), -1);
+    EXPECT_EQ(exit_code_of_child([] {
+                  return lock_for_run("list.dat") == 0 && lock_for_run("new.lnk") == 0 && lock_for_run("old.lnk") == -1
+                             ? 0
+                             : 1;
+              }),
+              0);
 }
 
 }  // namespace
