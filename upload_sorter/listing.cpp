@@ -58,7 +58,7 @@ std::string unreadListingReason(const std::string& listingName) {
     if (file_exists(listingName) != 0) return "UPLOADS cannot be read";
     change_directory(sortdesk.config.bbsDir);
     if (error_pending() == 0) return "";
-    std::string shown = shownText(sortdesk.config.bbsDir);
+    std::string shown = printable_text(sortdesk.config.bbsDir);
     if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
     return "The BBS directory '" + shown + "' (line 3 of srconfig) cannot be entered";
 }

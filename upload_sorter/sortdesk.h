@@ -114,9 +114,6 @@ bool holdTheBbs();
 // Removes the listing or journal a run stopped in its move phase was writing. Its journal
 // stays for the move phase, which checks it before anything is done from it.
 void clearStoppedRun();
-// A text from the command line or a file as a message may show it: control characters
-// become "?".
-std::string shownText(std::string text);
 // The target path of target index t (1-based) in the loaded control directory (or the one
 // given), or "" when t names no target of it.
 std::string targetPathOf(int t);

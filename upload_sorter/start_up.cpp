@@ -62,7 +62,7 @@ const char* const nodeCheckLines[] = {
 // every mapped drive is taken as a path of the current drive.
 std::vector<std::string> whatArrived(const std::string& tail) {
     if (tail.empty()) return {"The command line gave no directory."};
-    std::vector<std::string> lines{"The command line gave: " + shownText(tail)};
+    std::vector<std::string> lines{"The command line gave: " + printable_text(tail)};
     const std::string folder = host_path_of(tail);
     if (folder.empty()) {
         lines.push_back("That leads to no folder: its drive is not mapped (DOS_DRIVES).");
@@ -71,7 +71,7 @@ std::vector<std::string> whatArrived(const std::string& tail) {
     if (tail[0] == '/' && !on_a_drive(tail))
         lines.push_back("That host path lies on no drive (DOS_DRIVES), so it was taken on drive " +
                         std::string(1, static_cast<char>(current_drive())) + ":.");
-    lines.push_back("It leads to the folder " + shownText(folder) + ", which holds no srconfig.");
+    lines.push_back("It leads to the folder " + printable_text(folder) + ", which holds no srconfig.");
     const bool driveOnly = tail.size() > 2 && tail[1] == ':' && tail.find_first_of("\\/") == std::string::npos;
     if (driveOnly) lines.push_back("A shell drops unquoted backslashes: type SORTDESK 'C:\\MLBS\\NODE1'");
     return lines;
@@ -96,12 +96,6 @@ void writeTitleRow() {
 }
 
 }  // namespace
-
-std::string shownText(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
-    return text;
-}
 
 void readSrconfig() {
     Configuration& config = sortdesk.config;

@@ -18,6 +18,7 @@
 #include "dos/dos_names.h"
 #include "dos/file_writers.h"
 #include "dosfiles.h"
+#include "printable_text.h"
 #include "process_state.h"
 
 namespace {
@@ -163,14 +164,8 @@ std::string commandAs(const std::string& user) {
 
 std::string nameOf(uid_t user) { return user == everyUser ? "every user" : user_name(user); }
 
-// A path as the message shows it: folder names are the tree's users' words, so control
-// characters become "?" and reach neither the screen's driver nor the terminal.
-std::string shown(std::string path) {
-    for (char& c : path)
-        if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
-    return path;
-}
-
+// The places named in `why` are folder names, the tree's users' words: they come in
+// through printable_text, so they reach neither the screen's driver nor the terminal.
 int refuse(const std::string& why, uid_t suggested) {
     refusal = "Not run as root: " + why + ". Run " + programName() + " as the user whose files these are, e.g. " +
               commandAs(suggested == everyUser ? std::string("USER") : user_name(suggested));
@@ -234,23 +229,23 @@ int work_as_owner(std::string_view name) {
         uid_t suggested = switched ? runUser : everyUser;   // the user the run is for, when one is known
         for (const Hand& hand : hands)
             if (suggested == everyUser) suggested = hand.user;
-        return refuse(shown(anyone->where) + " may be changed by every user", suggested);
+        return refuse(printable_text(anyone->where) + " may be changed by every user", suggested);
     }
     if (switched)
-        return refuse(shown(first->where) + " may be changed by " + nameOf(first->user) + ", and the run works for " +
+        return refuse(printable_text(first->where) + " may be changed by " + nameOf(first->user) + ", and the run works for " +
                           nameOf(runUser),
                       runUser);
     if (other != nullptr)
         return refuse(other->where == first->where
-                          ? shown(first->where) + " may be changed by " + nameOf(first->user) + " and " +
+                          ? printable_text(first->where) + " may be changed by " + nameOf(first->user) + " and " +
                                 nameOf(other->user)
-                          : shown(other->where) + " may be changed by " + nameOf(other->user) + ", and " +
-                                shown(first->where) + " by " + nameOf(first->user),
+                          : printable_text(other->where) + " may be changed by " + nameOf(other->user) + ", and " +
+                                printable_text(first->where) + " by " + nameOf(first->user),
                       first->user);
     std::string problem;
     if (!become(*first, problem))
         return refuse(programName() + " cannot take the rights of " + nameOf(first->user) + ", who may change " +
-                          shown(first->where) + " (" + problem + ")",
+                          printable_text(first->where) + " (" + problem + ")",
                       first->user);
     switched = true;
     runUser = first->user;
