@@ -107,8 +107,9 @@ std::size_t lineEndAfter(const std::string& bytes, std::size_t at) {
 }
 
 // Whether the file begins with what a take-back of the stopped run's own bytes leaves
-// (a failed write's that something followed, or a cut-short tail that a run finishing it
-// could not cut): blanks ending in CR LF, or a lone CR, no longer than its blocks.
+// where it could not cut them (a failed write's, or the cut-short tail of a run stopped
+// before it, while another program had the file open or wrote after them): blanks ending
+// in CR LF no longer than its blocks together, or a lone CR.
 bool takenBackAtStart(const std::string& bytes, const StoppedBlocks& stopped) {
     const std::size_t blanks = bytes.find_first_not_of(' ');
     if (blanks == std::string::npos || bytes[blanks] != '\r') return false;
