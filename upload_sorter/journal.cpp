@@ -44,15 +44,26 @@ std::int32_t fieldNumber(const std::string& line, int n) { return number_value(a
 bool readEntry(const std::string& first, PlannedEntry& entry) {
     entry.number = fieldNumber(first, 1);
     entry.held = afterBlank(first, 2).starts_with("H");
-    entry.firstToDestination = afterBlank(first, 3) == "1";
+    entry.firstToDestination = afterBlank(first, 3).starts_with("1");
+    entry.unlisted = afterBlank(first, 4) == "U";
     entry.stoppedRun = true;
     entry.line = nextLine();
-    if (!entry.held) {
+    if (!entry.held || entry.unlisted) {
         entry.uploadDir = nextLine();
         entry.targetPath = nextLine();
         entry.dirFile = nextLine();
     }
     return file_error_code() == 0;
+}
+
+// The lines of a "D" record, as many as it counts, taken as they stand.
+bool readDescription(const std::string& first, PlannedEntry& entry) {
+    const std::int32_t count = fieldNumber(first, 1);
+    for (std::int32_t k = 0; k < count && file_error_code() == 0; ++k) {
+        if (at_end_of_file(journalFile) != 0) return false;
+        entry.description.push_back(nextLine());
+    }
+    return count >= 1 && file_error_code() == 0;
 }
 
 }  // namespace
@@ -66,12 +77,17 @@ bool writeJournal(const MovePlan& plan) {
     addLine(text, header);
     for (const PlannedOutput& output : plan.outputs) addLine(text, "O " + number_text(output.start) + " " + output.path);
     for (const PlannedEntry& entry : plan.entries) {
-        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") + (entry.firstToDestination ? "1" : "0"));
+        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") +
+                          (entry.firstToDestination ? "1" : "0") + (entry.unlisted ? " U" : ""));
         addLine(text, entry.line);
-        if (entry.held) continue;
-        addLine(text, entry.uploadDir);
-        addLine(text, entry.targetPath);
-        addLine(text, entry.dirFile);
+        if (!entry.held || entry.unlisted) {
+            addLine(text, entry.uploadDir);
+            addLine(text, entry.targetPath);
+            addLine(text, entry.dirFile);
+        }
+        if (entry.description.empty()) continue;
+        addLine(text, "D " + number_text(static_cast<long>(entry.description.size())));
+        for (const std::string& line : entry.description) addLine(text, line);
     }
     addLine(text, trailer);
 
@@ -108,6 +124,8 @@ bool readJournal(MovePlan& plan) {
             PlannedEntry entry;
             whole = readEntry(line, entry);
             plan.entries.push_back(std::move(entry));
+        } else if (line.starts_with("D ") && !plan.entries.empty() && plan.entries.back().description.empty()) {
+            whole = readDescription(line, plan.entries.back());
         } else {
             whole = false;
         }
@@ -115,6 +133,15 @@ bool readJournal(MovePlan& plan) {
     end_input();
     close_files({journalFile});
     return whole && ended;
+}
+
+bool journalHoldsUnlisted() {
+    if (!file_exists(journalPath())) return false;
+    MovePlan stopped;
+    if (!readJournal(stopped)) return false;
+    for (const PlannedEntry& entry : stopped.entries)
+        if (entry.unlisted) return true;
+    return false;
 }
 
 void removeJournal() {

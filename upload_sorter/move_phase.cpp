@@ -18,6 +18,7 @@
 #include "dosfiles.h"
 #include "line_store.h"
 #include "move_plan.h"
+#include "run_record.h"
 #include "screen.h"
 
 namespace {
@@ -172,19 +173,40 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry, MoveResult
     if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory", results);
     if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long", results);
     if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing", results);
+    if (planned.unlisted && unlistedUploadChanged(planned.uploadDir + name, planned.line))
+        return setAside(entry, "changed since it was offered", results);
     const int failure = moveFile(planned, name);
     if (failure != 0) return setAside(entry, unmovedReason(failure), results);
     fileInto(dirFile, planned.dirFile, entry, false, results);
 }
 
+// The entry's outcome in the run's record, from what it added to the results: kept in
+// UPLOADS (and so may be earlier entries, whose lines a failed write took with it), set
+// aside, held or filed.
+void recordOutcome(const PlannedEntry& planned, const UploadEntry& entry, const MoveResults& results,
+                   std::size_t setAsideBefore, std::size_t keptBefore) {
+    const bool setAside = results.setAside.size() > setAsideBefore;
+    const std::string file = setAside || entry.held ? uploadsTmpPath() : planned.dirFile;
+    bool kept = false;
+    for (std::size_t k = keptBefore; k < results.kept.size(); ++k) {
+        if (results.kept[k].number == entry.number) kept = true;
+        else recordKeptAfterAll(results.kept[k], file);
+    }
+    if (kept) return recordEntry(planned, entry, EntryFate::keptInUploads, file + " could not be written");
+    if (setAside) return recordEntry(planned, entry, EntryFate::setAside, results.setAside.back().reason);
+    recordEntry(planned, entry, entry.held ? EntryFate::held : EntryFate::filed, "");
+}
+
 void processEntry(const PlannedEntry& planned, MoveResults& results) {
     const UploadEntry entry = uploadEntry(planned.number);
+    const std::size_t setAsideBefore = results.setAside.size(), keptBefore = results.kept.size();
     locate(14, 10);
     print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
     if (entry.held)
         fileInto(tmpFile, uploadsTmpPath(), entry, true, results);
     else
         moveEntry(planned, entry, results);
+    recordOutcome(planned, entry, results, setAsideBefore, keptBefore);
 }
 
 void backUpListing() {
@@ -242,6 +264,7 @@ void moveUploads() {
     showStatusMessage("Moving all files as directed. Please wait");
     enterBbsDir();
     const MovePlan plan = planMoves();
+    startRunRecord(plan);
     writeJournal(plan);
     backUpListing();
     startFiling(plan.outputs);
@@ -257,6 +280,7 @@ void moveUploads() {
     const ListingEnd listing = rewriteListing(results.kept);
     // While the listing still holds the entries, the journal stays for the next run.
     if (listing == ListingEnd::rewritten) removeJournal();
+    endRunRecord(listing, !results.kept.empty());
     reportUnmovedEntries(results, listing);
     enterBbsDir();
     pressEnterPrompt();

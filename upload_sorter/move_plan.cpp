@@ -14,13 +14,6 @@ namespace {
 
 constexpr int probeFile = 6;
 
-// A path that names a directory, ending with its backslash: "C:\FILES\GAMES" is the
-// directory C:\FILES\GAMES as much as "C:\FILES\GAMES\" is.
-std::string asDirectory(const std::string& path) {
-    if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
-    return path + "\\";
-}
-
 // The control directories the entries were assigned under, each read once.
 class ControlDirectories {
 public:
@@ -64,16 +57,58 @@ std::int32_t appendStart(const std::string& path) {
     return start;
 }
 
+// An unlisted upload is known by its folder and name.
+std::string uploadKey(const PlannedEntry& entry) { return upperCase(entry.uploadDir + fileNameOf(entry.line)); }
+
+// What the entry files, for the entry and the listing: the stopped run's choice stands.
+void takeDescription(const PlannedEntry& entry) {
+    if (entry.description.empty()) return clearDescription(entry.number);
+    EntryLines lines;
+    lines.line = entry.description.front();
+    lines.continuations.assign(entry.description.begin() + 1, entry.description.end());
+    setDescription(entry.number, lines);
+}
+
 // The stopped run's plan governs the entries it planned, when the listing still begins
-// with them; the others (uploads appended since) are planned afresh.
+// with them; the others (uploads appended since) are planned afresh. Its unlisted uploads
+// follow its listed entries, in its order (the order of their blocks in the files), each
+// taking the place of this run's entry for the same upload, or added when this run did
+// not find it (its file was moved already).
 MovePlan takeOverStoppedRun(MovePlan& plan) {
     MovePlan stopped;
-    if (!readJournal(stopped) || stopped.entries.size() > plan.entries.size()) return {};
-    for (std::size_t i = 0; i < stopped.entries.size(); ++i)
-        if (stopped.entries[i].number != plan.entries[i].number || stopped.entries[i].line != plan.entries[i].line)
-            return {};
-    for (std::size_t i = 0; i < stopped.entries.size(); ++i) plan.entries[i] = stopped.entries[i];
+    if (!readJournal(stopped)) return {};
+    plan.stoppedRunFound = true;
+    std::vector<PlannedEntry> listed, unlisted;
+    for (PlannedEntry& entry : stopped.entries) (entry.unlisted ? unlisted : listed).push_back(entry);
+    const std::size_t listedNow = static_cast<std::size_t>(sortdesk.listing.entryCount);
+    if (listed.size() > listedNow) return {};
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (listed[i].number != plan.entries[i].number || listed[i].line != plan.entries[i].line) return {};
+    plan.stoppedRunFollowed = true;
+
+    std::vector<PlannedEntry> entries(listed.begin(), listed.end());
+    std::map<std::string, bool> adopted;
+    for (PlannedEntry& entry : unlisted) {
+        entry.number = adoptUnlistedUpload(entry.uploadDir, entry.line);
+        adopted.emplace(uploadKey(entry), true);
+        entries.push_back(entry);
+    }
+    for (std::size_t i = listed.size(); i < plan.entries.size(); ++i)
+        if (!plan.entries[i].unlisted || !adopted.count(uploadKey(plan.entries[i]))) entries.push_back(plan.entries[i]);
+    plan.entries = std::move(entries);
+    for (const PlannedEntry& entry : plan.entries)
+        if (entry.stoppedRun) takeDescription(entry);
     return stopped;
+}
+
+// The lines the entry files when they are not its base lines.
+std::vector<std::string> revisedLines(int number) {
+    const UploadEntry entry = uploadEntry(number);
+    EntryLines lines{entry.line, entry.continuations};
+    if (lines == baseLines(number)) return {};
+    std::vector<std::string> all{lines.line};
+    all.insert(all.end(), lines.continuations.begin(), lines.continuations.end());
+    return all;
 }
 
 // Which entries are the first to go to their destination. (Whether a file had the name
@@ -103,20 +138,30 @@ void planOutputs(MovePlan& plan, const MovePlan& stopped) {
 
 }  // namespace
 
+std::string asDirectory(const std::string& path) {
+    if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
+    return path + "\\";
+}
+
 std::string uploadsTmpPath() { return sortdesk.config.bbsDir + "\\Uploads.tmp"; }
 
 MovePlan planMoves() {
     MovePlan plan;
     ControlDirectories controls;
-    for (int number = 1; number <= sortdesk.listing.entryCount; ++number) {
+    for (int number = 1; number <= offeredCount(); ++number) {
         PlannedEntry entry;
         entry.number = number;
-        entry.line = entryLine(number);
-        entry.held = isHeldLine(entry.line);
+        const UploadEntry upload = uploadEntry(number);
+        entry.line = baseLines(number).line;
+        entry.held = upload.held;
+        entry.unlisted = upload.unlisted;
+        entry.description = revisedLines(number);
         const Assignment assignment = assignmentOf(number);
+        // An unlisted upload is moved from where it was found.
+        if (entry.unlisted) entry.uploadDir = upload.uploadDir;
         if (!entry.held) {
             const ControlDirectory& control = controls.of(assignment.control);
-            entry.uploadDir = asDirectory(control.uploadDir);
+            if (!entry.unlisted) entry.uploadDir = asDirectory(control.uploadDir);
             entry.targetPath = asDirectory(targetPathOf(control, assignment.target));
             if (!entry.targetPath.empty() && assignment.dirNumber >= 1)
                 entry.dirFile = control.dirFilePrefix + number_text(assignment.dirNumber);

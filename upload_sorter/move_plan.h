@@ -25,6 +25,11 @@ struct PlannedEntry {
     // Planned by a run that was stopped before its end: what that run did is found (a
     // file already moved, a block already filed) instead of being done again.
     bool stoppedRun = false;
+    // An upload that no line of the listing names (uploadDir is where it was found).
+    bool unlisted = false;
+    // The lines filed when they are not the base lines (a description changed with D or
+    // E, an unlisted upload's FILE_ID.DIZ), the entry line first; empty: the base lines.
+    std::vector<std::string> description;
 };
 
 // A DIRxx file or Uploads.tmp and where the plan's first block goes: its length before
@@ -36,8 +41,12 @@ struct PlannedOutput {
 };
 
 struct MovePlan {
-    std::vector<PlannedEntry> entries;   // in listing order
+    std::vector<PlannedEntry> entries;   // in listing order, the unlisted uploads last
     std::vector<PlannedOutput> outputs;
+    // A stopped run's journal was found, and its plan followed (the listing still began
+    // with the entries it planned).
+    bool stoppedRunFound = false;
+    bool stoppedRunFollowed = false;
 };
 
 // The plan for the loaded listing, taking over the stopped run's plan when the listing
@@ -55,6 +64,9 @@ bool writeJournal(const MovePlan& plan);
 // The stopped run's plan; false when there is no journal (or not a whole one).
 bool readJournal(MovePlan& plan);
 void removeJournal();
+// Whether a stopped run's journal holds uploads nobody listed: they are finished even when
+// nothing else is left to do.
+bool journalHoldsUnlisted();
 
 // The entry blocks filed (filing.cpp): each output file is appended to through one open
 // while block follows block into it. The blocks a stopped run already wrote are found in
