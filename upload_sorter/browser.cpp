@@ -24,9 +24,9 @@ const char* const helpRows[] = {
 // The keys that act on the entry shown, below the help text in its colours.
 const char* const keyHelpRows[] = {
     "   On each entry:  <V> View the upload",
-    "                   <D> Use its FILE_ID.DIZ as the description (again: undo)",
-    "                   <E> Edit the description, line by line (<ESC> ends)",
-    "   Uploads that are not in the listing come after the listed entries.",
+    "                   <D> Its FILE_ID.DIZ as the description; again: the caller's",
+    "                   <E> Edit the description, line by line; <ESC> ends the edit",
+    "   Uploads not in the listing come after the listed entries.",
 };
 
 const std::string browserKeys =
@@ -92,13 +92,10 @@ void showBoardHint(const UploadEntry& entry) {
     write_screen(sameSize, 9, 1 + static_cast<int>(label.size() + directory.size()), attrText);
 }
 
-// Row 7 marks an upload nobody listed, and says where it lies.
+// An upload nobody listed is marked on row 3, right of the longest status text.
 void showUnlistedMark(const UploadEntry& entry) {
-    if (!entry.unlisted) return;
-    const std::string mark = "not in the listing";
-    write_screen(mark, 7, 8, attrBar);
-    write_screen(" " + upperCase(entry.uploadDir).substr(0, 80 - 8 - mark.size() - 1), 7,
-                 8 + static_cast<int>(mark.size()), attrText);
+    clear_area(3, 60, 3, 80, attrText);
+    if (entry.unlisted) write_screen("not in the listing", 3, 60, attrBar);
 }
 
 // A note on row 23 (why a key did nothing), until the next key.

@@ -18,7 +18,7 @@ constexpr std::size_t fieldWidth = 80 - textColumn + 1;
 constexpr int insertStart = 3, insertStop = 7, usualStart = 6, usualStop = 7;
 
 const std::string editorKeys =
-    "\x18\x19 Line \xB3 <ENTER> Next Line \xB3 <INS> Insert/Overwrite \xB3 <Alt-R> Undo Line \xB3 <ESC> Done ";
+    "\x18\x19 Line \xB3 <ENTER> Next Line \xB3 <INS> Insert \xB3 <Alt-R> Undo Line \xB3 <ESC> Done ";
 
 std::string trimmedRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
