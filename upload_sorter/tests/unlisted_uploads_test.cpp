@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 using namespace sortdesk_test;
@@ -108,6 +109,38 @@ TEST(UnlistedUploads, FoldersWhereOtherFilesLiveAreNotLookedThrough) {
         EXPECT_EQ(bbs.dir.read(std::string(c.folder) + "OTHER.ZIP"), "lives here");
         EXPECT_FALSE(bbs.dir.exists("c/FILES/UTIL/OTHER.ZIP"));
     }
+}
+
+// The journal is all that is left of an unlisted upload moved by a stopped run: here the
+// run was killed at the dialog of the second, and the first one's lines are taken out of
+// DIR1 again, as if the kill had come between its move and its lines; the sysop has
+// deleted the second upload. The next run offers nothing, yet finishes the stopped run:
+// the first upload's lines go to DIR1, the second one is set aside as missing.
+TEST(UnlistedUploads, AStoppedRunsUnlistedUploadsAreFinishedWithNothingElseOffered) {
+    Bbs bbs;
+    bbs.listing({" "});
+    bbs.upload("U1.ZIP", "one");
+    bbs.upload("U2.ZIP", "two");
+    {
+        harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+        ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
+        tmux.type(helpPrompts + assign(1, 1) + assign(1, 5));
+        ASSERT_TRUE(tmux.wait_for("apparently does not exist", 10000));
+        tmux.signal(SIGKILL);
+        ASSERT_TRUE(tmux.wait_exit(10000));
+    }
+    ASSERT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({madeLine("U1.ZIP", 3)}));
+    bbs.dir.write("c/BBS/DIR1", "");
+    std::filesystem::remove(bbs.path("c/BBS/UP/U2.ZIP"));
+
+    auto again = runSortdesk(bbs, helpPrompts + closingPrompts);
+    ASSERT_EQ(again.exit_code, 0);
+    EXPECT_EQ(again.out.find("There are no files to move!"), std::string::npos);
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({madeLine("U1.ZIP", 3)}));
+    EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/U1.ZIP"), "one");
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({madeLine("U2.ZIP", 3)}));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/UPLOADS.JNL"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
 }
 
 }  // namespace
