@@ -164,12 +164,12 @@ EOF
   installed() { grep '^apt-get install' "$scratch/apt.log" | sed 's/^apt-get install -y -qq //' | tr '\n' ' '; }
 
   # An older release without pkgconf: pkg-config is taken instead.
-  printf '%s\n' g++ make cmake pkg-config libzip-dev libgtest-dev zip unzip tmux >"$scratch/known"
+  printf '%s\n' g++ make cmake pkg-config libzip-dev libgtest-dev zip unzip tmux lintian >"$scratch/known"
   run_deps test yes
   expect_eq "test deps: exit code ($out)" "$status" 0
-  expect_eq "test deps: the names installed" "$(installed)" "g++ make cmake pkg-config libzip-dev libgtest-dev zip unzip tmux "
+  expect_eq "test deps: the names installed" "$(installed)" "g++ make cmake pkg-config libzip-dev libgtest-dev zip unzip tmux lintian "
   # A release without tmux: the script says which and stops, installing nothing.
-  printf '%s\n' g++ make cmake pkgconf libzip-dev libgtest-dev zip unzip >"$scratch/known"
+  printf '%s\n' g++ make cmake pkgconf libzip-dev libgtest-dev zip unzip lintian >"$scratch/known"
   run_deps test yes
   expect_eq "no tmux: exit code" "$status" 1
   expect_eq "no tmux: message" "$out" "install-deps: no package of this release provides tmux (tried: tmux)"
@@ -177,7 +177,7 @@ EOF
   # Without apt: the missing tools and libraries listed.
   run_deps test no
   expect_eq "no apt: exit code" "$status" 1
-  expect_eq "no apt: message" "$out" "install-deps: missing: a C++ compiler (c++), make, cmake, pkg-config, libzip (pkg-config libzip), GoogleTest (pkg-config gtest), zip, unzip, tmux; there is no apt-get here: install them with the system's package manager"
+  expect_eq "no apt: message" "$out" "install-deps: missing: a C++ compiler (c++), make, cmake, pkg-config, libzip (pkg-config libzip), GoogleTest (pkg-config gtest), zip, unzip, tmux, lintian (the package test checks the .deb); there is no apt-get here: install them with the system's package manager"
   # Fuzzing: clang first, then the runtime that matches it, as there is no unversioned one.
   printf '%s\n' clang libclang-rt-16-dev >"$scratch/known"
   run_deps fuzz yes
