@@ -128,8 +128,9 @@ std::vector<std::string> cleanDescription(const std::string& bytes) {
     std::vector<std::string> lines;
     for (const std::string& line : textLines(bytes)) {
         if (lines.size() >= lineLimit) break;
-        if (lines.empty() && trimmedRight(line).empty()) continue;   // blank lines before the text
         addWrapped(line, lines);
+        // Nothing blank before the text (a blank line, or a line's blanks wrapped away).
+        while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
     }
     if (lines.size() > lineLimit) lines.resize(lineLimit);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -103,6 +103,7 @@ MovePlan takeOverStoppedRun(MovePlan& plan) {
 
 // The lines the entry files when they are not its base lines.
 std::vector<std::string> revisedLines(int number) {
+    if (sortdesk.listing.revisions.count(number) == 0) return {};
     const UploadEntry entry = uploadEntry(number);
     EntryLines lines{entry.line, entry.continuations};
     if (lines == baseLines(number)) return {};
