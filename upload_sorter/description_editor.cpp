@@ -20,11 +20,6 @@ constexpr int insertStart = 3, insertStop = 7, usualStart = 6, usualStop = 7;
 const std::string editorKeys =
     "\x18\x19 Line \xB3 <ENTER> Next Line \xB3 <INS> Insert \xB3 <Alt-R> Undo Line \xB3 <ESC> Done ";
 
-std::string trimmedRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // What the field shows of a line: its text from column 34 to column 80.
 std::string fieldOf(const std::string& line) {
     std::string field = line.size() > 33 ? line.substr(33, fieldWidth) : std::string();
@@ -69,13 +64,13 @@ std::vector<std::string> editedLines(const std::vector<std::string>& before, con
             continue;
         }
         const bool existing = r < before.size();
-        if (existing && trimmedRight(fields[r]) == trimmedRight(fieldOf(before[r]))) {
+        if (existing && withoutTrailingBlanks(fields[r]) == withoutTrailingBlanks(fieldOf(before[r]))) {
             after.push_back(before[r]);
             touched.push_back(false);
             continue;
         }
         const std::string tail = existing ? tailOf(before[r]) : std::string();
-        const std::string text = tail.empty() ? trimmedRight(fields[r]) : fields[r] + tail;
+        const std::string text = tail.empty() ? withoutTrailingBlanks(fields[r]) : fields[r] + tail;
         after.push_back(existing ? lineWithText(before[r], text) : newContinuationLine(text));
         touched.push_back(true);
     }

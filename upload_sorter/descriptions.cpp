@@ -19,11 +19,6 @@ constexpr int uploadFile = 9;
 constexpr std::size_t lineWidth = 45, lineLimit = 10;
 constexpr char escape = 0x1B, endOfText = 0x1A;
 
-std::string trimmedRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 // An ANSI sequence from the ESC at `at`: skipped, and what it stands for added to the line
 // (a cursor forward, ESC[nC, stands for n blanks); `at` ends on its last byte.
 void skipEscape(const std::string& bytes, std::size_t& at, std::string& line) {
@@ -81,7 +76,7 @@ std::vector<std::string> textLines(const std::string& bytes) {
 // A line longer than the convention goes on in the next, broken at its last blank that
 // fits (or at 45 characters when there is none).
 void addWrapped(std::string line, std::vector<std::string>& lines) {
-    line = trimmedRight(line);
+    line = withoutTrailingBlanks(line);
     while (line.size() > lineWidth) {
         std::size_t cut = line.rfind(' ', lineWidth);
         std::string rest;
@@ -92,7 +87,7 @@ void addWrapped(std::string line, std::vector<std::string>& lines) {
             rest = line.substr(cut + 1);
             line.resize(cut);
         }
-        lines.push_back(trimmedRight(line));
+        lines.push_back(withoutTrailingBlanks(line));
         line = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
     }
     lines.push_back(line);
@@ -124,6 +119,11 @@ std::string readDiz(const UploadEntry& entry, std::vector<std::string>& text) {
 
 }  // namespace
 
+std::string withoutTrailingBlanks(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
 std::vector<std::string> cleanDescription(const std::string& bytes) {
     std::vector<std::string> lines;
     for (const std::string& line : textLines(bytes)) {
@@ -140,7 +140,7 @@ std::vector<std::string> cleanDescription(const std::string& bytes) {
 std::string lineWithText(const std::string& line, const std::string& text) {
     std::string head = line.substr(0, 33);
     head.resize(33, ' ');
-    return trimmedRight(head + text);
+    return withoutTrailingBlanks(head + text);
 }
 
 std::string newContinuationLine(const std::string& text) { return lineWithText(std::string(31, ' ') + "|", text); }

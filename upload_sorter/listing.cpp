@@ -58,11 +58,7 @@ void storeListingLine(const std::string& line) {
 
 }  // namespace
 
-std::string fileNameOf(const std::string& line) {
-    std::string name = line.substr(0, 12);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
+std::string fileNameOf(const std::string& line) { return withoutTrailingBlanks(line.substr(0, 12)); }
 
 bool isPlainName(const std::string& name) {
     if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;

@@ -14,11 +14,6 @@ constexpr int sizeFile = 10;
 // The fate of every entry recorded, for the counts of the closing line.
 std::map<int, EntryFate> fates;
 
-std::string twoDigits(int value) {
-    const std::string digits = number_text(value % 100);
-    return digits.size() < 2 ? "0" + digits : digits;
-}
-
 // "12-21-2026 14:05:33", as DOS gives the date and the time.
 std::string momentText(const DosTime& moment) {
     return twoDigits(moment.month) + "-" + twoDigits(moment.day) + "-" + number_text(moment.year) + " " +

@@ -160,9 +160,14 @@ enum class LineKind { continuation, entry, ignored };
 LineKind classifyLine(std::string_view line);
 std::string entryLine(int entry);
 std::string continuationLine(int entry, int k);
-// Entry number (1 to entryCount) of the loaded listing; an empty view for any other number.
+// Entry number (1 to entryCount) of the loaded listing, or an upload nobody listed after
+// them (to offeredCount()); an empty view for any other number.
 UploadEntry uploadEntry(int number);
 bool isHeldLine(const std::string& line);   // "/" in column 23
+// The assignment of an entry (none for a number outside the listing's tables) and its
+// change (the tables grow to hold it).
+Assignment assignmentOf(int entry);
+void assignEntry(int entry, const Assignment& assignment);
 // The entries offered: the listed ones, then the uploads nobody listed.
 int offeredCount();
 // The entry's lines as the listing (or, for an upload nobody listed, its entry line alone)
@@ -194,6 +199,7 @@ std::vector<std::string> cleanDescription(const std::string& bytes);
 // The entry line with the text laid out in the listing's columns: its first line from
 // column 34 of the entry line, the others as continuation lines.
 EntryLines laidOutDescription(const std::string& entryLine, const std::vector<std::string>& text);
+std::string withoutTrailingBlanks(std::string text);
 // The line's first 33 columns (blanks where it is shorter), then the text from column 34,
 // without trailing blanks.
 std::string lineWithText(const std::string& line, const std::string& text);
@@ -207,13 +213,12 @@ std::string toggleDizDescription(int number);
 void lookForUnlistedDescription(int number);
 // E: the description edited in place on rows 10 to 20, until ESC.
 void editDescription(int number);
+
+// ---- the upload checks -------------------------------------------------------------------
+
 // What the upload checks found about the entry's upload, one line each, for the run's
 // record (archive test, same contents on the board, the scanner).
 std::vector<std::string> uploadFindings(const UploadEntry& entry);
-// The assignment of an entry (none for a number outside the listing's tables) and its
-// change (the tables grow to hold it).
-Assignment assignmentOf(int entry);
-void assignEntry(int entry, const Assignment& assignment);
 
 // ---- browsing, picking, moving -----------------------------------------------------------
 
@@ -239,6 +244,8 @@ BoardMatch boardMatch(const UploadEntry& entry);
 // The target directory picker, after the DIRxx number was given: the entry's assignment.
 Assignment pickTargetDirectory(int dirNumber);
 std::string groupThousands(const std::string& digits);
+// The last two digits of a number, "07" for 7, as dates show them.
+std::string twoDigits(int value);
 [[noreturn]] void moveUploads();
 
 // How the missing-directory dialog ended: the sysop declined the shell, used it, or the

@@ -108,11 +108,6 @@ bool isWorkFile(const Surroundings& around, const std::string& directory, const 
     return false;
 }
 
-std::string twoDigits(int value) {
-    const std::string digits = number_text(value % 100);
-    return digits.size() < 2 ? "0" + digits : digits;
-}
-
 // The entry line the BBS would have written: the name in columns 1 to 12, the size ending
 // in column 21 (a longer one fills column 22), the date MM-DD-YY in columns 24 to 31.
 std::string madeEntryLine(const std::string& name, std::int32_t size, const DosTime& date) {
@@ -142,6 +137,11 @@ std::string entryLineOf(const std::string& directory, const std::string& name, c
 }
 
 }  // namespace
+
+std::string twoDigits(int value) {
+    const std::string digits = number_text(value % 100);
+    return digits.size() < 2 ? "0" + digits : digits;
+}
 
 void findUnlistedUploads() {
     std::vector<UnlistedUpload>& unlisted = sortdesk.listing.unlisted;
