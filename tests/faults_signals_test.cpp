@@ -363,8 +363,11 @@ const std::map<std::string, std::string>& expectedTree() {
 }
 
 // The differences between two trees, named by path (a short list for the failure text).
-std::vector<std::string> differences(const std::map<std::string, std::string>& have,
-                                     const std::map<std::string, std::string>& want) {
+// The run's record is left out: it dates each run, and a stopped run and the one that
+// finishes it each add theirs (its own tests read it).
+std::vector<std::string> differences(std::map<std::string, std::string> have, std::map<std::string, std::string> want) {
+    have.erase("c/BBS/SORTDESK.LOG");
+    want.erase("c/BBS/SORTDESK.LOG");
     std::vector<std::string> names;
     for (const auto& [path, bytes] : want) {
         auto found = have.find(path);
