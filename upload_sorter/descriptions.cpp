@@ -167,11 +167,14 @@ bool isDescriptionOf(const std::vector<std::string>& lines, const EntryLines& ba
     };
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const std::string& line = lines[k];
-        const std::string* was = k == 0 ? &base.line : k <= base.continuations.size() ? &base.continuations[k - 1] : nullptr;
+        const std::string* was = k == 0                            ? &base.line
+                                 : k <= base.continuations.size() ? &base.continuations[k - 1]
+                                                                  : nullptr;
         if (was != nullptr && line == *was) continue;
         if (k > 0 && classifyLine(line) != LineKind::continuation) return false;
         if (line.size() > std::max(endColumn, was != nullptr ? was->size() : 0)) return false;
-        const std::string field = line.size() > headWidth ? line.substr(headWidth, endColumn - headWidth) : std::string();
+        const std::string field =
+            line.size() > headWidth ? line.substr(headWidth, endColumn - headWidth) : std::string();
         const std::string around = outside(line);
         if (field.find_first_of("\r\n") != std::string::npos ||
             (around.find_first_of("\r\n") != std::string::npos && (was == nullptr || around != outside(*was))))

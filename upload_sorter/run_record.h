@@ -3,8 +3,9 @@
 // run that moves files (its journal written) adds its heading (the date and time, the
 // node; whether it finishes a stopped run, or set its journal aside), a line for every
 // entry as the entry is done (its name, its size, where it went or why not, and the
-// checks' findings under it) and, at its end, a closing line with the counts. A run stopped on the way leaves no closing line; the
-// next one says that it finishes it. docs/man/marshlight-sortdesk.log.5 gives the format.
+// checks' findings under it) and, at its end, a closing line with the counts. A run
+// stopped on the way leaves no closing line; the next one says that it finishes it.
+// docs/man/marshlight-sortdesk.log.5 gives the format.
 #pragma once
 
 #include <string>

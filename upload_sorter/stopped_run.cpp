@@ -193,7 +193,8 @@ void removeCopyLeftovers(const MovePlan& stopped) {
 // upload (moved already, or still arriving); then this run's other entries.
 void followStoppedRun(const MovePlan& stopped, MovePlan& plan) {
     const std::size_t listed = listedCount(stopped);
-    std::vector<PlannedEntry> entries(stopped.entries.begin(), stopped.entries.begin() + static_cast<std::ptrdiff_t>(listed));
+    const auto listedEnd = stopped.entries.begin() + static_cast<std::ptrdiff_t>(listed);
+    std::vector<PlannedEntry> entries(stopped.entries.begin(), listedEnd);
     std::set<std::string> adopted;
     for (std::size_t i = listed; i < stopped.entries.size(); ++i) {
         PlannedEntry entry = stopped.entries[i];

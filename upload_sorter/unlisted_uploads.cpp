@@ -77,7 +77,8 @@ struct Surroundings {
 Surroundings surroundings() {
     Surroundings around;
     const Configuration& config = sortdesk.config;
-    std::set<std::string> notLookedThrough{upperCase(asDirectory(config.bbsDir)), upperCase(asDirectory(config.nodeHomeDir))};
+    std::set<std::string> notLookedThrough{upperCase(asDirectory(config.bbsDir)),
+                                           upperCase(asDirectory(config.nodeHomeDir))};
     std::vector<std::string> uploadDirs;
     std::set<std::string> seen;
     for (int i = 0; i < config.controlCount; ++i) {
@@ -99,7 +100,8 @@ Surroundings surroundings() {
 // The names the listing or Uploads.tmp gives, upper case: those uploads are listed.
 std::set<std::string> listedNames() {
     std::set<std::string> named;
-    for (int entry = 1; entry <= sortdesk.listing.entryCount; ++entry) named.insert(upperCase(fileNameOf(entryLine(entry))));
+    for (int entry = 1; entry <= sortdesk.listing.entryCount; ++entry)
+        named.insert(upperCase(fileNameOf(entryLine(entry))));
     addNamesOfFile(uploadsTmpPath(), named);
     return named;
 }
