@@ -51,4 +51,66 @@ TEST(Descriptions, LaidOutInTheListingsColumns) {
     EXPECT_EQ(laidOutDescription(line, {}).line, "GAME.ZIP          466  12-21-26");
 }
 
+// What a stopped run's journal may hold as an entry's description: what D and E make of
+// the entry's own lines, and nothing else (the next run files those lines).
+TEST(Descriptions, OnlyWhatDAndECouldMakeIsADescriptionOfAnEntry) {
+    const std::string entry = "GAME.ZIP          466  12-21-26  The caller's words";
+    const std::string more = std::string(31, ' ') + "| and more";
+    const std::string longLine = std::string(31, ' ') + "| " + std::string(60, 'w');   // past column 80
+    const EntryLines base{entry, {more, longLine}};
+    const Lines ten{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    const EntryLines diz = laidOutDescription(entry, ten);
+    Lines dizLines{diz.line};
+    dizLines.insert(dizLines.end(), diz.continuations.begin(), diz.continuations.end());
+    const Lines fifteen(15, more);
+    Lines dizAndOneMore = dizLines, dizAndTwoMore = dizLines, manyOneChanged{lineWithText(entry, "Changed")};
+    dizAndOneMore.push_back(newContinuationLine("new"));
+    dizAndTwoMore.insert(dizAndTwoMore.end(), {more, more});
+    manyOneChanged.insert(manyOneChanged.end(), fifteen.begin(), fifteen.end());
+    struct Case {
+        const char* what;
+        Lines lines;
+        EntryLines base;
+        bool made;
+    };
+    const Case cases[] = {
+        {"the FILE_ID.DIZ laid out", dizLines, base, true},
+        {"its ten lines and a new one typed in", dizAndOneMore, {entry, {}}, true},
+        {"twelve lines", dizAndTwoMore, {entry, {}}, false},
+        {"an entry's own many lines, one changed", manyOneChanged, {entry, fifteen}, true},
+        {"a line edited in its field, its part past column 80 kept",
+         {entry, more, lineWithText(longLine, std::string(47, 'e') + longLine.substr(80))}, base, true},
+        {"a line longer than the edit leaves it", {entry, more, longLine + "x"}, base, false},
+        {"another name", {lineWithText("OTHER.ZIP         466  12-21-26", "The caller's words")}, base, false},
+        {"the entry line with blanks after its text", {entry + "  "}, base, false},
+        {"a continuation line that is none", {entry, "  and more"}, base, false},
+        {"a line end in the field", {lineWithText(entry, "two\nlines")}, base, false},
+        {"a lone LF of the entry's own line, outside the field, kept",
+         {entry, lineWithText(std::string(5, ' ') + "\n" + std::string(25, ' ') + "|", "new text")},
+         {entry, {std::string(5, ' ') + "\n" + std::string(25, ' ') + "| old text"}}, true},
+        {"a lone LF outside the field that the entry's line does not hold",
+         {entry, lineWithText(std::string(5, ' ') + "\n" + std::string(25, ' ') + "|", "new text")}, base, false},
+        {"no lines", {}, base, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isDescriptionOf(c.lines, c.base), c.made) << c.what;
+}
+
+TEST(Descriptions, OnlyTheLinesMadeForUploadsAreMadeEntryLines) {
+    struct Case {
+        std::string line;
+        bool made;
+    };
+    const Case cases[] = {
+        {"FTP.ZIP             6  12-21-26", true},
+        {"BIG.ZIP     2147483647 12-21-26", true},
+        {"FTP.ZIP             6  12-21-26  words", false},
+        {"FTP.ZIP            06  12-21-26", false},
+        {"ftp.zip             6  12-21-26", false},
+        {"FTP.ZIP             6  13-21-26", false},
+        {"FTP.ZIP             6 /12-21-26", false},
+        {"LONGERNAME.ZIP      6  12-21-26", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isMadeEntryLine(c.line), c.made) << c.line;
+}
+
 }  // namespace
