@@ -1,12 +1,11 @@
 // Uploads for the SORTDESK tests of D, E and the uploads nobody listed: ZIP archives made
-// with the zip tool, the entry line SORTDESK makes for an unlisted upload, and the run's
-// record with its dates and times masked.
+// with the zip tool, and the run's record with its dates and times masked. (The entry
+// line SORTDESK makes for an unlisted upload is madeLine, in sortdesk_bbs.h.)
 #pragma once
 
 #include "harness.h"
 #include "sortdesk_bbs.h"
 
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -23,27 +22,6 @@ inline std::string zipHolding(const std::vector<std::pair<std::string, std::stri
     }
     harness::run(argv, work.path());
     return work.read("out.zip");
-}
-
-// The date of a time as MM-DD-YY in local time, as the listing writes it.
-inline std::string listingDate(std::filesystem::file_time_type when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when)));
-    std::tm local {};
-    localtime_r(&t, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
-    return text;
-}
-
-// The entry line made for an unlisted upload of that size, dated as Bbs::upload dates it:
-// the name in columns 1 to 12, the size ending in column 21, the date in 24 to 31.
-inline std::string madeLine(const std::string& name, std::size_t size) {
-    std::string line = name;
-    line.resize(12, ' ');
-    const std::string digits = std::to_string(size);
-    line += std::string(9 - digits.size(), ' ') + digits + "  " + listingDate(uploadTime);
-    return line;
 }
 
 // The run's record with every date and time as "MM-DD-YYYY HH:MM:SS".
