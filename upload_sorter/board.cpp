@@ -49,8 +49,7 @@ std::vector<std::string> namesIn(const std::string& directory) {
     }
     std::vector<std::string> found;
     for (std::size_t k = 1; k < names.size(); ++k) {
-        std::string name = names[k];
-        while (!name.empty() && name.back() == ' ') name.pop_back();
+        std::string name = withoutTrailingBlanks(names[k]);
         if (name.empty()) break;
         found.push_back(std::move(name));
     }
