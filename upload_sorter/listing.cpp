@@ -143,10 +143,12 @@ void loadListing() {
     listing.loadedAtLf = lines_end_at_lf(listingFile) != 0;
     close_files({listingFile});
 
-    // Uploads nobody listed come after the listed entries; a listing that names none may
-    // still have them, and a stopped run's journal may still hold some to finish.
+    // Uploads nobody listed come after the listed entries; a listing that is there but
+    // names none may still have them, and a stopped run's journal may still hold some to
+    // finish.
     if (listing.lineCount >= 0) findUnlistedUploads();
-    if (i < 2 && listing.unlisted.empty() && !journalHoldsOnlyUnlisted()) {
+    const bool unlistedLeft = listing.lineCount >= 0 && (!listing.unlisted.empty() || journalHoldsOnlyUnlisted());
+    if (i < 2 && !unlistedLeft) {
         // A journal left by a run stopped after it had replaced the listing: nothing is left
         // to finish.
         if (listing.lineCount >= 0) removeJournal();
