@@ -30,8 +30,8 @@ constexpr int checkFile = 6;
 constexpr char endMark = '\x1A';
 
 // What a stopped run may have written to one file: the blocks of its entries that go
-// there (an entry not moved is set aside into Uploads.tmp as it stood), each looked up by
-// its first line.
+// there (an entry not moved is set aside into Uploads.tmp as it stood), each of the lines
+// its plan files, looked up by its first line.
 struct StoppedBlocks {
     std::vector<std::string> blocks;
     std::unordered_map<std::string, std::vector<std::size_t>> byFirstLine;
@@ -46,7 +46,7 @@ StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<Planned
         if (!entry.stoppedRun) continue;
         const bool here = uploadsTmp || (!entry.held && upperCase(entry.dirFile) == upperCase(path));
         if (!here) continue;
-        std::string block = entryBlock(uploadEntry(entry.number), entry.held);
+        std::string block = entryBlock(plannedUpload(entry), entry.held);
         found.longest = std::max(found.longest, block.size());
         found.total += block.size();
         found.byFirstLine[block.substr(0, block.find('\n') + 1)].push_back(found.blocks.size());

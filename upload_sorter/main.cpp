@@ -11,7 +11,10 @@ const ProgramHelp help{"SORTDESK", "usage: SORTDESK NODE-DIRECTORY",
     "(the whole command tail, e.g. 'C:\\MLBS\\NODE1') holds srconfig, dirmast and the\n"
     "control directory files; the uploads listing UPLOADS lies in the BBS directory.\n"
     "Keys: Up/Down step through the download areas, Left/Right through the control\n"
-    "directories, - goes back, Q quits without writing, ESC accepts the entry.\n"
+    "directories, - goes back, Q quits without writing, ESC accepts the entry; V\n"
+    "looks into the upload, D takes its FILE_ID.DIZ as the description (again: the\n"
+    "caller's words), E edits the description (ESC ends the edit). Uploads no line of\n"
+    "the listing names follow the listed entries. Each run's record: SORTDESK.LOG.\n"
     "Drives map to host folders through DOS_DRIVES (\"C=/srv/bbs;D=/mnt/files\").\n"
     "See man SORTDESK.\n",
     true};

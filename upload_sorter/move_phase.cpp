@@ -24,6 +24,7 @@
 #include "letter_case.h"
 #include "line_store.h"
 #include "move_plan.h"
+#include "run_record.h"
 #include "screen.h"
 
 namespace {
@@ -39,10 +40,8 @@ struct Placed {
     std::string source, destination;
 };
 
-// What became of each entry, in listing order: the one place the end of the phase reports
-// from.
-enum class Outcome { filed, held, setAside, kept };
-
+// What became of each entry, in the plan's order: the one place the end of the phase and
+// the run's record report from.
 struct EntryOutcome {
     UploadEntry entry;
     Outcome outcome = Outcome::filed;
@@ -209,6 +208,8 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory");
     if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long");
     if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing");
+    if (planned.unlisted && unlistedUploadChanged(planned.uploadDir + name, planned.line))
+        return setAside(entry, "changed since it was offered");
     Placed placed = placeFile(planned, name);
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
@@ -220,8 +221,14 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     record(entry, Outcome::kept, failure);
 }
 
+// The entry's outcome in the run's record, taken from the outcomes.
+void recordOutcome(const PlannedEntry& planned) {
+    const EntryOutcome& outcome = outcomes.back();
+    recordEntry(planned, outcome.entry, outcome.outcome, outcome.reason);
+}
+
 void processEntry(const PlannedEntry& planned) {
-    const UploadEntry entry = uploadEntry(planned.number);
+    const UploadEntry entry = plannedUpload(planned);
     locate(14, 10);
     // The caller's file name goes into the cells as it stands, each byte its glyph:
     // printed as it stands, its control bytes would act on the screen.
@@ -232,6 +239,7 @@ void processEntry(const PlannedEntry& planned) {
         fileInUploadsTmp(entry, true, {});
     else
         moveEntry(planned, entry);
+    recordOutcome(planned);
 }
 
 // False when uploads.bac could not be made.
@@ -375,6 +383,7 @@ void moveUploads() {
     const MovePlan plan = planMoves(notices);
     const std::string journalFailure = writeJournal(plan);
     if (!journalFailure.empty()) stopBeforeTheFirstMove(journalFailure, notices);
+    startRunRecord(plan);
     mark_copy_work_files(plan.workMark);
     const bool backedUp = backUpListing();
     startFiling(plan);
@@ -388,6 +397,7 @@ void moveUploads() {
     const ListingEnd listing = rewriteListing(keptEntries());
     // While the listing still holds the entries, the journal stays for the next run.
     if (listing == ListingEnd::rewritten) removeJournal();
+    endRunRecord(listing, countOf(Outcome::kept) > 0);
     reportUnmovedEntries(notices, listing, backedUp);
     endMovePhase();
 }

@@ -75,25 +75,18 @@ bool blankOut(int descriptor, off_t at, off_t count) {
 
 // Whether no other program can be writing the file now: its opens are held off, by
 // hold_off_appends or here (took: to be let go by endAlone).
-bool alone(const Append& append, bool& took) {
-    took = !append.held && hold_opens_off(append.descriptor);
-    return append.held || took;
+bool alone(int descriptor, bool held, bool& took) {
+    took = !held && hold_opens_off(descriptor);
+    return held || took;
 }
 
-void endAlone(const Append& append, bool took) {
-    if (took) let_opens_in(append.descriptor);
+bool alone(const Append& append, bool& took) { return alone(append.descriptor, append.held, took); }
+
+void endAlone(int descriptor, bool took) {
+    if (took) let_opens_in(descriptor);
 }
 
-// The first `count` bytes of a failed write went in at `start`: cut off when nothing
-// can have followed them, else blanked.
-bool takeBack(const Append& append, off_t start, off_t count) {
-    bool took = false;
-    const bool cut = alone(append, took) && lengthOf(append.descriptor) == start + count &&
-                     ftruncate(append.descriptor, start) == 0;
-    const bool taken = cut || blankOut(append.descriptor, start, count);
-    endAlone(append, took);
-    return taken;
-}
+void endAlone(const Append& append, bool took) { endAlone(append.descriptor, took); }
 
 // The text written at `start` moves back over the end-of-file marks right before it.
 // When nothing can have followed it, the file then ends where the text (or the marks it
@@ -114,7 +107,52 @@ void giveWayToText(const Append& append, off_t start, const char* bytes, std::si
     endAlone(append, took);
 }
 
+// Where a piece of one append went (a write that put in only part of it leaves the rest
+// for the next write, which another program's append may come before).
+struct Piece {
+    off_t at;
+    off_t length;
+};
+
+// Writes the bytes at the file's end (a descriptor opened with O_APPEND) until all are in
+// or a write fails; the pieces as they landed, one that follows the last directly joined
+// to it.
+std::size_t appendPieces(int descriptor, const char* bytes, std::size_t count, int& host_errno,
+                         std::vector<Piece>& pieces) {
+    host_errno = 0;
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t put = write(descriptor, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            host_errno = put < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(put);
+        const off_t end = lseek(descriptor, 0, SEEK_CUR);
+        if (end < 0) continue;
+        if (!pieces.empty() && pieces.back().at + pieces.back().length == end - put) pieces.back().length += put;
+        else pieces.push_back({end - put, put});
+    }
+    return done;
+}
+
+// The last piece first, so that it is the one a cut can reach.
+void takeBackPieces(int descriptor, const std::vector<Piece>& pieces, bool held) {
+    for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+        take_back_bytes(descriptor, piece->at, piece->length, held);
+}
+
 }  // namespace
+
+bool take_back_bytes(int descriptor, off_t start, off_t count, bool held) {
+    bool took = false;
+    const bool cut = alone(descriptor, held, took) && lengthOf(descriptor) == start + count &&
+                     ftruncate(descriptor, start) == 0;
+    const bool taken = cut || blankOut(descriptor, start, count);
+    endAlone(descriptor, took);
+    return taken;
+}
 
 bool start_append(int descriptor) {
     const off_t length = lengthOf(descriptor);
@@ -134,39 +172,34 @@ bool append_writable(int descriptor) {
 
 std::size_t write_append(int descriptor, const char* bytes, std::size_t count, int& host_errno) {
     Append* append = find(descriptor);
-    host_errno = 0;
-    std::size_t done = 0;
-    off_t start = -1;   // where the first piece went
-    while (done < count) {
-        ssize_t put = write(descriptor, bytes + done, count - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            host_errno = put < 0 ? errno : ENOSPC;
-            break;
-        }
-        if (done == 0) {
-            const off_t end = lseek(descriptor, 0, SEEK_CUR);
-            start = end < 0 ? -1 : end - put;
-        }
-        done += static_cast<std::size_t>(put);
-    }
+    std::vector<Piece> pieces;
+    const std::size_t done = appendPieces(descriptor, bytes, count, host_errno, pieces);
     if (append == nullptr) return done;
     if (done < count) {
         append->failed = true;
-        if (done > 0 && start >= 0) takeBack(*append, start, static_cast<off_t>(done));
+        takeBackPieces(descriptor, pieces, append->held);
         lseek(descriptor, 0, SEEK_END);
         return done;
     }
-    // Right after its own text nothing stands between: no mark to give way.
-    if (start > 0 && start != append->ownTextEnd) giveWayToText(*append, start, bytes, count);
+    // Right after its own text nothing stands between: no mark to give way. (Text that
+    // went in as pieces with other programs' text between them stays where it went.)
+    const off_t start = pieces.empty() ? -1 : pieces.front().at;
+    if (pieces.size() == 1 && start > 0 && start != append->ownTextEnd) giveWayToText(*append, start, bytes, count);
     append->ownTextEnd = count > 0 && bytes[count - 1] != dosEndMark ? lseek(descriptor, 0, SEEK_CUR) : -1;
+    return done;
+}
+
+std::size_t append_whole(int descriptor, const char* bytes, std::size_t count, int& host_errno) {
+    std::vector<Piece> pieces;
+    const std::size_t done = appendPieces(descriptor, bytes, count, host_errno, pieces);
+    if (done < count) takeBackPieces(descriptor, pieces, false);
     return done;
 }
 
 bool take_back_append(int descriptor, off_t start, off_t count) {
     const Append* append = find(descriptor);
     if (append == nullptr || count <= 0) return append != nullptr;
-    const bool taken = takeBack(*append, start, count);
+    const bool taken = take_back_bytes(descriptor, start, count, append->held);
     lseek(descriptor, 0, SEEK_END);
     return taken;
 }

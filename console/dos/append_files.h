@@ -28,9 +28,18 @@ bool append_writable(int descriptor);
 // them, else written over with blanks that end in a line end, so the lines after them
 // stay whole.
 std::size_t write_append(int descriptor, const char* bytes, std::size_t count, int& host_errno);
-// The `count` bytes at `start` are this program's own (an earlier run's, say): taken back
-// as a short append's are. False when they could not be, or the file is not open for append.
+// The `count` bytes at `start` are this program's own: cut off when no other program can
+// be writing the file (held: its opens are held off already; else a moment's hold is
+// tried) and nothing follows them, else written over with blanks that end in a line end.
+// False when neither could be done.
+bool take_back_bytes(int descriptor, off_t start, off_t count, bool held);
+// The same for a file open for append (an earlier run's bytes, say). False when they could
+// not be taken back, or the file is not open for append.
 bool take_back_append(int descriptor, off_t start, off_t count);
+// Appends the bytes at the end of a file opened with O_APPEND (not for append mode: no
+// marks give way); when they cannot all be written, what went in is taken back
+// (take_back_bytes). Returns how many were written, count when all were.
+std::size_t append_whole(int descriptor, const char* bytes, std::size_t count, int& host_errno);
 // Other programs' opens of the file held off until let_in_appends (or the close); see
 // hold_opens_off. False when they cannot be.
 bool hold_off_appends(int descriptor);
