@@ -147,8 +147,9 @@ void loadListing() {
     // names none may still have them, and a stopped run's journal may still hold some to
     // finish.
     if (listing.lineCount >= 0) findUnlistedUploads();
-    const bool unlistedLeft = listing.lineCount >= 0 && (!listing.unlisted.empty() || journalHoldsOnlyUnlisted());
-    if (i < 2 && !unlistedLeft) {
+    // The journal is looked at only for a listing without entries: after a load that ran
+    // out of memory its look would run out too.
+    if (i < 2 && !(listing.lineCount >= 0 && (!listing.unlisted.empty() || journalHoldsOnlyUnlisted()))) {
         // A journal left by a run stopped after it had replaced the listing: nothing is left
         // to finish.
         if (listing.lineCount >= 0) removeJournal();
