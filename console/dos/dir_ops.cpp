@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "dir_cache.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -198,6 +199,39 @@ void list_files(std::vector<std::string>& names) {
         element = dos_upper(found[k]);
         if (element.size() < 12) element.resize(12, ' ');
     }
+}
+
+void file_sizes(std::string_view directory, const std::vector<std::string>& names, std::vector<std::int64_t>& sizes) {
+    begin_tool_operation();
+    sizes.assign(names.size(), -1);
+    std::string pattern(directory);
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+    pattern += "*.*";
+    if (!tool_name_usable(pattern)) return;
+    ResolvedPattern where;
+    int dosError = resolve_pattern(pattern, where);
+    const DirectoryListing* listing = nullptr;
+    if (dosError == 0 && where.directory.known_searchable_directory) {
+        refresh_directory_listings();
+        listing = kept_listing(where.directory.device, where.directory.inode);
+    }
+    if (dosError == 0 && listing == nullptr) listing = directory_listing(where.directory.path);
+    if (dosError == 0 && listing == nullptr) dosError = dos_error_from_errno(errno, true);
+    const int folder = dosError == 0 ? open(where.directory.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (dosError == 0 && folder < 0) dosError = dos_error_from_errno(errno, true);
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const auto found = listing->names.find(dos_upper(names[k]));
+        if (found == listing->names.end()) continue;
+        // A file as the file search finds it: a regular file, or a link to one.
+        for (const std::string& host : found->second) {
+            struct stat info {};
+            if (fstatat(folder, host.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+            sizes[k] = info.st_size;
+            break;
+        }
+    }
+    close(folder);
 }
 
 std::int32_t count_lines(std::string_view name, std::string& buffer) {

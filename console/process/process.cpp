@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dosfiles.h"
 #include "process_state.h"
+#include "program_runs.h"
 #include "screen/terminal.h"
 
 extern char** environ;
@@ -78,6 +79,7 @@ std::string command_tail() {
 void report_at_end(std::string_view text) { endReports.emplace_back(text); }
 
 void end_program() {
+    stop_started_programs();
     close_files();
     terminal_end();
     let_go_of_listings();

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -147,6 +148,20 @@ int read_key_wait() {
             return 0;
         }
         collect(kb.pending.empty() ? -1 : escapeWaitLeft());
+    }
+}
+
+int key_waiting(int wait_ms) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, wait_ms));
+    if (kb.keys.empty()) collect(0);
+    if (kb.keys.empty() && !kb.ended) terminal_draw();
+    for (;;) {
+        if (!kb.keys.empty() || kb.ended) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return 0;
+        int wait = static_cast<int>(left.count());
+        if (!kb.pending.empty()) wait = std::min(wait, escapeWaitLeft());
+        collect(wait);
     }
 }
 
