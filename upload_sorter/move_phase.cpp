@@ -47,8 +47,8 @@ void showStatusMessage(const std::string& text) {
 }
 
 // The entry's lines as one block: the entry line (in Uploads.tmp a held entry's "/" in
-// column 23 becomes a blank), the continuation lines, and a blank line after them when
-// there are any.
+// column 23 becomes a blank, as does a released entry's in its DIRxx file), the
+// continuation lines, and a blank line after them when there are any.
 std::string entryBlock(const UploadEntry& entry, bool heldForm) {
     const std::string& line = entry.line;
     std::string block = heldForm ? line.substr(0, 22) + " " + line.substr(23) : line;
@@ -174,14 +174,15 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry, MoveResult
     if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing", results);
     const int failure = moveFile(planned, name);
     if (failure != 0) return setAside(entry, unmovedReason(failure), results);
-    fileInto(dirFile, planned.dirFile, entry, false, results);
+    // An entry the sysop released files without its "/".
+    fileInto(dirFile, planned.dirFile, entry, isHeldLine(entry.line), results);
 }
 
 void processEntry(const PlannedEntry& planned, MoveResults& results) {
     const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
     print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
-    if (entry.held)
+    if (planned.held)
         fileInto(tmpFile, uploadsTmpPath(), entry, true, results);
     else
         moveEntry(planned, entry, results);

@@ -6,8 +6,12 @@
 #include "dosfiles.h"
 #include "screen.h"
 #include "sortdesk.h"
+#include "vetting.h"
 
 namespace {
+
+// While only a scanner runs, how often it is looked at.
+constexpr int scanPollMs = 20;
 
 std::vector<std::uint8_t> savedScreen;
 std::int16_t savedCursorRow = 1;
@@ -26,11 +30,21 @@ void saveStartScreen() {
     savedCursorRow = static_cast<std::int16_t>(cursor_row() - 2);
 }
 
-int waitKey() {
+int waitKeyOrFindings(int entry) {
+    const std::uint32_t seen = findingsVersion(entry);
+    for (;;) {
+        if (key_waiting(0) != 0) break;
+        const VetWork work = vetSlice(entry);
+        if (entry != 0 && findingsVersion(entry) != seen) return key_none;
+        if (work == VetWork::none) break;
+        if (work == VetWork::waiting && key_waiting(scanPollMs) != 0) break;
+    }
     const int key = read_key_wait();
     if (key == key_none) endAtInputEnd();
     return folded_key(key);
 }
+
+int waitKey() { return waitKeyOrFindings(0); }
 
 std::string readKeyChar() {
     const int key = read_key_wait();
@@ -54,6 +68,7 @@ void pressEnterPrompt() {
 }
 
 void closingScreen() {
+    stopVetting();
     set_color(15, 0);
     clear_screen(-1);
     storeRelease();

@@ -123,6 +123,7 @@ struct OneUpload {
     void start() {
         tmux = std::make_unique<harness::Tmux>(bbs.argv(), bbs.cwd(), bbs.env());
         ASSERT_TRUE(toFirstEntry(*tmux, "Processing 1 of 1 files"));
+        ASSERT_TRUE(checksDone(*tmux));
     }
 
     // V, then the view's frame: the status on row 3, the summary on row 5, the key bar.
@@ -172,28 +173,34 @@ TEST(UploadViewTmux, ZipWithADescriptionShowsItThenTheMembers) {
     scene.view("TOOLS.ZIP", "ZIP archive, " + std::to_string(size / 1000) + "," +
                                 std::to_string(size % 1000 + 1000).substr(1) + " bytes, 33 files");
     harness::Tmux& tmux = *scene.tmux;
-    expectAt(tmux, 7, 1, "file_id.diz:", attrText);
-    expectAt(tmux, 8, 1, "TOOLS 1.0 - the sysop's toolbox", attrValue);
+    expectAt(tmux, 7, 1, "Archive test: OK", attrText);
+    expectAt(tmux, 9, 1, "file_id.diz:", attrText);
+    expectAt(tmux, 10, 1, "TOOLS 1.0 - the sysop's toolbox", attrValue);
     // ESC, BEL and the 8-bit CSI show as their glyphs; the terminal is untouched.
-    expectAt(tmux, 9, 1, "←[2J←]0;PWNED•←[?1049l¢2J", attrValue);
+    expectAt(tmux, 11, 1, "←[2J←]0;PWNED•←[?1049l¢2J", attrValue);
     EXPECT_EQ(tmux.query("#{pane_title}"), title);
     EXPECT_TRUE(tmux.alternate_screen_on());
     expectAt(tmux, 1, 18, "Marshlight v3.9f", attrBar);
-    expectAt(tmux, 11, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
-    expectAt(tmux, 12, 1, memberRow(" ", "README.TXT", "16"), attrText);
-    expectAt(tmux, 14, 1, memberRow(" ", "TOOLS.EXE", "3,000"));
-    expectAt(tmux, 24, 8, "Lines 1 to 17 of 38", attrText);
-    // Down, PgDn and PgUp scroll; the end and the start hold.
+    expectAt(tmux, 13, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    expectAt(tmux, 14, 1, memberRow(" ", "README.TXT", "16"), attrText);
+    expectAt(tmux, 16, 1, memberRow(" ", "TOOLS.EXE", "3,000"));
+    expectAt(tmux, 24, 8, "Lines 1 to 17 of 40", attrText);
+    // Down, PgDn and PgUp scroll; the end and the start hold; End and Home jump.
     tmux.key("Down");
-    ASSERT_TRUE(waitFor(tmux, "Lines 2 to 18 of 38"));
-    expectAt(tmux, 7, 1, "TOOLS 1.0 - the sysop's toolbox");
+    ASSERT_TRUE(waitFor(tmux, "Lines 2 to 18 of 40"));
+    expectAt(tmux, 9, 1, "TOOLS 1.0 - the sysop's toolbox");
     tmux.keys({"PageDown", "PageDown"});
-    ASSERT_TRUE(waitFor(tmux, "Lines 22 to 38 of 38"));
+    ASSERT_TRUE(waitFor(tmux, "Lines 24 to 40 of 40"));
     expectAt(tmux, 23, 1, memberRow(" ", "PART30.DAT", "30"));
     tmux.key("PageUp");
-    ASSERT_TRUE(waitFor(tmux, "Lines 5 to 21 of 38"));
+    ASSERT_TRUE(waitFor(tmux, "Lines 7 to 23 of 40"));
     tmux.keys({"PageUp", "Up"});
-    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 38"));
+    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 40"));
+    tmux.key("End");
+    ASSERT_TRUE(waitFor(tmux, "Lines 24 to 40 of 40"));
+    tmux.key("Home");
+    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 40"));
+    expectAt(tmux, 7, 1, "Archive test: OK");
     scene.back("Escape");
 }
 
@@ -201,15 +208,18 @@ TEST(UploadViewTmux, ZipWithoutADescriptionListsItsMembersAndMarksTheEncrypted) 
     OneUpload scene("GAME.ZIP");
     scene.bbs.upload("GAME.ZIP", zipOf({{"GAME.EXE", "MZ game"}, {"LEVELS/", ""}, {"SECRET.DAT", "x", true}}));
     scene.start();
+    expectAt(*scene.tmux, 8, 1, "Archive test: ", attrText);
+    expectAt(*scene.tmux, 8, 15, "SECRET.DAT: encrypted: cannot test", attrBar);
     scene.view("GAME.ZIP", "ZIP archive, " + std::to_string(zipOf({{"GAME.EXE", "MZ game"}, {"LEVELS/", ""},
                                                                       {"SECRET.DAT", "x", true}}).size()) +
-                               " bytes, 3 files");
+                               " bytes, 2 files, 1 folder");
     harness::Tmux& tmux = *scene.tmux;
-    expectAt(tmux, 7, 1, "Encrypted: 1 of 3 files need a password (marked *).", attrText);
-    expectAt(tmux, 8, 1, " Name", attrValue);
-    expectAt(tmux, 9, 1, memberRow(" ", "GAME.EXE", "7"));
-    expectAt(tmux, 10, 1, memberRow(" ", "LEVELS/", "0"));
-    expectAt(tmux, 11, 1, memberRow("*", "SECRET.DAT", "1"));
+    expectAt(tmux, 7, 1, "Archive test: SECRET.DAT: encrypted: cannot test", attrText);
+    expectAt(tmux, 9, 1, "Encrypted: 1 of 2 files need a password (marked *).", attrText);
+    expectAt(tmux, 10, 1, " Name", attrValue);
+    expectAt(tmux, 11, 1, memberRow(" ", "GAME.EXE", "7"));
+    expectAt(tmux, 12, 1, memberRow(" ", "LEVELS/", "0"));
+    expectAt(tmux, 13, 1, memberRow("*", "SECRET.DAT", "1"));
     EXPECT_EQ(tmux.row(24), std::string(80, ' '));   // everything fits: no line count
     scene.back("Enter");
 }
@@ -222,6 +232,7 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         std::string summary;
         std::string firstLine;
         bool folder = false;
+        std::string archiveTest = "";   // what the view says of it first, then a blank row
     };
     const std::string broken = "PK\x03\x04 not really an archive";
     const std::string bigDescription = zipOf({{"FILE_ID.DIZ", std::string(70000, 'd')}});
@@ -230,22 +241,26 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
     const std::vector<Case> cases{
         {"NOTES.TXT", notes, "Text file, " + std::to_string(notes.size()) + " bytes", "First line"},
         {"BROKEN.ZIP", broken, "Broken ZIP archive, " + std::to_string(broken.size()) + " bytes",
-         "The archive cannot be read: not a zip archive."},
-        {"EMPTY.ZIP", zipOf({}), "ZIP archive, 22 bytes, 0 files", "The archive is empty: it holds no files."},
+         "The archive cannot be read: not a zip archive.", false, "damaged, not a zip archive"},
+        {"EMPTY.ZIP", zipOf({}), "ZIP archive, 22 bytes, 0 files", "The archive is empty: it holds no files.", false,
+         "OK"},
         {"GONE.ZIP", "", "Upload missing", "C:\\BBS\\UP\\GONE.ZIP does not exist."},
         {"FOLDER.ZIP", "", "Not a plain file", "C:\\BBS\\UP\\FOLDER.ZIP is a folder, a link or a device.", true},
         {"PICTURE.GIF", std::string("GIF89a\x01\x00\x02\x00", 10), "10 bytes: not an archive", ""},
         {"HUGE.ZIP", endRecordOnly(30000, 1100000), "Huge ZIP archive, 1,100,022 bytes",
-         "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 "},
+         "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 ", false,
+         "not tested, its central directory is over 1,048,576 bytes"},
         {"COUNTS.ZIP", countsTooMany(), "Broken ZIP archive, " + std::to_string(countsTooMany().size()) + " bytes",
-         "The archive cannot be read: its end record counts more files than its central"},
+         "The archive cannot be read: its end record counts more files than its central", false,
+         "damaged, its end record counts more files than its central directory can hold"},
         {"PASTEND.ZIP", locatorPastTheEnd(),
          "Broken ZIP archive, " + std::to_string(locatorPastTheEnd().size()) + " bytes",
-         "The archive cannot be read: its Zip64 end record is damaged."},
+         "The archive cannot be read: its Zip64 end record is damaged.", false,
+         "damaged, its Zip64 end record is damaged"},
         {"BIGDIZ.ZIP", bigDescription, "ZIP archive, 70," + std::to_string(bigDescription.size() - 70000) + " bytes, 1 file",
-         "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown."},
+         "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown.", false, "OK"},
         {"LOCKED.ZIP", locked, "ZIP archive, " + std::to_string(locked.size()) + " bytes, 1 file",
-         "desc.sdi is not shown: it is encrypted."},
+         "desc.sdi is not shown: it is encrypted.", false, "desc.sdi: encrypted: cannot test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,11 +268,26 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         if (c.folder) scene.bbs.dir.make_dir("c/BBS/UP/" + c.name);
         else if (!c.bytes.empty()) scene.bbs.upload(c.name, c.bytes);
         scene.start();
+        // The archive test's result on the entry screen (cut to its row), and first in the
+        // view, whole (wrapped), a blank row after it.
+        const std::string archiveTest = "Archive test: " + c.archiveTest;
+        if (!c.archiveTest.empty()) expectAt(*scene.tmux, 8, 1, archiveTest.substr(0, 80));
+        else EXPECT_EQ(scene.tmux->row(8), std::string(80, ' '));
         scene.view(c.name, c.summary);
+        int first = 7;
+        if (!c.archiveTest.empty()) {
+            std::string shown;
+            for (; first < 23 && scene.tmux->row(first) != std::string(80, ' '); ++first) {
+                std::string row = scene.tmux->row(first);
+                shown += (shown.empty() ? "" : " ") + row.substr(0, row.find_last_not_of(' ') + 1);
+            }
+            EXPECT_EQ(shown, archiveTest);
+            ++first;
+        }
         if (!c.firstLine.empty()) {
-            expectAt(*scene.tmux, 7, 1, c.firstLine);
+            expectAt(*scene.tmux, first, 1, c.firstLine);
         } else {
-            EXPECT_EQ(scene.tmux->row(7), std::string(80, ' '));
+            EXPECT_EQ(scene.tmux->row(first), std::string(80, ' '));
         }
         if (c.name == "NOTES.TXT") {
             expectAt(*scene.tmux, 8, 1, "        Tabbed", attrValue);
