@@ -5,6 +5,7 @@
 // directory of any control directory.
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,90 +16,6 @@
 using namespace sortdesk_test;
 
 namespace {
-
-// ---- ZIP archives made byte by byte ----------------------------------------------------
-
-struct Member {
-    std::string name;
-    std::string data;
-    bool encrypted = false;
-};
-
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put(std::string& out, std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
-}
-
-// Stored members dated 21 December 2026, 21:14.
-std::string zipOf(const std::vector<Member>& members) {
-    const std::uint32_t time = (21u << 11) | (14u << 5), date = ((2026u - 1980u) << 9) | (12u << 5) | 21u;
-    std::string out, central;
-    for (const Member& m : members) {
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        const auto size = static_cast<std::uint32_t>(m.data.size());
-        const std::uint32_t flags = m.encrypted ? 1 : 0;
-        put(out, 0x04034b50, 4); put(out, 20, 2); put(out, flags, 2); put(out, 0, 2);
-        put(out, time, 2); put(out, date, 2); put(out, crc32(m.data), 4); put(out, size, 4); put(out, size, 4);
-        put(out, static_cast<std::uint32_t>(m.name.size()), 2); put(out, 0, 2);
-        out += m.name + m.data;
-        put(central, 0x02014b50, 4); put(central, 20, 2); put(central, 20, 2); put(central, flags, 2);
-        put(central, 0, 2); put(central, time, 2); put(central, date, 2); put(central, crc32(m.data), 4);
-        put(central, size, 4); put(central, size, 4); put(central, static_cast<std::uint32_t>(m.name.size()), 2);
-        put(central, 0, 2); put(central, 0, 2); put(central, 0, 2); put(central, 0, 2); put(central, 0, 4);
-        put(central, offset, 4);
-        central += m.name;
-    }
-    const auto centralOffset = static_cast<std::uint32_t>(out.size());
-    out += central;
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2);
-    put(out, static_cast<std::uint32_t>(members.size()), 2); put(out, static_cast<std::uint32_t>(members.size()), 2);
-    put(out, static_cast<std::uint32_t>(central.size()), 4); put(out, centralOffset, 4); put(out, 0, 2);
-    return out;
-}
-
-// An archive whose end record promises a central directory of cdSize bytes at offset 0.
-std::string endRecordOnly(std::uint32_t entries, std::uint32_t cdSize) {
-    std::string out(cdSize, '\0');
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, entries, 2); put(out, entries, 2);
-    put(out, cdSize, 4); put(out, 0, 4); put(out, 0, 2);
-    return out;
-}
-
-// A ZIP64 end record that counts 2^40 files for a central directory of 46 bytes.
-std::string countsTooMany() {
-    std::string out;
-    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
-    put(out, 0, 4); put(out, 0, 4);
-    for (int k = 0; k < 2; ++k) { put(out, 0, 4); put(out, 1u << 8, 4); }   // 2^40 entries
-    put(out, 46, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4);       // size 46, offset 0
-    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1, 4);
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
-    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
-    return out;
-}
-
-// A Zip64 archive of one member whose locator points 2^40 bytes on, far past the end.
-std::string locatorPastTheEnd() {
-    std::string out = zipOf({{"ONE.TXT", "1"}});
-    out.resize(out.size() - 22);   // the plain end record
-    const auto directory = static_cast<std::uint32_t>(out.size() - 46 - 7);
-    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
-    put(out, 0, 4); put(out, 0, 4);
-    for (int k = 0; k < 2; ++k) { put(out, 1, 4); put(out, 0, 4); }       // 1 entry
-    put(out, 46 + 7, 4); put(out, 0, 4); put(out, directory, 4); put(out, 0, 4);
-    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1u << 8, 4); put(out, 1, 4);
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
-    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
-    return out;
-}
 
 // A member row of the view: the mark (* encrypted), the name in 45 columns, the size
 // right-aligned in 13, the date.
