@@ -1,8 +1,10 @@
 // SORTDESK in a real terminal (tmux): V on an entry looks into its upload (a ZIP archive
-// with and without FILE_ID.DIZ, a text file, a broken archive, a missing upload, a
-// folder, hostile bytes in a description), and ESC or Enter gives back the entry screen
-// as it was; the entry screen says when the upload already stands in a download
-// directory of any control directory.
+// with and without FILE_ID.DIZ, a self-extracting one with its comment, an ANSI
+// FILE_ID.ANS in its colours, other archives by their signature, a text file, a broken
+// archive, a missing upload, a folder, hostile bytes and hostile sizes), with the
+// archive test's result above it, and ESC or Enter gives back the entry screen as it
+// was; the entry screen says when the upload already stands in a download directory of
+// any control directory.
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
 #include "zip_fixtures.h"
@@ -24,6 +26,19 @@ std::string memberRow(const std::string& mark, const std::string& name, const st
     std::string row = mark + name;
     row.resize(46, ' ');
     return row + std::string(13 - size.size(), ' ') + size + "  " + date;
+}
+
+// The words of the rows from `from` up to the next blank one, joined at the wraps; `end`
+// gets that blank row.
+std::string wrappedText(harness::Tmux& tmux, int from, int* end = nullptr) {
+    std::string text;
+    int row = from;
+    for (; row < 24 && tmux.row(row) != std::string(80, ' '); ++row) {
+        const std::string shown = tmux.row(row);
+        text += (text.empty() ? "" : " ") + shown.substr(0, shown.find_last_not_of(' ') + 1);
+    }
+    if (end != nullptr) *end = row;
+    return text;
 }
 
 // SORTDESK on a listing of one entry for the upload NAME, up to the entry screen.
@@ -193,12 +208,7 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         scene.view(c.name, c.summary);
         int first = 7;
         if (!c.archiveTest.empty()) {
-            std::string shown;
-            for (; first < 23 && scene.tmux->row(first) != std::string(80, ' '); ++first) {
-                std::string row = scene.tmux->row(first);
-                shown += (shown.empty() ? "" : " ") + row.substr(0, row.find_last_not_of(' ') + 1);
-            }
-            EXPECT_EQ(shown, archiveTest);
+            EXPECT_EQ(wrappedText(*scene.tmux, 7, &first), archiveTest);
             ++first;
         }
         if (!c.firstLine.empty()) {
@@ -213,6 +223,131 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         }
         scene.back("Escape");
     }
+}
+
+// Other archives are named by their signature; their files are not listed.
+TEST(UploadViewTmux, OtherArchivesByTheirSignature) {
+    struct Case {
+        std::string name, bytes, kind;
+    };
+    const std::string pad(40, '\0');
+    const std::vector<Case> cases{
+        {"TOOLS.ARJ", "\x60\xEA" + pad, "ARJ"},
+        {"TOOLS.LZH", std::string("\x1F\x00-lh5-", 7) + pad, "LHA"},
+        {"TOOLS.RAR", std::string("Rar!\x1A\x07\x00", 7) + pad, "RAR"},
+        {"TOOLS.7Z", std::string("7z\xBC\xAF\x27\x1C", 6) + pad, "7z"},
+        {"TOOLS.ARC", std::string("\x1A\x08README.TXT\0\0\0", 15) + pad, "ARC"},
+        {"TOOLS.ZOO", std::string("ZOO 2.10 Archive.\x1A\0\0\xDC\xA7\xC4\xFD", 24) + pad, "ZOO"},
+        // A renamed ARJ archive is still one.
+        {"RENAMED.ZIP", "\x60\xEA" + pad, "ARJ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneUpload scene(c.name);
+        scene.bbs.upload(c.name, c.bytes);
+        scene.start();
+        EXPECT_EQ(scene.tmux->row(8), std::string(80, ' '));   // no archive test
+        scene.view(c.name, c.kind + " archive, " + std::to_string(c.bytes.size()) + " bytes");
+        expectAt(*scene.tmux, 7, 1, "Its files are not listed: SORTDESK looks inside ZIP archives only.");
+        scene.back("Escape");
+    }
+}
+
+// A self-extracting program with a ZIP archive after it (offsets from the archive's own
+// start): its comment, its FILE_ID.DIZ and its members, files and folders counted apart.
+TEST(UploadViewTmux, ASelfExtractingArchiveWithItsComment) {
+    OneUpload scene("GAME.EXE");
+    const std::string archive = "MZ" + std::string(1022, '\x90') +
+                                zipOf({{"FILE_ID.DIZ", "GAME 2.0 - a self-extracting game\r\n"},
+                                       {"GAME.EXE", "MZ"},
+                                       {"LEVELS/", ""},
+                                       {"LEVELS/ONE.LVL", "1"},
+                                       {"MUSIC/", ""}},
+                                      "Uploaded to the Marshlight BBS\r\n\x1b[1;31mCall us!");
+    scene.bbs.upload("GAME.EXE", archive);
+    scene.start();
+    expectAt(*scene.tmux, 8, 1, "Archive test: OK");
+    scene.view("GAME.EXE", "Self-extracting ZIP archive, " + std::to_string(archive.size() / 1000) + "," +
+                               std::to_string(archive.size() % 1000 + 1000).substr(1) + " bytes, 3 files, 2 folders");
+    harness::Tmux& tmux = *scene.tmux;
+    expectAt(tmux, 9, 1, "Archive comment:", attrText);
+    expectAt(tmux, 10, 1, "Uploaded to the Marshlight BBS", attrValue);
+    expectAt(tmux, 11, 1, "←[1;31mCall us!", attrValue);   // a comment shows its bytes as glyphs
+    expectAt(tmux, 13, 1, "FILE_ID.DIZ:", attrText);
+    expectAt(tmux, 14, 1, "GAME 2.0 - a self-extracting game", attrValue);
+    expectAt(tmux, 16, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    expectAt(tmux, 17, 1, memberRow(" ", "FILE_ID.DIZ", "35"));
+    expectAt(tmux, 21, 1, memberRow(" ", "MUSIC/", "0"));
+    scene.back("Enter");
+}
+
+// A FILE_ID.ANS (taken before the FILE_ID.DIZ beside it) in its colours, put into cells by
+// the console's own interpreter: nothing of it reaches the terminal.
+TEST(UploadViewTmux, AnAnsiDescriptionInItsColours) {
+    OneUpload scene("ART.ZIP");
+    const std::string ans = "\x1b[0;1;33;44mMARSH\x1b[0;32mLIGHT\x1b[K\r\n\x1b[5C\x1b[31;47mred on white" +
+                            std::string("\x1b]0;PWNED\x07\x1b[?1049l\x07");
+    scene.bbs.upload("ART.ZIP", zipOf({{"FILE_ID.DIZ", "Plain words"}, {"FILE_ID.ANS", ans}, {"ART.TXT", "art"}}));
+    scene.start();
+    const std::string title = scene.tmux->query("#{pane_title}");
+    scene.view("ART.ZIP", "ZIP archive, " + std::to_string(zipOf({{"FILE_ID.DIZ", "Plain words"}, {"FILE_ID.ANS", ans},
+                                                                    {"ART.TXT", "art"}}).size()) + " bytes, 3 files");
+    harness::Tmux& tmux = *scene.tmux;
+    expectAt(tmux, 9, 1, "FILE_ID.ANS:", attrText);
+    expectAt(tmux, 10, 1, "MARSH", 0x1E);
+    expectAt(tmux, 10, 6, "LIGHT", 0x02);
+    EXPECT_TRUE(tmux.shows(10, 80, 0x02));     // erased to the end of its row in its colours
+    expectAt(tmux, 11, 1, "     ", 0x02);
+    expectAt(tmux, 11, 6, "red on white", 0x74);
+    expectAt(tmux, 11, 18, "0;PWNED", 0x74);   // the title's text, as glyphs; no title set
+    EXPECT_EQ(tmux.query("#{pane_title}"), title);
+    EXPECT_TRUE(tmux.alternate_screen_on());
+    EXPECT_EQ(tmux.row(12), std::string(80, ' '));
+    expectAt(tmux, 13, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    scene.back("Escape");
+
+    // A FILE_ID.DIZ in ANSI colours, alone, is shown in them too.
+    OneUpload diz("DIZ.ZIP");
+    diz.bbs.upload("DIZ.ZIP", zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}}));
+    diz.start();
+    diz.view("DIZ.ZIP", "ZIP archive, " + std::to_string(zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}}).size()) +
+                            " bytes, 1 file");
+    expectAt(*diz.tmux, 10, 1, "Cyan", 0x0B);
+    expectAt(*diz.tmux, 10, 5, " words", 0x07);
+    diz.back("Enter");
+}
+
+// Words for hostile archives: a description whose data is larger than its stated size,
+// and a huge archive of more than 65,535 files without Zip64 (whose end record counts
+// them modulo 65,536).
+TEST(UploadViewTmux, ADescriptionLargerThanItsStatedSizeAndMoreThan65535Files) {
+    OneUpload lying("LYING.ZIP");
+    const std::string archive = zipOf({{"FILE_ID.DIZ", std::string(70000, 'd'), false, 0, 100}});
+    lying.bbs.upload("LYING.ZIP", archive);
+    lying.start();
+    lying.view("LYING.ZIP", "ZIP archive, 70," + std::to_string(archive.size() - 70000) + " bytes, 1 file");
+    EXPECT_EQ(wrappedText(*lying.tmux, 9),
+              "FILE_ID.DIZ is not shown: its data of 70,000 bytes is larger than its stated size of 100 bytes.");
+    lying.back("Escape");
+
+    OneUpload many("MANY.ZIP");
+    std::string central;
+    for (int k = 0; k < 70000; ++k) {
+        put(central, 0x02014b50, 4);
+        central += std::string(24, '\0');
+        put(central, 1, 2);   // a name of one byte
+        central += std::string(16, '\0');
+        central += "F";
+    }
+    std::string bytes = central;
+    put(bytes, 0x06054b50, 4); put(bytes, 0, 2); put(bytes, 0, 2); put(bytes, 70000 & 0xFFFF, 2);
+    put(bytes, 70000 & 0xFFFF, 2); put(bytes, static_cast<std::uint32_t>(central.size()), 4); put(bytes, 0, 4); put(bytes, 0, 2);
+    many.bbs.upload("MANY.ZIP", bytes);
+    many.start();
+    many.view("MANY.ZIP", "Huge ZIP archive, 3,290,022 bytes");
+    expectAt(*many.tmux, 9, 1, "Its files are not listed: its central directory of 3,290,000 bytes, for 70,000");
+    expectAt(*many.tmux, 10, 1, "files, is more than the 1,048,576 bytes read.");
+    many.back("Escape");
 }
 
 // ---- already on the board -----------------------------------------------------------------
