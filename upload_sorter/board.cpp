@@ -35,8 +35,9 @@ std::vector<std::vector<std::int64_t>> boardDirectorySizes;
 std::size_t sizingDirectory = 0, sizingName = 0;
 // Size -> the files of that size, as (directory, name) indexes, in board order.
 std::unordered_map<std::int64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> boardBySize;
-// Names sized in one call: a few milliseconds at most.
-constexpr std::size_t sizesAtOnce = 256;
+// Names sized in one call: well under a millisecond when the names are found as they
+// are written, one look at the directory's names more when they are not.
+constexpr std::size_t sizesAtOnce = 64;
 
 std::string withSeparator(std::string path) {
     if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';

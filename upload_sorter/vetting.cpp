@@ -22,8 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A slice leaves arrow keys answered well within 5 ms.
-constexpr auto sliceTime = std::chrono::microseconds(2000);
+// A key waits for at most the rest of a slice (and the one piece of work that ends it):
+// short slices keep the keys as quick as without the checks.
+constexpr auto sliceTime = std::chrono::microseconds(500);
 constexpr int lookFile = 11;
 // How often the last scans are looked at before the move phase.
 constexpr int scanPollMs = 20;

@@ -210,26 +210,35 @@ void file_sizes(std::string_view directory, const std::vector<std::string>& name
     if (!tool_name_usable(pattern)) return;
     ResolvedPattern where;
     int dosError = resolve_pattern(pattern, where);
-    const DirectoryListing* listing = nullptr;
-    if (dosError == 0 && where.directory.known_searchable_directory) {
-        refresh_directory_listings();
-        listing = kept_listing(where.directory.device, where.directory.inode);
-    }
-    if (dosError == 0 && listing == nullptr) listing = directory_listing(where.directory.path);
-    if (dosError == 0 && listing == nullptr) dosError = dos_error_from_errno(errno, true);
     const int folder = dosError == 0 ? open(where.directory.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dosError == 0 && folder < 0) dosError = dos_error_from_errno(errno, true);
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    // A file as the file search finds it: a regular file, or a link to one.
+    auto sizeOf = [folder](const std::string& host, std::int64_t& size) {
+        struct stat info {};
+        if (fstatat(folder, host.c_str(), &info, 0) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+        if (S_ISREG(info.st_mode)) size = info.st_size;
+        return 1;
+    };
+    // Most names are found as they are written; the others through the directory's names,
+    // read once, without regard to case.
+    const DirectoryListing* listing = nullptr;
+    bool listed = false;
     for (std::size_t k = 0; k < names.size(); ++k) {
+        if (sizeOf(names[k], sizes[k]) != 0) continue;
+        if (!listed) {
+            listed = true;
+            if (where.directory.known_searchable_directory) {
+                refresh_directory_listings();
+                listing = kept_listing(where.directory.device, where.directory.inode);
+            }
+            if (listing == nullptr) listing = directory_listing(where.directory.path);
+        }
+        if (listing == nullptr) continue;
         const auto found = listing->names.find(dos_upper(names[k]));
         if (found == listing->names.end()) continue;
-        // A file as the file search finds it: a regular file, or a link to one.
-        for (const std::string& host : found->second) {
-            struct stat info {};
-            if (fstatat(folder, host.c_str(), &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
-            sizes[k] = info.st_size;
-            break;
-        }
+        for (const std::string& host : found->second)
+            if (host != names[k] && sizeOf(host, sizes[k]) > 0 && sizes[k] >= 0) break;
     }
     close(folder);
 }
