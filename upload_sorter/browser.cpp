@@ -22,6 +22,9 @@ const char* const helpRows[] = {
     "   Enter the DIR # for each selection.",
 };
 
+// Below the help text, the keys of the checks and the hold.
+const char* const checksHelpRow = "   Press / to hold an entry or release it, V to look inside its upload.";
+
 const std::string browserKeys =
     "\x18\x19 Change DL Dir \xB3 \x1A\x1B Change CTRL Dir \xB3 <-> Back \xB3 <ESC> Target Dir \xB3 <Q>uit ";
 
@@ -41,6 +44,7 @@ void showHelpScreen() {
     pressEnterPrompt();
     clear_area(2, 1, 25, 80, attrText);
     for (int i = 0; i < 7; ++i) write_screen(helpRows[i], 10 + i, 1, attrValue);
+    write_screen(checksHelpRow, 18, 1, attrValue);
     measureDriveSpace();
     readBoard();
     startVetting();
