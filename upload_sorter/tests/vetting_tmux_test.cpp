@@ -185,20 +185,24 @@ bool groupRunning(pid_t group) {
 TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
     ScannerBbs scene;
     Bbs& bbs = scene.bbs;
+    const std::string hang = entryLine("HANG.TXT", "The scanner hangs");
     const std::string clean = entryLine("CLEAN.TXT", "A clean upload");
     const std::string eicar = entryLine("EICAR.TXT", "Flagged, stays held");
     const std::string broken = entryLine("BROKEN.TXT", "The scanner fails");
-    const std::string hang = entryLine("HANG.TXT", "The scanner hangs");
     const std::string released = entryLine("EICAR2.TXT", "Flagged, then released");
-    bbs.listing({clean, eicar, broken, hang, released});
-    for (const char* name : {"CLEAN.TXT", "EICAR.TXT", "BROKEN.TXT", "HANG.TXT", "EICAR2.TXT"})
+    bbs.listing({hang, clean, eicar, broken, released});
+    for (const char* name : {"HANG.TXT", "CLEAN.TXT", "EICAR.TXT", "BROKEN.TXT", "EICAR2.TXT"})
         bbs.upload(name, std::string("bytes of ") + name);
 
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), scene.env());
     ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 5 files"));
+    // A scan still running says so, then its result comes.
+    ASSERT_TRUE(waitFor(tmux, "Scanner: checking..."));
     ASSERT_TRUE(checksDone(tmux));
-    expectFindings(tmux, {});   // clean: nothing to say
+    expectFindings(tmux, {{"Scanner: ", "stopped after 1 second", true}});
     acceptTo(tmux, "Processing 2 of 5 files");
+    expectFindings(tmux, {});   // clean: nothing to say
+    acceptTo(tmux, "Processing 3 of 5 files");
     expectFindings(tmux, {{"Scanner: ", "Eicar-Test-Signature FOUND", true}});
     expectAt(tmux, 7, 1, " HELD ", attrBar);
     expectAt(tmux, 7, 7, " set aside in Uploads.tmp, its file left where it is; / releases it", attrText);
@@ -207,12 +211,10 @@ TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
     ASSERT_TRUE(waitFor(tmux, "Contents of EICAR.TXT"));
     expectAt(tmux, 7, 1, "Scanner: Eicar-Test-Signature FOUND");
     tmux.key("Escape");
-    ASSERT_TRUE(waitFor(tmux, "Processing 2 of 5 files"));
-    acceptTo(tmux, "Processing 3 of 5 files");
+    ASSERT_TRUE(waitFor(tmux, "Processing 3 of 5 files"));
+    acceptTo(tmux, "Processing 4 of 5 files");
     expectFindings(tmux, {{"Scanner failed: ", "exit code 2: ERROR: Could not connect to clamd", true}});
     EXPECT_EQ(tmux.row(7), std::string(80, ' '));   // a failure holds nothing
-    acceptTo(tmux, "Processing 4 of 5 files");
-    expectFindings(tmux, {{"Scanner: ", "stopped after 1 second", true}});
     acceptTo(tmux, "Processing 5 of 5 files");
     expectFindings(tmux, {{"Scanner: ", "Eicar-Test-Signature FOUND", true}});
     tmux.key("/");
@@ -228,14 +230,15 @@ TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
 
     // The flagged upload stays, its lines set aside; the released one is filed.
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(eicar)}));
-    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({clean, broken, hang, released}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({hang, clean, broken, released}));
     EXPECT_TRUE(bbs.dir.exists("c/BBS/UP/EICAR.TXT"));
     EXPECT_TRUE(bbs.dir.exists("c/FILES/UTIL/EICAR2.TXT"));
-    // Each upload scanned once, the sysop's words first, the upload's host path last.
-    const std::string up = uploadFolder(bbs);
-    EXPECT_EQ(bbs.dir.read("scans.log"), "[--fdpass][--no-summary][" + up + "/CLEAN.TXT]\n[--fdpass][--no-summary][" + up +
-                                             "/EICAR.TXT]\n[--fdpass][--no-summary][" + up + "/BROKEN.TXT]\n[--fdpass][--no-summary][" +
-                                             up + "/HANG.TXT]\n[--fdpass][--no-summary][" + up + "/EICAR2.TXT]\n");
+    // Each upload scanned once, in the order of the listing, the sysop's words first, the
+    // upload's host path last.
+    std::string expected;
+    for (const char* name : {"HANG.TXT", "CLEAN.TXT", "EICAR.TXT", "BROKEN.TXT", "EICAR2.TXT"})
+        expected += "[--fdpass][--no-summary][" + uploadFolder(bbs) + "/" + name + "]\n";
+    EXPECT_EQ(bbs.dir.read("scans.log"), expected);
     // Nothing of the scanner that hung is left running.
     const pid_t group = static_cast<pid_t>(std::atol(bbs.dir.read("HANG.PID").c_str()));
     ASSERT_GT(group, 1);
