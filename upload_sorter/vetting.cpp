@@ -146,15 +146,16 @@ bool pendingFor(int entry, std::uint8_t done) {
     return entry >= 1 && entry <= entryCount() && (vet.state[static_cast<std::size_t>(entry)] & done) == 0;
 }
 
-// The scan that ended is taken in, and the next one started.
-void tendScans(int shown) {
+// The scan that ended is taken in, and the next one started (at most one start, or one
+// scanner that could not start, a slice).
+void tendScans(int shown, Clock::time_point deadline) {
     if (vet.scanEntry != 0) {
         ScanResult result;
         if (!scanEnded(result)) return;
         recordScan(vet.scanEntry, result);
         vet.scanEntry = 0;
     }
-    while (vet.scansLeft > 0) {
+    while (vet.scansLeft > 0 && Clock::now() < deadline) {
         const int entry = pendingFor(shown, scanDone) ? shown : nextEntry(vet.scanCursor, scanDone, vet.scansLeft);
         if (entry == 0) return;
         EntryChecks& checks = lookAt(entry);
@@ -163,11 +164,9 @@ void tendScans(int shown) {
             continue;
         }
         ScanResult result;
-        if (startScan(checks.path, result)) {
-            vet.scanEntry = entry;
-            return;
-        }
-        recordScan(entry, result);
+        if (startScan(checks.path, result)) vet.scanEntry = entry;
+        else recordScan(entry, result);
+        return;
     }
 }
 
@@ -223,7 +222,7 @@ VetWork vetSlice(int shown) {
         }
         checkAgainIfMoved(shown);
     }
-    if (vet.scanner) tendScans(shown);
+    if (vet.scanner) tendScans(shown, deadline);
     while (Clock::now() < deadline) {
         const int entry =
             pendingFor(shown, processorDone) ? shown : nextEntry(vet.processorCursor, processorDone, vet.processorLeft);
@@ -269,7 +268,7 @@ void finishVetting() {
         write_screen(" Scanning the uploads before they are moved: " + number_text(vet.scansLeft) + " left" +
                          std::string(80, ' '),
                      25, 1, attrBar);
-        tendScans(0);
+        tendScans(0, Clock::now() + sliceTime);
         if (vet.scanEntry == 0) continue;
         // Keys typed ahead do not hurry the scanner: the wait is the scanner's.
         if (key_waiting(scanPollMs) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(scanPollMs));

@@ -265,6 +265,21 @@ TEST(VettingPiped, ScansNotMadeWhileBrowsingAreMadeBeforeTheMovePhase) {
     EXPECT_NE(bbs.dir.read("scans.log").find("EICAR.ZIP"), std::string::npos);
 }
 
+// A scanner that cannot be started fails every scan: nothing is held, everything filed.
+TEST(VettingPiped, AScannerThatCannotStartHoldsNothing) {
+    Bbs bbs;
+    const std::string one = entryLine("ONE.ZIP", "First"), two = entryLine("TWO.ZIP", "Second");
+    bbs.listing({one, two});
+    bbs.upload("ONE.ZIP", zipOf({{"A.TXT", "a"}}));
+    bbs.upload("TWO.ZIP", zipOf({{"B.TXT", "b"}}));
+    const harness::RunResult result =
+        harness::run(bbs.argv(), bbs.cwd(), bbs.env({"SORTDESK_SCAN=no-such-scanner --fdpass"}),
+                     helpPrompts + assign(1, 1) + assign(1, 1) + closingPrompts);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({one, two}));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/Uploads.tmp") && !bbs.dir.read("c/BBS/Uploads.tmp").empty());
+}
+
 // ---- holding and releasing ---------------------------------------------------------------
 
 TEST(HoldTmux, SlashHoldsAndReleasesTheEntryShownAndTheFiledBytesFollow) {
