@@ -217,6 +217,7 @@ void browseEntries() {
         const UploadEntry entry = uploadEntry(current);
         showEntryScreen(entry);
         showBoardHint(entry);
+        lookAtUpload(entry.number);
         showChecks(entry);
         current += browseEntry(entry) == EntryChoice::accepted ? 1 : -1;
     }

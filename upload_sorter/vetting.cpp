@@ -233,6 +233,12 @@ VetWork vetSlice(int shown) {
     return vet.scanEntry != 0 ? VetWork::waiting : VetWork::none;
 }
 
+void lookAtUpload(int entry) {
+    if (!vet.running || entry < 1 || entry > entryCount()) return;
+    checkAgainIfMoved(entry);
+    lookAt(entry);
+}
+
 std::uint32_t findingsVersion(int entry) {
     const auto found = vet.checks.find(entry);
     return found == vet.checks.end() ? 0 : found->second.version;

@@ -27,6 +27,9 @@ enum class VetWork {
 };
 // Checks for a few milliseconds, those of the upload of entry `shown` first.
 VetWork vetSlice(int shown);
+// Looks at once at what there is to check of the entry's upload (before its screen is
+// first drawn, so that the screen says "checking..." from the start).
+void lookAtUpload(int entry);
 // Bumped whenever a finding of the entry changes.
 std::uint32_t findingsVersion(int entry);
 // What the checks found of the entry's upload so far, in order: the archive test, the
