@@ -8,6 +8,7 @@
 #include "screen.h"
 
 #include "browse.h"
+#include "vetting.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ const char* const helpRows[] = {
     "   RIGHT/LEFT arrow keys to select the proper directory for each file.",
     "   Enter the DIR # for each selection.",
 };
+
+// Below the help text, the keys of the checks and the hold.
+const char* const checksHelpRow = "   Press / to hold an entry or release it, V to look inside its upload.";
 
 const std::string browserKeys =
     "\x18\x19 Change DL Dir \xB3 \x1A\x1B Change CTRL Dir \xB3 <-> Back \xB3 <ESC> Target Dir \xB3 <Q>uit ";
@@ -40,9 +44,12 @@ void showHelpScreen() {
     pressEnterPrompt();
     clear_area(2, 1, 25, 80, attrText);
     for (int i = 0; i < 7; ++i) write_screen(helpRows[i], 10 + i, 1, attrValue);
+    write_screen(checksHelpRow, 18, 1, attrValue);
     measureDriveSpace();
     readBoard();
-    pressEnterPrompt();
+    startVetting();
+    // The checks start while the sysop reads the help.
+    pressEnterPrompt(true);
     print_text("\x1b[3H");
     locate(omit, omit, 0);
 }
@@ -50,7 +57,7 @@ void showHelpScreen() {
 // The entry line and its first ten continuation lines, from column 34.
 void showEntry(const UploadEntry& entry) {
     clear_area(10, 1, 22, 80, attrText);
-    write_screen(entry.line, 10, 1, -1);
+    write_screen(shownEntryLine(entry), 10, 1, -1);
     const std::size_t shown = entry.continuations.size() < 10 ? entry.continuations.size() : 10;
     for (std::size_t k = 1; k <= shown; ++k) {
         const std::string& line = entry.continuations[k - 1];
@@ -173,7 +180,12 @@ enum class EntryChoice { accepted, back };
 EntryChoice browseEntry(const UploadEntry& entry) {
     for (;;) {
         showDirectoriesRow();
-        const int key = waitKey();
+        const int key = waitKeyOrFindings(entry.number);
+        if (key == key_none || key == '/') {
+            if (key == '/') holdEntry(entry.number, !entryHeld(entry.number));
+            showChecks(entry);   // a finding may have held it too (the scanner's)
+            continue;
+        }
         if (key == folded_esc) {
             const int dirNumber = askDirNumber();
             if (dirNumber == 0) continue;
@@ -191,7 +203,10 @@ EntryChoice browseEntry(const UploadEntry& entry) {
         case folded_down: stepDownload(-1); break;
         case folded_up: stepDownload(1); break;
         case 'V':
-        case 'v': viewUpload(entry); break;
+        case 'v':
+            viewUpload(entry);
+            showChecks(entry);   // what the checks found meanwhile
+            break;
         default: break;
         }
     }
@@ -212,7 +227,10 @@ void browseEntries() {
         const UploadEntry entry = uploadEntry(current);
         showEntryScreen(entry);
         showBoardHint(entry);
+        lookAtUpload(entry.number);
+        showChecks(entry);
         current += browseEntry(entry) == EntryChoice::accepted ? 1 : -1;
     }
+    finishVetting();
     moveUploads();
 }

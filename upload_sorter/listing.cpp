@@ -198,11 +198,22 @@ UploadEntry uploadEntry(int number) {
     const int count = sortdesk.listing.entryContinuations[static_cast<std::size_t>(number)];
     for (int k = 1; k <= count; ++k) entry.continuations.push_back(continuationLine(number, k));
     entry.assignment = assignmentOf(number);
-    entry.held = isHeldLine(entry.line);
+    entry.held = entryHeld(number);
     return entry;
 }
 
 bool isHeldLine(const std::string& line) { return line.size() >= 23 && line[22] == '/'; }
+
+bool entryHeld(int entry) {
+    const std::vector<std::int8_t>& changes = sortdesk.listing.holdChanges;
+    const std::int8_t change = entry >= 0 && entry < static_cast<int>(changes.size()) ? changes[static_cast<std::size_t>(entry)] : 0;
+    return change == 0 ? isHeldLine(entryLine(entry)) : change > 0;
+}
+
+void holdEntry(int entry, bool held) {
+    if (entry < 1 || entry > sortdesk.listing.entryCount) return;
+    slot(sortdesk.listing.holdChanges, entry) = held == isHeldLine(entryLine(entry)) ? 0 : held ? 1 : -1;
+}
 
 Assignment assignmentOf(int entry) {
     const std::vector<Assignment>& assignments = sortdesk.listing.assignments;

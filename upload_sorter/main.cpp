@@ -12,6 +12,8 @@ const ProgramHelp help{"SORTDESK", "usage: SORTDESK NODE-DIRECTORY",
     "control directory files; the uploads listing UPLOADS lies in the BBS directory.\n"
     "Keys: Up/Down step through the download areas, Left/Right through the control\n"
     "directories, - goes back, Q quits without writing, ESC accepts the entry.\n"
+    "/ holds or releases the entry, V looks inside its upload. Every upload is checked\n"
+    "meanwhile (archive test, same contents on the board, SORTDESK_SCAN's scanner).\n"
     "Drives map to host folders through DOS_DRIVES (\"C=/srv/bbs;D=/mnt/files\").\n"
     "See man SORTDESK.\n",
     true};

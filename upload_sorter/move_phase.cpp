@@ -231,7 +231,8 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     Placed placed = placeFile(planned, name);
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
-    if (fileInto(dirFile, planned.dirFile, entry, false, failure)) {
+    // An entry the sysop released files without its "/".
+    if (fileInto(dirFile, planned.dirFile, entry, isHeldLine(entry.line), failure)) {
         completeMove(placed);
         return record(entry, Outcome::filed, {}, placed);
     }
@@ -243,7 +244,7 @@ void processEntry(const PlannedEntry& planned) {
     const UploadEntry entry = uploadEntry(planned.number);
     locate(14, 10);
     print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
-    if (entry.held)
+    if (planned.held)
         fileInUploadsTmp(entry, true, {});
     else
         moveEntry(planned, entry);

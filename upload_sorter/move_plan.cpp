@@ -85,7 +85,7 @@ MovePlan planMoves(std::vector<std::string>& notice) {
         PlannedEntry entry;
         entry.number = number;
         entry.line = entryLine(number);
-        entry.held = isHeldLine(entry.line);
+        entry.held = entryHeld(number);
         const Assignment assignment = assignmentOf(number);
         if (!entry.held) {
             const ControlDirectory& control = controls.of(assignment.control);

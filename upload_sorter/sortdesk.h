@@ -64,6 +64,7 @@ struct Listing {
     std::vector<std::int32_t> entryFirstLine;       // by entry number
     std::vector<std::int32_t> entryContinuations;   // by entry number
     std::vector<Assignment> assignments;            // by entry number
+    std::vector<std::int8_t> holdChanges;           // by entry number: 1 held, -1 released since
     std::int32_t entryCount = 0;
     // What was loaded of the file: its bytes up to where the reading ended (the end, or
     // a Ctrl-Z), the lines read and their digest, and the file's length then.
@@ -148,6 +149,11 @@ std::string continuationLine(int entry, int k);
 // Entry number (1 to entryCount) of the loaded listing; an empty view for any other number.
 UploadEntry uploadEntry(int number);
 bool isHeldLine(const std::string& line);   // "/" in column 23
+// Whether the entry is held (its file left where it is, its lines set aside in
+// Uploads.tmp): "/" in column 23 of its line, unless it was held or released since (the
+// "/" key, the scanner).
+bool entryHeld(int entry);
+void holdEntry(int entry, bool held);
 // The assignment of an entry (none for a number outside the listing's tables) and its
 // change (the tables grow to hold it).
 Assignment assignmentOf(int entry);
@@ -185,9 +191,13 @@ DialogOutcome missingDirectoryDialog(const std::string& targetPath);
 
 void saveStartScreen();
 // The next key folded (folded_key); the run ends the way quitting does when the input ends.
+// Meanwhile the uploads' checks go on (vetting.h).
 int waitKey();
+// The same, but key_none as soon as a finding of the entry changes (0 watches none).
+int waitKeyOrFindings(int entry);
 // The next key's character (the low byte of its number); the run ends at the input end.
 std::string readKeyChar();
 void showKeyBar(const std::string& text);
-void pressEnterPrompt();
+// Any key goes on; with checking, the uploads' checks go on meanwhile.
+void pressEnterPrompt(bool checking = false);
 [[noreturn]] void closingScreen();

@@ -50,6 +50,7 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
     expectAt(tmux, 10, 1, "   This Utility is provided to assist in properly distributing newly", attrValue);
     expectAt(tmux, 16, 1, "   Enter the DIR # for each selection.", attrValue);
+    expectAt(tmux, 18, 1, "   Press / to hold an entry or release it, V to look inside its upload.", attrValue);
     tmux.key("Enter");
 
     ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));
