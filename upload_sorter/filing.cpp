@@ -42,7 +42,10 @@ StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<Planned
         if (!entry.stoppedRun) continue;
         const bool here = uploadsTmp || (!entry.held && upperCase(entry.dirFile) == upperCase(path));
         if (!here) continue;
-        std::string block = entryBlock(uploadEntry(entry.number), entry.held);
+        // Uploads.tmp has a held entry without its "/" and one set aside as it stood; a
+        // DIRxx file has an entry without the "/" the sysop released.
+        const bool heldForm = uploadsTmp ? entry.held : isHeldLine(entry.line);
+        std::string block = entryBlock(uploadEntry(entry.number), heldForm);
         found.longest = std::max(found.longest, block.size());
         found.byFirstLine[block.substr(0, block.find('\n') + 1)].push_back(found.blocks.size());
         found.blocks.push_back(std::move(block));
