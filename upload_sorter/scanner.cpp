@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_words.h"
 #include "dosfiles.h"
 #include "host_files.h"
 #include "screen.h"
@@ -21,21 +22,6 @@ struct RunningScan {
 };
 
 RunningScan scan;
-
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> all;
-    std::string word;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!word.empty()) all.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) all.push_back(word);
-    return all;
-}
 
 int timeoutSeconds() {
     const std::int32_t seconds = number_value(environment_value("SORTDESK_SCAN_TIMEOUT"));
@@ -57,11 +43,11 @@ std::string exitWords(int code) {
 
 }  // namespace
 
-bool scannerSet() { return !words(environment_value("SORTDESK_SCAN")).empty(); }
+bool scannerSet() { return !command_words(environment_value("SORTDESK_SCAN")).empty(); }
 
 bool startScan(const std::string& upload, ScanResult& result) {
     stopScan();
-    std::vector<std::string> command = words(environment_value("SORTDESK_SCAN"));
+    std::vector<std::string> command = command_words(environment_value("SORTDESK_SCAN"));
     std::string hostPath;
     if (command.empty() || !existing_host_path(upload, hostPath)) {
         result = {ScanOutcome::failed, "the upload cannot be found"};

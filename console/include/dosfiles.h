@@ -166,7 +166,7 @@ bool fits_command_line(std::string_view word);
 std::string package_program(std::string_view name, std::string_view package_folder);
 // A host program run beside this one, which goes on meanwhile (a virus scanner, say):
 // arguments[0] is found as a host shell finds a command (as it stands when it holds a
-// slash, else in each PATH directory) and given the other arguments as they are, with no
+// slash, else in each absolute directory of the program's PATH) and given the other arguments as they are, with no
 // shell between. It runs in the host directory of the current DOS directory, in a
 // process group of its own, with no input and its output and errors into one pipe; it is
 // stopped when this program ends, however it ends. The run's number (from 1), or 0 with

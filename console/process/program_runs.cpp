@@ -17,8 +17,10 @@
 #include "dos/error_state.h"
 #include "dos/operation_start.h"
 #include "dosfiles.h"
+#include "host_paths.h"
 #include "process_state.h"
 #include "program_runs.h"
+#include "program_search.h"
 
 namespace {
 
@@ -75,8 +77,19 @@ void forget(ProgramRun& run) {
     run = ProgramRun{};
 }
 
-[[noreturn]] void startInChild(const std::vector<std::string>& arguments, pid_t parent, int output, int status,
-                               const std::string& directory) {
+// The program a command names, as a host shell finds it: as it stands when it holds a
+// slash, else the first runnable file of that name in a PATH directory; "" when none.
+std::string programPath(const std::string& command) {
+    if (command.find('/') != std::string::npos) return command;
+    for (const std::string& directory : path_directories()) {
+        std::string path = host_join(directory, command);
+        if (is_executable_file(path)) return path;
+    }
+    return {};
+}
+
+[[noreturn]] void startInChild(const std::string& program, const std::vector<std::string>& arguments, pid_t parent,
+                               int output, int status, const std::string& directory) {
     // Killed with this program, however it ends.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
@@ -99,7 +112,7 @@ void forget(ProgramRun& run) {
     argv.push_back(nullptr);
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    execvpe(argv[0], argv.data(), envp.data());
+    execve(program.c_str(), argv.data(), envp.data());
     const int error = errno;
     ssize_t ignored = write(status, &error, sizeof error);
     (void)ignored;
@@ -111,6 +124,11 @@ void forget(ProgramRun& run) {
 int start_program(const std::vector<std::string>& arguments) {
     begin_tool_operation();
     if (arguments.empty() || arguments[0].empty()) {
+        fail_tool_with_dos_error(2);
+        return 0;
+    }
+    const std::string program = programPath(arguments[0]);
+    if (program.empty()) {
         fail_tool_with_dos_error(2);
         return 0;
     }
@@ -128,7 +146,7 @@ int start_program(const std::vector<std::string>& arguments) {
     const std::string directory = drive_host_directory(current_drive_letter());
     const pid_t parent = getpid();
     const pid_t pid = fork();
-    if (pid == 0) startInChild(arguments, parent, output[1], status[1], directory);
+    if (pid == 0) startInChild(program, arguments, parent, output[1], status[1], directory);
     close(output[1]);
     close(status[1]);
     if (pid < 0) {

@@ -19,6 +19,7 @@
 #include "dos_test_support.h"
 #include "dosfiles.h"
 #include "harness.h"
+#include "process_state.h"
 
 namespace {
 
@@ -123,6 +124,23 @@ TEST(ProgramRuns, AProgramThatCannotBeStarted) {
     EXPECT_EQ(program_ended(99, code), 0);
     EXPECT_EQ(program_output(99), "");
     stop_program(99);   // no such run: nothing happens
+}
+
+// The program's own PATH is searched, as the runner searches it: its absolute
+// directories only (a relative one would name whatever the current directory holds).
+TEST(ProgramRuns, ProgramsAreFoundInThePathsAbsoluteDirectories) {
+    harness::ScratchDir scratch;
+    startIn(scratch);
+    script(scratch, "scan", "exit 3\n");
+    set_environment_value("PATH", "tools:/bin");
+    ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    EXPECT_EQ(start_program({"scan"}), 0);
+    EXPECT_EQ(tool_error_number(), 53);
+    set_environment_value("PATH", "/nowhere:" + scratch.file("tools"));
+    const int run = start_program({"scan"});
+    ASSERT_GT(run, 0);
+    EXPECT_EQ(exitCodeOf(run), 3);
+    stop_program(run);
 }
 
 TEST(ProgramRuns, LongOutputKeepsItsStartAndNeverBlocksTheProgram) {
