@@ -1,6 +1,5 @@
 #include "archive_check.h"
 
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -35,11 +34,6 @@ struct OpenTest {
 
 std::unique_ptr<OpenTest> open;
 char buffer[readPiece];
-
-std::string lowerFirst(std::string words) {
-    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-    return words;
-}
 
 bool finish(ArchiveTestResult& result, TestVerdict verdict, const std::string& member, const std::string& reason) {
     result = {verdict, member, reason};
@@ -124,7 +118,7 @@ bool memberRefused(ArchiveTestProgress& progress, ArchiveTestResult& result) {
         reason = "encrypted: cannot test";
     else if (error == ZIP_ER_COMPNOTSUPP)
         reason = "unsupported method: cannot test";
-    if (reason.empty()) return finish(result, TestVerdict::damaged, name, lowerFirst(zip_strerror(open->archive)));
+    if (reason.empty()) return finish(result, TestVerdict::damaged, name, libzipWords(zip_strerror(open->archive)));
     if (!progress.untestableSeen) progress.firstUntestable = {TestVerdict::untestable, name, reason};
     progress.untestableSeen = true;
     return false;
@@ -137,7 +131,7 @@ std::string readFailure(zip_file_t* member) {
     case ZIP_ER_READ: return "truncated";
     case ZIP_ER_ZLIB:
     case ZIP_ER_COMPRESSED_DATA: return "bad compressed data";
-    default: return lowerFirst(zip_file_strerror(member));
+    default: return libzipWords(zip_file_strerror(member));
     }
 }
 

@@ -66,9 +66,7 @@ zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_sour
 
 std::string openProblem(const ConsoleSource& source, zip_error_t& error) {
     if (source.file.overBudget) return overBudgetWords;
-    std::string words = zip_error_strerror(&error);
-    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-    return words;
+    return libzipWords(zip_error_strerror(&error));
 }
 
 }  // namespace
@@ -107,6 +105,12 @@ zip_t* openConsoleZip(ConsoleSource& source, std::string& problem) {
     }
     zip_error_fini(&error);
     return archive;
+}
+
+std::string libzipWords(const char* words) {
+    std::string text = words == nullptr ? "" : words;
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
 }
 
 void closeConsoleZip(zip_t* archive, ConsoleSource& source) {

@@ -30,6 +30,9 @@ std::uint64_t zipArchiveStart(ZipNumberedFile& file);
 zip_t* openConsoleZip(ConsoleSource& source, std::string& problem);
 // Closes the archive and the source's error.
 void closeConsoleZip(zip_t* archive, ConsoleSource& source);
+// libzip's words for a failure as a sentence of ours goes on with them: "Not a zip
+// archive" becomes "not a zip archive".
+std::string libzipWords(const char* words);
 
 // The words that cannot-be-read messages use for a read the budget refused.
 inline const std::string overBudgetWords = "it cannot be read within the bytes allowed";
