@@ -1,7 +1,7 @@
 # What the installed package says of itself besides the pages of its programs: the
 # section-5 pages of the files a sysop edits and reads, and the package's documentation
 # folder with the README, the changelog and the copyright file.
-foreach(page marshlight-srconfig.5 marshlight-dirmast.5 marshlight-uploads.5
+foreach(page marshlight-srconfig.5 marshlight-dirmast.5 marshlight-uploads.5 marshlight-sortdesk.log.5
              marshlight-notefile.5 marshlight-priv.dat.5)
   marshlight_man_page(${page})
 endforeach()

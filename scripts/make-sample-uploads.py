@@ -107,6 +107,17 @@ are already on the board.
         ("NEWTOOL.DOC", crlf("NewTool 1.0\n\nRun NEWTOOL in the BBS directory.\n")),
     ])
 
+    # Came in by FTP: no line of the listing names it, so SORTDESK offers it after the
+    # listed entries, with its FILE_ID.DIZ as the description.
+    archive(INCOMING / "FTPSTARS.ZIP", [
+        ("FILE_ID.DIZ", diz("""
+StarField 2.1 - a VGA screen saver with
+thousands of stars. Uploaded by FTP, so
+the BBS never listed it.
+""")),
+        ("STARS.EXE", filler("stars", 2600)),
+    ])
+
     (INCOMING / "FAQ1226.TXT").write_bytes(crlf("""
                   The Marshlight BBS FAQ - December edition
 

@@ -100,6 +100,7 @@ TEST(FaultsOwners, SortdeskOnTheBbsUsersTreeWritesNothingThroughTheLinksItPlante
     root.add("dir1", "root's DIR1\n");
     root.add("tmp", "root's tmp\n");
     root.add("bac", "root's bac\n");
+    root.add("log", "root's log\n");
     const std::string linked = sort.add("LINKED.ZIP", 1, 1);
     const std::string held = sort.add("HELD.ZIP", 1, 1, true);
     const std::string fresh = sort.add("FRESH.ZIP", 3, 3);
@@ -107,6 +108,7 @@ TEST(FaultsOwners, SortdeskOnTheBbsUsersTreeWritesNothingThroughTheLinksItPlante
     plant(root.path("dir1"), sort.bbs.path("c/BBS/DIR1"), nobody);
     plant(root.path("tmp"), sort.bbs.path("c/BBS/Uploads.tmp"), nobody);
     plant(root.path("bac"), sort.bbs.path("c/BBS/uploads.bac"), nobody);
+    plant(root.path("log"), sort.bbs.path("c/BBS/SORTDESK.LOG"), nobody);
 
     auto result = sort.run();
     EXPECT_EQ(result.exit_code, 1) << result.err;   // entries kept in UPLOADS
@@ -121,7 +123,7 @@ TEST(FaultsOwners, SortdeskOnTheBbsUsersTreeWritesNothingThroughTheLinksItPlante
     EXPECT_EQ(sort.bbs.dir.read("c/BBS/UP/HELD.ZIP"), "bytes of HELD.ZIP");
     // What the run made is the BBS user's, so the nodes can go on appending to it.
     for (const char* made : {"c/BBS/DIR3", "c/BBS/UPLOADS"}) EXPECT_EQ(ownerOf(sort.bbs.path(made)), nobody) << made;
-    for (const char* link : {"c/BBS/DIR1", "c/BBS/Uploads.tmp", "c/BBS/uploads.bac"})
+    for (const char* link : {"c/BBS/DIR1", "c/BBS/Uploads.tmp", "c/BBS/uploads.bac", "c/BBS/SORTDESK.LOG"})
         EXPECT_TRUE(fs::is_symlink(sort.bbs.path(link))) << link;
 }
 
@@ -160,30 +162,35 @@ TEST(FaultsOwners, SortdeskOnATreeOfRootAndOneOtherUserWorksAsThatUser) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(sort.bbs.dir.read("c/FILES/UTIL/MIXED.ZIP"), "bytes of MIXED.ZIP");
     EXPECT_EQ(sort.bbs.dir.read("c/BBS/DIR1"), lines({entry}));
-    for (const char* made : {"c/BBS/DIR1", "c/BBS/UPLOADS", "c/BBS/uploads.bac"})
+    for (const char* made : {"c/BBS/DIR1", "c/BBS/UPLOADS", "c/BBS/uploads.bac", "c/BBS/SORTDESK.LOG"})
         EXPECT_EQ(ownerOf(sort.bbs.path(made)), nobody) << made;
 }
 
-// Two users: a download area of cloudsdk in nobody's tree. cloudsdk could steer a run
-// that works as nobody, nobody one that works as cloudsdk: the run is refused, on the
-// screen and on standard error, and nothing is touched.
+// Two users: a download area of cloudsdk in nobody's tree, or the run's record in the BBS
+// directory. cloudsdk could steer a run that works as nobody, nobody one that works as
+// cloudsdk: the run is refused, on the screen and on standard error, and nothing is
+// touched.
 TEST(FaultsOwners, SortdeskOnATreeOfTwoUsersIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files away and to run as root";
     const passwd* other = getpwnam("cloudsdk");
     if (other == nullptr) GTEST_SKIP() << "no user cloudsdk";
-    OwnedSort sort;
-    sort.add("TWO.ZIP", 2, 2);
-    sort.giveTree(nobody, nogroup);
-    giveAway(sort.bbs.path("d/games"), other->pw_uid, other->pw_gid);
-    const auto before = tree(sort.bbs.dir.path());
+    for (const char* place : {"d/games", "c/BBS/SORTDESK.LOG"}) {
+        SCOPED_TRACE(place);
+        OwnedSort sort;
+        sort.add("TWO.ZIP", 2, 2);
+        sort.bbs.dir.write("c/BBS/SORTDESK.LOG", "An earlier run\r\n");
+        sort.giveTree(nobody, nogroup);
+        giveAway(sort.bbs.path(place), other->pw_uid, other->pw_gid);
+        const auto before = tree(sort.bbs.dir.path());
 
-    auto result = sort.run();
-    EXPECT_EQ(result.exit_code, 1);
-    const std::string why = "d/games may be changed by cloudsdk, and the run works for nobody";
-    const std::string how = "sudo -u nobody SORTDESK 'C:\\BBS\\NODE'";
-    EXPECT_TRUE(contains(result.out, why) && contains(result.out, how)) << result.out;
-    EXPECT_TRUE(contains(result.err, why) && contains(result.err, how)) << result.err;
-    EXPECT_TRUE(tree(sort.bbs.dir.path()) == before);
+        auto result = sort.run();
+        EXPECT_EQ(result.exit_code, 1);
+        const std::string why = std::string(place) + " may be changed by cloudsdk, and the run works for nobody";
+        const std::string how = "sudo -u nobody SORTDESK 'C:\\BBS\\NODE'";
+        EXPECT_TRUE(contains(result.out, why) && contains(result.out, how)) << result.out;
+        EXPECT_TRUE(contains(result.err, why) && contains(result.err, how)) << result.err;
+        EXPECT_TRUE(tree(sort.bbs.dir.path()) == before);
+    }
 }
 
 // What a root run on the BBS user's tree starts runs as that user too, and no program

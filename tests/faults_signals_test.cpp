@@ -258,15 +258,18 @@ TEST(FaultsSignals, RecforgeStoppedAtAnyMomentLeavesTheOldOrTheWholeNewNotefile)
 // ---- SORTDESK --------------------------------------------------------------------------
 
 // A listing of many entries on the two-drive scratch BBS: renames on drive C, copies to
-// drive D, every tenth entry held.
+// drive D, every tenth entry held; then two uploads nobody listed, one renamed and one
+// copied, offered after them.
 struct BigMove {
     Bbs bbs;
     struct Upload {
         std::string name, source, target, bytes, line;
         bool held;
+        bool unlisted = false;
     };
     std::vector<Upload> uploads;
     std::string keys;
+    std::string listed;   // the listing as written
     long fileSizeLimit = 0;
 
     BigMove(int entries, std::size_t copySize) {
@@ -286,7 +289,29 @@ struct BigMove {
             uploads.push_back(u);
         }
         bbs.listing(listing);
+        listed = bbs.dir.read("c/BBS/UPLOADS");
+        for (const bool copy : {false, true}) {
+            const std::string name = copy ? "UNLISTD.ZIP" : "UNLISTC.ZIP";
+            const std::string bytes = patterned(copy ? copySize : 2000, entries + copy);
+            Upload u{name, "c/BBS/UP/" + name, (copy ? "d/games/" : "c/FILES/UTIL/") + name, bytes,
+                     madeLine(name, bytes.size()), false, true};
+            bbs.upload(name, u.bytes);
+            keys += copy ? assign(2, 2) : assign(1, 1);
+            uploads.push_back(u);
+        }
         keys += closingPrompts;
+    }
+
+    // The answers of a second run: for the listed entries while the listing still holds
+    // them, and for the uploads nobody listed still in the upload folder (offered again).
+    std::string againKeys() const {
+        std::string again = helpPrompts;
+        const bool listingAsWritten = bbs.dir.read("c/BBS/UPLOADS") == listed;
+        for (const Upload& u : uploads) {
+            const bool offered = u.unlisted ? bbs.dir.exists(u.source) : listingAsWritten;
+            if (offered) again += u.target.starts_with("d/") ? assign(2, 2) : assign(1, 1);
+        }
+        return again + closingPrompts;
     }
 
     std::string filed() const {
@@ -296,9 +321,12 @@ struct BigMove {
         return all;
     }
 
-    // Whether every upload stands somewhere whole, and every description is filed.
+    // Whether every upload stands somewhere whole, and every description is filed. An
+    // upload nobody listed has its lines nowhere until it is filed: once moved, they are
+    // filed, or the journal that the next run finishes holds them.
     void expectNothingLost() const {
         const std::string lines = filed();
+        const bool journal = bbs.dir.exists("c/BBS/UPLOADS.JNL");
         for (const Upload& u : uploads) {
             SCOPED_TRACE(u.name);
             const bool inSource = bbs.dir.exists(u.source), inTarget = bbs.dir.exists(u.target);
@@ -306,10 +334,12 @@ struct BigMove {
             const bool wholeTarget = inTarget && bbs.dir.read(u.target) == u.bytes;
             EXPECT_TRUE(wholeSource || wholeTarget) << "no whole copy of the upload is left";
             EXPECT_TRUE(!inSource || wholeSource) << "the upload itself is damaged";
-            EXPECT_TRUE(contains(lines, u.line) || contains(lines, heldForm(u.line))) << "the description is gone";
+            const bool described = contains(lines, u.line) || contains(lines, heldForm(u.line));
+            EXPECT_TRUE(described || (u.unlisted && (inSource || journal))) << "the description is gone";
         }
     }
 
+    // Whether some target holds a part of an upload.
     // Whether some target holds a part of an upload.
     std::vector<std::string> partialCopies() const {
         std::vector<std::string> partial;
@@ -327,6 +357,9 @@ struct BigMove {
 
     Signalled run(long delay, int signal_number) const {
         return runAndSignal(bbs.argv(), bbs.cwd(), bbs.env(), keys, "Processing: ", delay, signal_number, fileSizeLimit);
+    }
+    Signalled runAgain() const {
+        return runAndSignal(bbs.argv(), bbs.cwd(), bbs.env(), againKeys(), "Processing: ", 0, 0, fileSizeLimit);
     }
 };
 
@@ -363,8 +396,11 @@ const std::map<std::string, std::string>& expectedTree() {
 }
 
 // The differences between two trees, named by path (a short list for the failure text).
-std::vector<std::string> differences(const std::map<std::string, std::string>& have,
-                                     const std::map<std::string, std::string>& want) {
+// The run's record is left out: it dates each run, and a stopped run and the one that
+// finishes it each add theirs (its own tests read it).
+std::vector<std::string> differences(std::map<std::string, std::string> have, std::map<std::string, std::string> want) {
+    have.erase("c/BBS/SORTDESK.LOG");
+    want.erase("c/BBS/SORTDESK.LOG");
     std::vector<std::string> names;
     for (const auto& [path, bytes] : want) {
         auto found = have.find(path);
@@ -395,7 +431,7 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentOfTheMovePhaseIsFinished) {
             stopped += result.signalled;
             move.expectNothingLost();
             if (signal_number == SIGKILL) {
-                auto again = move.run(0, 0);
+                auto again = move.runAgain();
                 EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0);
                 EXPECT_EQ(again.out.find("file missing in upload directory"), std::string::npos);
             } else {
@@ -434,12 +470,19 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinishe
         move.expectNothingLost();
         // Once the listing holds only the entries kept, the stopped run had done its work
         // (the same answers would not fit that listing).
+        auto left = tree(move.bbs.dir.path());
         if (move.bbs.dir.read("c/BBS/UPLOADS") == listing) {
-            auto again = move.run(0, 0);
+            auto again = move.runAgain();
             EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 1);   // entries kept in UPLOADS
             EXPECT_EQ(again.out.find("file missing in upload directory"), std::string::npos);
+            left = tree(move.bbs.dir.path());
+        } else {
+            // Killed between the listing's rewrite and the journal's removal: the journal
+            // stays, and the next run passes over it (the listing no longer begins with its
+            // entries) and replaces it with its own.
+            left.erase("c/BBS/UPLOADS.JNL");
         }
-        EXPECT_EQ(differences(tree(move.bbs.dir.path()), expected), std::vector<std::string>{});
+        EXPECT_EQ(differences(left, expected), std::vector<std::string>{});
     }
     EXPECT_GT(stopped, 0) << "SIGKILL never found the move phase running";
 }

@@ -44,6 +44,8 @@ std::string withSeparator(std::string path) {
     return path;
 }
 
+}  // namespace
+
 // The names of the files in one directory, upper case, as the file search gives them.
 // Most directories fit the first table; a larger one is listed again into a larger one.
 std::vector<std::string> namesIn(const std::string& directory) {
@@ -61,13 +63,14 @@ std::vector<std::string> namesIn(const std::string& directory) {
     }
     std::vector<std::string> found;
     for (std::size_t k = 1; k < names.size(); ++k) {
-        std::string name = names[k];
-        while (!name.empty() && name.back() == ' ') name.pop_back();
+        std::string name = withoutTrailingBlanks(names[k]);
         if (name.empty()) break;
         found.push_back(std::move(name));
     }
     return found;
 }
+
+namespace {
 
 void addDirectory(const std::string& path) {
     const std::string directory = withSeparator(path);
@@ -117,7 +120,7 @@ BoardMatch boardMatch(const UploadEntry& entry) {
     if (!isPlainName(name)) return {};
     const auto found = boardNames.find(upperCase(name));
     if (found == boardNames.end()) return {};
-    const std::string upload = sortdesk.control.uploadDir + name;
+    const std::string upload = uploadPathOf(entry);
     for (std::uint32_t index : found->second) {
         const std::string& directory = boardDirectories[index];
         const std::string onBoard = directory + name;

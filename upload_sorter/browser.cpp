@@ -22,8 +22,14 @@ const char* const helpRows[] = {
     "   Enter the DIR # for each selection.",
 };
 
-// Below the help text, the keys of the checks and the hold.
-const char* const checksHelpRow = "   Press / to hold an entry or release it, V to look inside its upload.";
+// The keys that act on the entry shown, below the help text in its colours.
+const char* const keyHelpRows[] = {
+    "   On each entry:  <V> View the upload",
+    "                   </> Hold the entry (set aside, its file left), or release it",
+    "                   <D> Its FILE_ID.DIZ as the description; again: the caller's",
+    "                   <E> Edit the description, line by line; <ESC> ends the edit",
+    "   Uploads not in the listing come after the listed entries.",
+};
 
 const std::string browserKeys =
     "\x18\x19 Change DL Dir \xB3 \x1A\x1B Change CTRL Dir \xB3 <-> Back \xB3 <ESC> Target Dir \xB3 <Q>uit ";
@@ -44,7 +50,7 @@ void showHelpScreen() {
     pressEnterPrompt();
     clear_area(2, 1, 25, 80, attrText);
     for (int i = 0; i < 7; ++i) write_screen(helpRows[i], 10 + i, 1, attrValue);
-    write_screen(checksHelpRow, 18, 1, attrValue);
+    for (int i = 0; i < 5; ++i) write_screen(keyHelpRows[i], 18 + i, 1, attrValue);
     measureDriveSpace();
     readBoard();
     startVetting();
@@ -69,9 +75,8 @@ void showEntryScreen(const UploadEntry& entry) {
     clear_area(5, 1, 18, 80, attrText);
     // Row 3 is blanked first: a shorter status ("9 of 10") leaves nothing of a longer one.
     clear_area(3, 1, 3, 80, attrText);
-    write_screen("Processing " + number_text(entry.number) + " of " + number_text(sortdesk.listing.entryCount) +
-                     " files",
-                 3, 26, attrBar);
+    write_screen("Processing " + number_text(entry.number) + " of " + number_text(offeredCount()) + " files", 3, 26,
+                 attrBar);
     showKeyBar(browserKeys);
     showEntry(entry);
     sortdesk.currentDownload = 1;
@@ -91,6 +96,31 @@ void showBoardHint(const UploadEntry& entry) {
     write_screen(label, 9, 1, attrText);
     write_screen(directory, 9, 1 + static_cast<int>(label.size()), attrValue);
     write_screen(sameSize, 9, 1 + static_cast<int>(label.size() + directory.size()), attrText);
+}
+
+// An upload nobody listed is marked on row 3, right of the longest status text.
+void showUnlistedMark(const UploadEntry& entry) {
+    clear_area(3, 60, 3, 80, attrText);
+    if (entry.unlisted) write_screen("not in the listing", 3, 60, attrBar);
+}
+
+// A note on row 23 (why a key did nothing), until the next key.
+bool noteShown = false;
+
+void showNote(const std::string& text) {
+    write_screen(text.substr(0, 80 - 12 + 1), 23, 12, attrBar);
+    noteShown = true;
+}
+
+void clearNote() {
+    if (noteShown) clear_area(23, 1, 23, 80, attrText);
+    noteShown = false;
+}
+
+// The entry again after its description changed.
+void showChangedEntry(UploadEntry& entry) {
+    entry = uploadEntry(entry.number);
+    showEntry(entry);
 }
 
 // Row 6: the control directory in columns 8 to 46, the download directory in columns 47
@@ -177,13 +207,18 @@ enum class EntryChoice { accepted, back };
 
 // The key loop of one entry: ESC asks for the DIRxx number and the target (the entry's
 // assignment), "-" goes back one entry (not from the first).
-EntryChoice browseEntry(const UploadEntry& entry) {
+EntryChoice browseEntry(UploadEntry& entry) {
     for (;;) {
         showDirectoriesRow();
         const int key = waitKeyOrFindings(entry.number);
-        if (key == key_none || key == '/') {
-            if (key == '/') holdEntry(entry.number, !entryHeld(entry.number));
-            showChecks(entry);   // a finding may have held it too (the scanner's)
+        if (key == key_none) {
+            showChecks(entry);   // a finding came (the scanner's may have held the entry)
+            continue;
+        }
+        clearNote();
+        if (key == '/') {
+            holdEntry(entry.number, !entryHeld(entry.number));
+            showChecks(entry);
             continue;
         }
         if (key == folded_esc) {
@@ -207,6 +242,23 @@ EntryChoice browseEntry(const UploadEntry& entry) {
             viewUpload(entry);
             showChecks(entry);   // what the checks found meanwhile
             break;
+        case 'D':
+        case 'd': {
+            const std::string problem = toggleDizDescription(entry.number);
+            if (problem.empty()) {
+                showChangedEntry(entry);
+            } else {
+                play_effect(6);
+                showNote(problem);
+            }
+            break;
+        }
+        case 'E':
+        case 'e':
+            editDescription(entry.number);
+            showChangedEntry(entry);
+            showKeyBar(browserKeys);
+            break;
         default: break;
         }
     }
@@ -223,10 +275,12 @@ std::string downloadNameOf(int n) {
 void browseEntries() {
     showHelpScreen();
     int current = 1;
-    while (current <= sortdesk.listing.entryCount) {
-        const UploadEntry entry = uploadEntry(current);
+    while (current <= offeredCount()) {
+        lookForUnlistedDescription(current);
+        UploadEntry entry = uploadEntry(current);
         showEntryScreen(entry);
         showBoardHint(entry);
+        showUnlistedMark(entry);
         lookAtUpload(entry.number);
         showChecks(entry);
         current += browseEntry(entry) == EntryChoice::accepted ? 1 : -1;

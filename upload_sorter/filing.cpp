@@ -27,8 +27,8 @@ constexpr int checkFile = 6;
 constexpr char endMark = '\x1A';
 
 // What a stopped run may have written to one file: the blocks of its entries that go
-// there (an entry not moved is set aside into Uploads.tmp as it stood), each looked up by
-// its first line.
+// there (an entry not moved is set aside into Uploads.tmp as it stood), each of the lines
+// its plan files, looked up by its first line.
 struct StoppedBlocks {
     std::vector<std::string> blocks;
     std::unordered_map<std::string, std::vector<std::size_t>> byFirstLine;
@@ -44,8 +44,9 @@ StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<Planned
         if (!here) continue;
         // Uploads.tmp has a held entry without its "/" and one set aside as it stood; a
         // DIRxx file has an entry without the "/" the sysop released.
-        const bool heldForm = uploadsTmp ? entry.held : isHeldLine(entry.line);
-        std::string block = entryBlock(uploadEntry(entry.number), heldForm);
+        const UploadEntry upload = plannedUpload(entry);
+        const bool heldForm = uploadsTmp ? entry.held : isHeldLine(upload.line);
+        std::string block = entryBlock(upload, heldForm);
         found.longest = std::max(found.longest, block.size());
         found.byFirstLine[block.substr(0, block.find('\n') + 1)].push_back(found.blocks.size());
         found.blocks.push_back(std::move(block));

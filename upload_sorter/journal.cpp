@@ -13,8 +13,11 @@
 namespace {
 
 constexpr int journalFile = 5;
-constexpr const char* header = "SORTDESK MOVE JOURNAL 2";
-// The journal before its copies' work files were marked: read all the same, without a mark.
+constexpr const char* header = "SORTDESK MOVE JOURNAL 3";
+// The journals before the uploads nobody listed and the changed descriptions (2), and
+// before its copies' work files were marked (1): read all the same, without those lines
+// (and a journal of 1 without a mark).
+constexpr const char* headerWithoutUnlisted = "SORTDESK MOVE JOURNAL 2";
 constexpr const char* headerWithoutMark = "SORTDESK MOVE JOURNAL 1";
 constexpr const char* trailer = "END";
 constexpr std::size_t markLength = 6;
@@ -66,17 +69,21 @@ bool readOutput(const std::string& line, PlannedOutput& output) {
     return readCount(line.substr(2, blank - 2), output.start);
 }
 
-// "E <entry> H 0" or "E <entry> M <first>", then the entry's lines.
-bool readEntry(const std::string& line, JournalLines& lines, PlannedEntry& entry) {
+// "E <entry> H 0" or "E <entry> M <first>", " U" after it for an upload nobody listed
+// (where the journal has them), then the entry's lines: its entry line, and for an entry
+// moved or unlisted its upload directory, target and DIRxx file.
+bool readEntry(const std::string& line, JournalLines& lines, bool unlistedRead, PlannedEntry& entry) {
     const std::size_t blank = line.find(' ', 2);
     if (blank == std::string::npos) return false;
-    const std::string kind = line.substr(blank + 1);
+    std::string kind = line.substr(blank + 1);
+    entry.unlisted = unlistedRead && kind.ends_with(" U");
+    if (entry.unlisted) kind.resize(kind.size() - 2);
     if (kind != "H 0" && kind != "M 0" && kind != "M 1") return false;
     entry.held = kind[0] == 'H';
     entry.firstToDestination = kind == "M 1";
     entry.stoppedRun = true;
     entry.line = lines.next();
-    if (!entry.held) {
+    if (!entry.held || entry.unlisted) {
         entry.uploadDir = lines.next();
         entry.targetPath = lines.next();
         entry.dirFile = lines.next();
@@ -85,6 +92,14 @@ bool readEntry(const std::string& line, JournalLines& lines, PlannedEntry& entry
     const bool counted = readCount(line.substr(2, blank - 2), number);
     entry.number = number;
     return counted && lines.whole;
+}
+
+// "D <count>" and as many lines: what the entry files in place of its base lines.
+bool readDescription(const std::string& line, JournalLines& lines, PlannedEntry& entry) {
+    std::int32_t count = 0;
+    if (!readCount(line.substr(2), count) || count < 1) return false;
+    for (std::int32_t k = 0; k < count && lines.whole; ++k) entry.description.push_back(lines.next());
+    return lines.whole;
 }
 
 }  // namespace
@@ -109,12 +124,17 @@ std::string writeJournal(const MovePlan& plan) {
     addLine(text, "W " + plan.workMark);
     for (const PlannedOutput& output : plan.outputs) addLine(text, "O " + number_text(output.start) + " " + output.path);
     for (const PlannedEntry& entry : plan.entries) {
-        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") + (entry.firstToDestination ? "1" : "0"));
+        addLine(text, "E " + number_text(entry.number) + (entry.held ? " H " : " M ") +
+                          (entry.firstToDestination ? "1" : "0") + (entry.unlisted ? " U" : ""));
         addLine(text, entry.line);
-        if (entry.held) continue;
-        addLine(text, entry.uploadDir);
-        addLine(text, entry.targetPath);
-        addLine(text, entry.dirFile);
+        if (!entry.held || entry.unlisted) {
+            addLine(text, entry.uploadDir);
+            addLine(text, entry.targetPath);
+            addLine(text, entry.dirFile);
+        }
+        if (entry.description.empty()) continue;
+        addLine(text, "D " + number_text(static_cast<long>(entry.description.size())));
+        for (const std::string& line : entry.description) addLine(text, line);
     }
     addLine(text, trailer);
 
@@ -144,10 +164,12 @@ bool readJournal(MovePlan& plan) {
     close_files({journalFile});
     open_file(journalPath(), journalFile, 0, mode_input);
     if (file_error_code() != 0) return false;
+    plan.stoppedJournalTime = file_time(journalFile);
     JournalLines lines;
     const std::string first = lines.next();
-    bool whole = first == header || first == headerWithoutMark;
-    if (whole && first == header) {
+    bool whole = first == header || first == headerWithoutUnlisted || first == headerWithoutMark;
+    const bool unlistedRead = first == header;
+    if (whole && first != headerWithoutMark) {
         const std::string mark = lines.next();
         plan.workMark = mark.size() > 2 ? mark.substr(2) : std::string();
         whole = mark.starts_with("W ") && usableMark(plan.workMark);
@@ -164,8 +186,14 @@ bool readJournal(MovePlan& plan) {
             plan.outputs.push_back(std::move(output));
         } else if (line.starts_with("E ")) {
             PlannedEntry entry;
-            whole = readEntry(line, lines, entry) && entry.number == static_cast<int>(plan.entries.size()) + 1;
+            whole = readEntry(line, lines, unlistedRead, entry) &&
+                    entry.number == static_cast<int>(plan.entries.size()) + 1 &&
+                    // The uploads nobody listed come after every listed entry.
+                    (entry.unlisted || plan.entries.empty() || !plan.entries.back().unlisted);
             plan.entries.push_back(std::move(entry));
+        } else if (line.starts_with("D ") && unlistedRead && !plan.entries.empty() &&
+                   plan.entries.back().description.empty()) {
+            whole = readDescription(line, lines, plan.entries.back());
         } else {
             whole = false;
         }
@@ -173,6 +201,14 @@ bool readJournal(MovePlan& plan) {
     end_input();
     close_files({journalFile});
     return whole && ended;
+}
+
+bool journalHoldsOnlyUnlisted() {
+    MovePlan stopped;
+    if (file_exists(journalPath()) == 0 || !readJournal(stopped) || stopped.entries.empty()) return false;
+    for (const PlannedEntry& entry : stopped.entries)
+        if (!entry.unlisted) return false;
+    return true;
 }
 
 void removeJournal() {

@@ -71,11 +71,7 @@ void storeListingLine(const std::string& line) {
 
 }  // namespace
 
-std::string fileNameOf(const std::string& line) {
-    std::string name = line.substr(0, 12);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
+std::string fileNameOf(const std::string& line) { return withoutTrailingBlanks(line.substr(0, 12)); }
 
 bool isPlainName(const std::string& name) {
     if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;
@@ -147,7 +143,12 @@ void loadListing() {
     listing.loadedAtLf = lines_end_at_lf(listingFile) != 0;
     close_files({listingFile});
 
-    if (i < 2) {
+    // Uploads nobody listed come after the listed entries; a listing that is there but
+    // names none may still have them, and a stopped run's journal may still hold some to
+    // finish.
+    if (listing.lineCount >= 0) findUnlistedUploads();
+    const bool unlistedLeft = listing.lineCount >= 0 && (!listing.unlisted.empty() || journalHoldsOnlyUnlisted());
+    if (i < 2 && !unlistedLeft) {
         // A journal left by a run stopped after it had replaced the listing: nothing is left
         // to finish.
         if (listing.lineCount >= 0) removeJournal();
@@ -190,30 +191,101 @@ std::string entryLine(int entry) { return storedLine(storedLineOf(entry, 0)); }
 
 std::string continuationLine(int entry, int k) { return k < 1 ? std::string() : storedLine(storedLineOf(entry, k)); }
 
+int offeredCount() {
+    const Listing& listing = sortdesk.listing;
+    return listing.entryCount + static_cast<int>(listing.unlisted.size());
+}
+
+namespace {
+
+const UnlistedUpload* unlistedUpload(int number) {
+    const Listing& listing = sortdesk.listing;
+    const int index = number - listing.entryCount - 1;
+    if (number <= listing.entryCount || index >= static_cast<int>(listing.unlisted.size())) return nullptr;
+    return &listing.unlisted[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+EntryLines baseLines(int number) {
+    EntryLines lines;
+    if (const UnlistedUpload* upload = unlistedUpload(number)) {
+        lines.line = upload->line;
+        return lines;
+    }
+    if (storedLineOf(number, 0) == 0) return lines;
+    lines.line = entryLine(number);
+    const int count = sortdesk.listing.entryContinuations[static_cast<std::size_t>(number)];
+    for (int k = 1; k <= count; ++k) lines.continuations.push_back(continuationLine(number, k));
+    return lines;
+}
+
 UploadEntry uploadEntry(int number) {
     UploadEntry entry;
-    if (storedLineOf(number, 0) == 0) return entry;
+    const UnlistedUpload* upload = unlistedUpload(number);
+    if (upload == nullptr && storedLineOf(number, 0) == 0) return entry;
     entry.number = number;
-    entry.line = entryLine(number);
-    const int count = sortdesk.listing.entryContinuations[static_cast<std::size_t>(number)];
-    for (int k = 1; k <= count; ++k) entry.continuations.push_back(continuationLine(number, k));
+    const auto revised = sortdesk.listing.revisions.find(number);
+    EntryLines lines = baseLines(number);
+    if (revised != sortdesk.listing.revisions.end())
+        lines = revised->second.dizShown ? revised->second.diz : revised->second.caller;
+    entry.line = std::move(lines.line);
+    entry.continuations = std::move(lines.continuations);
     entry.assignment = assignmentOf(number);
     entry.held = entryHeld(number);
+    if (upload != nullptr) {
+        entry.unlisted = true;
+        entry.uploadDir = upload->uploadDir;
+    }
     return entry;
+}
+
+void setDescription(int number, const EntryLines& lines) {
+    if (lines == baseLines(number)) return clearDescription(number);
+    Revision revision;
+    revision.caller = lines;
+    sortdesk.listing.revisions[number] = std::move(revision);
+}
+
+void clearDescription(int number) { sortdesk.listing.revisions.erase(number); }
+
+std::string uploadPathOf(const UploadEntry& entry) {
+    const std::string name = fileNameOf(entry.line);
+    return (entry.unlisted ? entry.uploadDir : sortdesk.control.uploadDir) + name;
 }
 
 bool isHeldLine(const std::string& line) { return line.size() >= 23 && line[22] == '/'; }
 
-bool entryHeld(int entry) {
+namespace {
+
+// Held (1), held by the scanner (2), released (-1) since the listing was loaded; 0 as the
+// entry's line has it.
+constexpr std::int8_t asListed = 0, heldSince = 1, heldByTheScanner = 2, releasedSince = -1;
+
+std::int8_t holdChangeOf(int entry) {
     const std::vector<std::int8_t>& changes = sortdesk.listing.holdChanges;
-    const std::int8_t change = entry >= 0 && entry < static_cast<int>(changes.size()) ? changes[static_cast<std::size_t>(entry)] : 0;
-    return change == 0 ? isHeldLine(entryLine(entry)) : change > 0;
+    return entry >= 0 && entry < static_cast<int>(changes.size()) ? changes[static_cast<std::size_t>(entry)] : asListed;
+}
+
+}  // namespace
+
+bool entryHeld(int entry) {
+    const std::int8_t change = holdChangeOf(entry);
+    return change == asListed ? isHeldLine(baseLines(entry).line) : change > asListed;
 }
 
 void holdEntry(int entry, bool held) {
-    if (entry < 1 || entry > sortdesk.listing.entryCount) return;
-    slot(sortdesk.listing.holdChanges, entry) = held == isHeldLine(entryLine(entry)) ? 0 : held ? 1 : -1;
+    if (entry < 1 || entry > offeredCount()) return;
+    slot(sortdesk.listing.holdChanges, entry) =
+        held == isHeldLine(baseLines(entry).line) ? asListed : held ? heldSince : releasedSince;
 }
+
+void holdFlaggedEntry(int entry) {
+    if (entry < 1 || entry > offeredCount() || entryHeld(entry)) return;
+    slot(sortdesk.listing.holdChanges, entry) = heldByTheScanner;
+}
+
+bool heldByScanner(int entry) { return holdChangeOf(entry) == heldByTheScanner; }
 
 Assignment assignmentOf(int entry) {
     const std::vector<Assignment>& assignments = sortdesk.listing.assignments;

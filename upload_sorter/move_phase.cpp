@@ -24,7 +24,9 @@
 #include "letter_case.h"
 #include "line_store.h"
 #include "move_plan.h"
+#include "run_record.h"
 #include "screen.h"
+#include "vetting.h"
 
 namespace {
 
@@ -39,10 +41,8 @@ struct Placed {
     std::string source, destination;
 };
 
-// What became of each entry, in listing order: the one place the end of the phase reports
-// from.
-enum class Outcome { filed, held, setAside, kept };
-
+// What became of each entry, in the plan's order: the one place the end of the phase and
+// the run's record report from.
 struct EntryOutcome {
     UploadEntry entry;
     Outcome outcome = Outcome::filed;
@@ -51,6 +51,9 @@ struct EntryOutcome {
 };
 
 std::vector<EntryOutcome> outcomes;
+// The outcomes that the last entry's failed write turned to kept (their blocks went with
+// it), for the run's record.
+std::vector<std::size_t> keptAfterAll;
 
 inline constexpr int tmpFile = 1, dirFile = 4;
 inline constexpr int compareFile = 7, compareOther = 8;
@@ -190,6 +193,7 @@ void keepLost(const std::vector<int>& lost, const std::string& failure) {
             if (outcome->outcome == Outcome::filed && !takeBackMove(outcome->placed))
                 outcome->reason += ", its file stays in the target";
             outcome->outcome = Outcome::kept;
+            keptAfterAll.push_back(static_cast<std::size_t>(outcomes.rend() - outcome) - 1);
             break;
         }
     }
@@ -228,6 +232,8 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory");
     if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long");
     if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing");
+    if (planned.unlisted && unlistedUploadChanged(planned.uploadDir + name, planned.line))
+        return setAside(entry, "changed since it was offered");
     Placed placed = placeFile(planned, name);
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
@@ -240,14 +246,25 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     record(entry, Outcome::kept, failure);
 }
 
+// The entry's outcome in the run's record, taken from the outcomes: the entries filed
+// before whose blocks its failed write took with it (kept in UPLOADS after all), then its
+// own.
+void recordOutcome(const PlannedEntry& planned) {
+    for (std::size_t index : keptAfterAll) recordKeptAfterAll(outcomes[index].entry, outcomes[index].reason);
+    keptAfterAll.clear();
+    const EntryOutcome& outcome = outcomes.back();
+    recordEntry(planned, outcome.entry, outcome.outcome, outcome.reason);
+}
+
 void processEntry(const PlannedEntry& planned) {
-    const UploadEntry entry = uploadEntry(planned.number);
+    const UploadEntry entry = plannedUpload(planned);
     locate(14, 10);
     print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
     if (planned.held)
-        fileInUploadsTmp(entry, true, {});
+        fileInUploadsTmp(entry, true, holdReason(planned.number));
     else
         moveEntry(planned, entry);
+    recordOutcome(planned);
 }
 
 // False when uploads.bac could not be made.
@@ -382,6 +399,7 @@ void moveUploads() {
     const MovePlan plan = planMoves(notices);
     const std::string journalFailure = writeJournal(plan);
     if (!journalFailure.empty()) stopBeforeTheFirstMove(journalFailure, notices);
+    startRunRecord(plan);
     mark_copy_work_files(plan.workMark);
     const bool backedUp = backUpListing();
     startFiling(plan);
@@ -395,6 +413,7 @@ void moveUploads() {
     const ListingEnd listing = rewriteListing(keptEntries());
     // While the listing still holds the entries, the journal stays for the next run.
     if (listing == ListingEnd::rewritten) removeJournal();
+    endRunRecord(listing, countOf(Outcome::kept) > 0);
     reportUnmovedEntries(notices, listing, backedUp);
     endMovePhase();
 }

@@ -44,6 +44,17 @@ std::int32_t appendStart(const std::string& path) {
     return start;
 }
 
+// The lines the entry files when they are not its base lines.
+std::vector<std::string> revisedLines(int number) {
+    if (sortdesk.listing.revisions.count(number) == 0) return {};
+    const UploadEntry entry = uploadEntry(number);
+    EntryLines lines{entry.line, entry.continuations};
+    if (lines == baseLines(number)) return {};
+    std::vector<std::string> all{lines.line};
+    all.insert(all.end(), lines.continuations.begin(), lines.continuations.end());
+    return all;
+}
+
 // Which entries are the first to go to their destination. (Whether a file had the name
 // before is not asked: a name check per entry would cost more than the whole journal,
 // and the next run tells the stopped run's copy by its bytes.)
@@ -73,6 +84,23 @@ void planOutputs(MovePlan& plan, const MovePlan& stopped) {
 
 std::string uploadsTmpPath() { return sortdesk.config.bbsDir + "\\Uploads.tmp"; }
 
+EntryLines plannedLines(const PlannedEntry& entry) {
+    if (!entry.description.empty())
+        return {entry.description.front(), {entry.description.begin() + 1, entry.description.end()}};
+    if (entry.unlisted) return {entry.line, {}};
+    return baseLines(entry.number);
+}
+
+UploadEntry plannedUpload(const PlannedEntry& planned) {
+    UploadEntry entry = uploadEntry(planned.number);
+    EntryLines lines = plannedLines(planned);
+    entry.number = planned.number;
+    entry.line = std::move(lines.line);
+    entry.continuations = std::move(lines.continuations);
+    entry.held = planned.held;
+    return entry;
+}
+
 std::string asDirectory(const std::string& path) {
     if (path.empty() || path.back() == '\\' || path.back() == '/') return path;
     return path + "\\";
@@ -81,15 +109,20 @@ std::string asDirectory(const std::string& path) {
 MovePlan planMoves(std::vector<std::string>& notice) {
     MovePlan plan;
     ControlDirectories controls;
-    for (int number = 1; number <= sortdesk.listing.entryCount; ++number) {
+    for (int number = 1; number <= offeredCount(); ++number) {
         PlannedEntry entry;
         entry.number = number;
-        entry.line = entryLine(number);
-        entry.held = entryHeld(number);
+        const UploadEntry upload = uploadEntry(number);
+        entry.line = baseLines(number).line;
+        entry.held = upload.held;
+        entry.unlisted = upload.unlisted;
+        entry.description = revisedLines(number);
         const Assignment assignment = assignmentOf(number);
+        // An unlisted upload is moved from where it was found.
+        if (entry.unlisted) entry.uploadDir = upload.uploadDir;
         if (!entry.held) {
             const ControlDirectory& control = controls.of(assignment.control);
-            entry.uploadDir = asDirectory(control.uploadDir);
+            if (!entry.unlisted) entry.uploadDir = asDirectory(control.uploadDir);
             entry.targetPath = asDirectory(targetPathOf(control, assignment.target));
             if (!entry.targetPath.empty() && assignment.dirNumber >= 1)
                 entry.dirFile = control.dirFilePrefix + number_text(assignment.dirNumber);
@@ -97,7 +130,7 @@ MovePlan planMoves(std::vector<std::string>& notice) {
         plan.entries.push_back(std::move(entry));
     }
     // The stopped run's plan governs the entries it planned; the others (uploads appended
-    // since) are planned afresh.
+    // or found since) are planned afresh.
     const MovePlan stopped = takeOverStoppedRun(plan, notice);
     if (plan.workMark.empty()) plan.workMark = newWorkMark();
     markFirstToDestinations(plan);

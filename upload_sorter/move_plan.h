@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dosfiles.h"
 #include "sortdesk.h"
 
 // Where one entry goes, resolved with the control directory it was assigned under.
@@ -25,6 +26,11 @@ struct PlannedEntry {
     // Planned by a run that was stopped before its end: what that run did is found (a
     // file already moved, a block already filed) instead of being done again.
     bool stoppedRun = false;
+    // An upload that no line of the listing names (uploadDir is where it was found).
+    bool unlisted = false;
+    // The lines filed when they are not the base lines (a description changed with D or
+    // E, an unlisted upload's FILE_ID.DIZ), the entry line first; empty: the base lines.
+    std::vector<std::string> description;
 };
 
 // A DIRxx file or Uploads.tmp and where the plan's first block goes: its length before
@@ -35,13 +41,25 @@ struct PlannedOutput {
     bool stoppedRun = false;   // a stopped run's blocks may follow start
 };
 
+// A stopped run's journal: none found; its plan followed; left by a run that had
+// rewritten the listing already, or the listing was edited since (the listing no longer
+// begins with its entries), so this run's plan takes its place; or set aside, because it
+// does not fit this BBS.
+enum class StoppedJournal { none, followed, notFollowed, setAside };
+
 struct MovePlan {
-    std::vector<PlannedEntry> entries;   // in listing order
+    std::vector<PlannedEntry> entries;   // in listing order, the unlisted uploads last
     std::vector<PlannedOutput> outputs;
     // The copies' work files are named after it, so that the next run, if this one is
     // stopped, tells them from every other file (six letters and digits; "" in a journal
     // written before the marks).
     std::string workMark;
+    // What became of a stopped run's journal, and for one set aside the sentence that
+    // says so and why.
+    StoppedJournal stoppedJournal = StoppedJournal::none;
+    std::string setAsideWords;
+    // When the stopped run's journal was written (its plan made).
+    DosTime stoppedJournalTime;
 };
 
 // The plan for the loaded listing, taking over the stopped run's plan when the listing
@@ -67,11 +85,26 @@ std::string writeJournal(const MovePlan& plan);
 bool readJournal(MovePlan& plan);
 void removeJournal();
 std::string newWorkMark();
+// Whether a stopped run's journal holds uploads nobody listed and no listed entry: it is
+// finished even when the listing holds no entry (the uploads' lines are nowhere else).
+bool journalHoldsOnlyUnlisted();
 
 // The stopped run's plan for the entries it planned, when its journal fits this BBS; its
-// copies' work files are removed then (stopped_run.cpp). Otherwise an empty plan, and a
-// journal that does not fit is set aside with notice saying why.
+// copies' work files are removed then (stopped_run.cpp). Its unlisted uploads take the
+// place of this run's entries for the same files, or are added after its listed entries
+// when this run did not find them. Otherwise an empty plan, and a journal that does not
+// fit is set aside with notice saying why. plan.stoppedJournal says which.
 MovePlan takeOverStoppedRun(MovePlan& plan, std::vector<std::string>& notice);
+
+// The lines the plan files for the entry: its description as D or E left it, else its
+// base lines (the listing's, or an unlisted upload's entry line alone).
+EntryLines plannedLines(const PlannedEntry& entry);
+// The entry as the move phase files it: its plan's lines and hold.
+UploadEntry plannedUpload(const PlannedEntry& entry);
+
+// What became of an entry in the move phase: filed (its file moved, its lines in its
+// DIRxx file), held or set aside (its lines in Uploads.tmp), or kept in UPLOADS.
+enum class Outcome { filed, held, setAside, kept };
 
 // The entry blocks filed (filing.cpp): each output file is appended to through one open
 // while block follows block into it. The blocks a stopped run already wrote are found

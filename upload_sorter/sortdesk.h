@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,29 @@ struct Assignment {
     std::int16_t control = 0;   // index into the control directory files
 };
 
+// The lines of an entry: its entry line and its continuation lines.
+struct EntryLines {
+    std::string line;
+    std::vector<std::string> continuations;
+    bool operator==(const EntryLines&) const = default;
+};
+
+// An upload that no line of the listing names, found in an upload directory.
+struct UnlistedUpload {
+    std::string uploadDir;             // where it lies, ending with a backslash
+    std::string line;                  // the entry line made for it: name, size, date
+    bool descriptionLooked = false;    // its FILE_ID.DIZ has been looked for
+};
+
+// A description the sysop changed: D takes the upload's FILE_ID.DIZ (and, pressed again,
+// brings the caller's words back), E edits the side shown.
+struct Revision {
+    EntryLines caller;           // the caller's words, as edited since
+    EntryLines diz;              // the FILE_ID.DIZ laid out in the listing's columns, as edited
+    bool dizTaken = false;       // diz holds it
+    bool dizShown = false;       // diz is the description in force
+};
+
 // The uploads listing as loaded: its lines in the line store, grouped into entries.
 // Tables by entry number count from 1; element 0 of entryContinuations counts the
 // continuation lines before the first entry.
@@ -64,7 +88,7 @@ struct Listing {
     std::vector<std::int32_t> entryFirstLine;       // by entry number
     std::vector<std::int32_t> entryContinuations;   // by entry number
     std::vector<Assignment> assignments;            // by entry number
-    std::vector<std::int8_t> holdChanges;           // by entry number: 1 held, -1 released since
+    std::vector<std::int8_t> holdChanges;           // by entry number: held or released since (listing.cpp)
     std::int32_t entryCount = 0;
     // What was loaded of the file: its bytes up to where the reading ended (the end, or
     // a Ctrl-Z), the lines read and their digest, and the file's length then.
@@ -74,6 +98,10 @@ struct Listing {
     std::int32_t loadedFileLength = 0;
     // Its lines ended at LF (a listing without any CR), not at CR.
     bool loadedAtLf = false;
+    // The uploads nobody listed, offered after the listed entries: entry entryCount + 1 on.
+    std::vector<UnlistedUpload> unlisted;
+    // The descriptions changed with D or E, by entry number.
+    std::map<std::int32_t, Revision> revisions;
 };
 
 // The run's exit code: 0 when its work was done, or there was none, or the sysop quit;
@@ -131,7 +159,9 @@ struct UploadEntry {
     std::string line;                        // the entry line
     std::vector<std::string> continuations;  // its continuation lines, in order
     Assignment assignment;
-    bool held = false;                       // "/" in column 23: kept for later
+    bool held = false;                       // kept for later: entryHeld (its "/" in column 23)
+    bool unlisted = false;                   // an upload no line of the listing names
+    std::string uploadDir;                   // where an unlisted upload lies; "" for a listed one
 };
 
 // The uploaded file's name: the entry line's first 12 characters, without trailing blanks.
@@ -146,7 +176,8 @@ enum class LineKind { continuation, entry, ignored };
 LineKind classifyLine(std::string_view line);
 std::string entryLine(int entry);
 std::string continuationLine(int entry, int k);
-// Entry number (1 to entryCount) of the loaded listing; an empty view for any other number.
+// Entry number (1 to entryCount) of the loaded listing, or an upload nobody listed after
+// them (to offeredCount()); an empty view for any other number.
 UploadEntry uploadEntry(int number);
 bool isHeldLine(const std::string& line);   // "/" in column 23
 // Whether the entry is held (its file left where it is, its lines set aside in
@@ -154,10 +185,74 @@ bool isHeldLine(const std::string& line);   // "/" in column 23
 // "/" key, the scanner).
 bool entryHeld(int entry);
 void holdEntry(int entry, bool held);
+// The scanner flagged the entry's upload: it is held, unless it is already.
+void holdFlaggedEntry(int entry);
+// Whether the entry is held because the scanner flagged it (not released or held again
+// with "/" since).
+bool heldByScanner(int entry);
 // The assignment of an entry (none for a number outside the listing's tables) and its
 // change (the tables grow to hold it).
 Assignment assignmentOf(int entry);
 void assignEntry(int entry, const Assignment& assignment);
+// The entries offered: the listed ones, then the uploads nobody listed.
+int offeredCount();
+// The entry's lines as the listing (or, for an upload nobody listed, its entry line alone)
+// gives them, before any change with D or E.
+EntryLines baseLines(int number);
+// The lines to file in place of the entry's base lines; none puts the base lines back.
+void setDescription(int number, const EntryLines& lines);
+void clearDescription(int number);
+// The upload's path: where an unlisted upload lies, else in the upload directory of the
+// control directory shown.
+std::string uploadPathOf(const UploadEntry& entry);
+
+// ---- uploads nobody listed ------------------------------------------------------------
+
+// Looks through the upload directories for uploads that no line of the listing (nor of
+// Uploads.tmp) names, for the entries after the listed ones.
+void findUnlistedUploads();
+// The unlisted upload of that directory and name (entry number), made when there is none.
+int adoptUnlistedUpload(const std::string& uploadDir, const std::string& line);
+// Whether an unlisted upload found at the path is not the one its entry line was made for
+// any more (another size: it was still arriving).
+bool unlistedUploadChanged(const std::string& path, const std::string& line);
+// The folders looked through for them: every upload directory of the control directories
+// but those where other files live, each once, as the control directory files name them.
+std::vector<std::string> unlistedUploadFolders();
+// Whether the line is an entry line as one is made for an unlisted upload, byte for byte.
+bool isMadeEntryLine(const std::string& line);
+
+// ---- descriptions: D and E -------------------------------------------------------------
+
+// The text of a FILE_ID.DIZ cleaned to the convention: at most 10 lines of 45 characters,
+// control bytes and ANSI sequences removed, code page 437 kept.
+std::vector<std::string> cleanDescription(const std::string& bytes);
+// The entry line with the text laid out in the listing's columns: its first line from
+// column 34 of the entry line, the others as continuation lines.
+EntryLines laidOutDescription(const std::string& entryLine, const std::vector<std::string>& text);
+std::string withoutTrailingBlanks(std::string text);
+// The line's first 33 columns (blanks where it is shorter), then the text from column 34,
+// without trailing blanks.
+std::string lineWithText(const std::string& line, const std::string& text);
+// A new continuation line: "|" in column 32, the text from column 34.
+std::string newContinuationLine(const std::string& text);
+// The description in force (the side D shows) becomes these lines.
+void reviseDescription(int number, const EntryLines& lines);
+// D: the FILE_ID.DIZ in force, or the caller's words back. "" when done, else why not.
+std::string toggleDizDescription(int number);
+// The first showing of an unlisted upload: its FILE_ID.DIZ becomes its description.
+void lookForUnlistedDescription(int number);
+// E: the description edited in place on rows 10 to 20, until ESC.
+void editDescription(int number);
+// The lines D and E give a description at most (the entry line and ten continuation
+// lines), the lines of a listing's own description beyond them kept as they are; and the
+// last column a line's text is shown and edited in.
+inline constexpr int descriptionRows = 11, descriptionEndColumn = 80;
+// Whether the lines (the entry line first) could be what D and E make of an entry whose
+// lines are base: no more lines than the two allow, the entry line's first 33 columns
+// kept, continuation lines after it, no line longer than the edit leaves it, and no line
+// end inside a line but where the base line holds the same bytes.
+bool isDescriptionOf(const std::vector<std::string>& lines, const EntryLines& base);
 
 // ---- browsing, picking, moving -----------------------------------------------------------
 
@@ -169,6 +264,9 @@ void viewUpload(const UploadEntry& entry);
 // The names in every download directory of every control directory, read before the
 // first entry for boardMatch.
 void readBoard();
+// The names of the files in a directory (its name ending with a separator), upper case,
+// as the file search gives them.
+std::vector<std::string> namesIn(const std::string& directory);
 // The first download directory (of any control directory, as the file names it) that
 // holds a file of the entry's name, without regard to case, other than the upload
 // itself; directory "" when none does.
@@ -180,6 +278,8 @@ BoardMatch boardMatch(const UploadEntry& entry);
 // The target directory picker, after the DIRxx number was given: the entry's assignment.
 Assignment pickTargetDirectory(int dirNumber);
 std::string groupThousands(const std::string& digits);
+// The last two digits of a number, "07" for 7, as dates show them.
+std::string twoDigits(int value);
 [[noreturn]] void moveUploads();
 
 // How the missing-directory dialog ended: the sysop declined the shell, used it, or the

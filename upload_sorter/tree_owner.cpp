@@ -5,6 +5,7 @@
 
 #include "dosfiles.h"
 #include "move_plan.h"
+#include "run_record.h"
 #include "screen.h"
 #include "sortdesk.h"
 
@@ -23,7 +24,7 @@ void claimTheTree() {
     const Configuration& config = sortdesk.config;
     claimPlace(config.bbsDir);
     for (const std::string& file : {config.bbsDir + "\\UPLOADS", uploadsTmpPath(), config.bbsDir + "\\uploads.bac",
-                                    config.bbsDir + "\\uploads.dat", journalPath()})
+                                    config.bbsDir + "\\uploads.dat", journalPath(), runRecordPath()})
         claimPlace(file);
     for (int i = 0; i < config.controlCount; ++i) {
         const std::string& name = config.controlFiles[static_cast<std::size_t>(i)];

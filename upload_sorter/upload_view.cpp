@@ -211,7 +211,7 @@ void describeOpenUpload(UploadView& view, const std::string& name) {
 UploadView describeUpload(const UploadEntry& entry) {
     UploadView view;
     const std::string name = fileNameOf(entry.line);
-    const std::string path = sortdesk.control.uploadDir + name;
+    const std::string path = uploadPathOf(entry);
     if (!isPlainName(name)) {
         view.summary = "Not a file name";
         addMessage(view, "\"" + name + "\" names no file of the upload directory.");

@@ -72,15 +72,18 @@ void markDone(int entry, std::uint8_t which) {
     if (which == scanDone) --vet.scansLeft;
 }
 
-std::string uploadPathOf(int entry) { return sortdesk.control.uploadDir + fileNameOf(entryLine(entry)); }
+// Where the entry's upload is now: an unlisted one where it was found, a listed one in
+// the upload directory of the control directory shown.
+std::string uploadPathOfEntry(int entry) { return uploadPathOf(uploadEntry(entry)); }
 
 // What there is to check of the entry's upload, looked at once.
 EntryChecks& lookAt(int entry) {
     std::uint8_t& state = vet.state[static_cast<std::size_t>(entry)];
     if ((state & looked) != 0) return vet.checks[entry];
     state |= looked;
-    const std::string name = fileNameOf(entryLine(entry));
-    const std::string path = sortdesk.control.uploadDir + name;
+    const UploadEntry upload = uploadEntry(entry);
+    const std::string name = fileNameOf(upload.line);
+    const std::string path = uploadPathOf(upload);
     EntryChecks checks;
     checks.path = path;
     changed(checks);
@@ -109,7 +112,7 @@ EntryChecks& lookAt(int entry) {
 void checkAgainIfMoved(int entry) {
     if ((vet.state[static_cast<std::size_t>(entry)] & looked) == 0) return;
     const auto found = vet.checks.find(entry);
-    if (found == vet.checks.end() || found->second.path == uploadPathOf(entry)) return;
+    if (found == vet.checks.end() || found->second.path == uploadPathOfEntry(entry)) return;
     if (vet.scanEntry == entry) {
         stopScan();
         vet.scanEntry = 0;
@@ -129,7 +132,7 @@ void recordScan(int entry, const ScanResult& result) {
     found->second.scanResult = result;
     found->second.scan = Check::done;
     changed(found->second);
-    if (result.outcome == ScanOutcome::found) holdEntry(entry, true);
+    if (result.outcome == ScanOutcome::found) holdFlaggedEntry(entry);
 }
 
 // The next entry whose check `done` is not, from the cursor on (round the listing).
@@ -203,7 +206,7 @@ void startVetting() {
     vet = Vetting{};
     vet.running = true;
     vet.scanner = scannerSet();
-    const int count = std::max(0, static_cast<int>(sortdesk.listing.entryCount));
+    const int count = std::max(0, offeredCount());
     vet.state.assign(static_cast<std::size_t>(count) + 1, 0);
     vet.state[0] = looked | processorDone | scanDone;
     vet.processorLeft = count;
@@ -249,7 +252,8 @@ std::vector<Finding> entryFindings(int entry, bool everything) {
     const auto found = vet.checks.find(entry);
     if (found == vet.checks.end()) return findings;
     const EntryChecks& checks = found->second;
-    const std::string checking = "checking...";
+    // Once the checks have stopped (the move phase), one that did not end was not made.
+    const std::string checking = vet.running ? "checking..." : "not made";
     if (checks.archive == Check::pending) findings.push_back({"Archive test: ", checking});
     if (checks.archive == Check::done) {
         const TestVerdict verdict = checks.archiveResult.verdict;
@@ -264,6 +268,13 @@ std::vector<Finding> entryFindings(int entry, bool everything) {
         findings.push_back({scanLabel(checks.scanResult), checks.scanResult.words,
                             checks.scanResult.outcome != ScanOutcome::clean});
     return findings;
+}
+
+std::string holdReason(int entry) {
+    if (!heldByScanner(entry)) return {};
+    const auto found = vet.checks.find(entry);
+    if (found == vet.checks.end() || found->second.scan != Check::done) return {};
+    return scanLabel(found->second.scanResult) + found->second.scanResult.words;
 }
 
 void finishVetting() {

@@ -33,9 +33,13 @@ void lookAtUpload(int entry);
 // Bumped whenever a finding of the entry changes.
 std::uint32_t findingsVersion(int entry);
 // What the checks found of the entry's upload so far, in order: the archive test, the
-// same contents, the scanner; a check that has not ended says "checking...". Only what
-// has something to say, unless everything is asked for (a clean scan too).
+// same contents, the scanner; a check that has not ended says "checking..." (once the
+// checks have stopped, "not made"). Only what has something to say, unless everything
+// is asked for (a clean scan too): the run's record asks for everything.
 std::vector<Finding> entryFindings(int entry, bool everything = false);
+// Why the entry is held, for the run's record: the scanner's finding ("Scanner:
+// Eicar-Test-Signature FOUND") when the scanner held it, else "" (its "/" in column 23).
+std::string holdReason(int entry);
 // Before the move phase: the scans not made yet are made now (with a progress line on
 // row 25), so that every upload the scanner flags is held; then every check stops.
 void finishVetting();

@@ -26,8 +26,9 @@ std::array<int, file_slots + 1> slots = [] {
 
 bool validNumber(int file_number) { return file_number >= 1 && file_number <= file_slots; }
 
-// Opens a resolved name; returns the descriptor or -1 with the DOS error in dosError.
-int openResolved(const ResolvedName& name, int mode, int& dosError) {
+}  // namespace
+
+int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_each_end) {
     if (name.is_device_nul && !name.exists) {
         int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (fd < 0) dosError = dos_error_from_errno(errno);
@@ -55,6 +56,7 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
     if (mode == mode_input) flags |= O_RDONLY;
     else if (mode == mode_output) flags |= O_RDWR | O_CREAT | O_TRUNC;
     else flags |= O_RDWR | O_CREAT;
+    if (at_each_end) flags = (flags & ~O_RDWR) | O_WRONLY | O_APPEND;
     int fd = open(name.path.c_str(), flags, 0666);
     if (fd < 0) {
         dosError = dos_error_from_errno(errno, !name.parent_exists);
@@ -68,15 +70,13 @@ int openResolved(const ResolvedName& name, int mode, int& dosError) {
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (mode == mode_output) append_cut(fd, 0);
-    if (mode == mode_append && !start_append(fd)) {
+    if (mode == mode_append && !at_each_end && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);
         return -1;
     }
     return fd;
 }
-
-}  // namespace
 
 int numbered_descriptor(int file_number) {
     return validNumber(file_number) ? slots[static_cast<std::size_t>(file_number)] : -1;
@@ -116,7 +116,7 @@ void open_file(std::string_view name, int file_number, int /*record_length*/, in
     if (dosError == 2 && mode != mode_input) dosError = 3;   // no file is created with a wildcard
     if (dosError != 0) return fail_file_operation(dosError);
     if (resolved.parts.empty()) return fail_file_operation(5);   // a drive's root
-    int fd = openResolved(resolved, mode, dosError);
+    int fd = open_resolved(resolved, mode, dosError);
     if (fd < 0) return fail_file_operation(dosError);
     slots[static_cast<std::size_t>(file_number)] = fd;
     read_ahead_opened(file_number);

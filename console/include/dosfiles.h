@@ -73,6 +73,25 @@ void set_lines_end_at_lf(int file_number, int at_lf);
 void select_output(int file_number);
 void end_output();
 
+// Appends the text to the named file in one write at the file's end as it is then
+// (O_APPEND: what another program appended meanwhile is never written over); the file is
+// created when missing. A text that cannot be written whole is cut off again. Failures
+// set the file error code.
+void append_record(std::string_view name, std::string_view text);
+
+// ---- date and time --------------------------------------------------------------------
+
+// A moment in local time, as DOS dates its files, and as seconds from 1 January 1970
+// (UTC) to compare moments by.
+struct DosTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::int64_t seconds = 0;
+};
+DosTime clock_time();
+// When the open numbered file was last written; all 0 (file error code 6) when the
+// number names no open file.
+DosTime file_time(int file_number);
+
 // ---- files and directories ---------------------------------------------------------
 
 void delete_files(std::string_view pattern);

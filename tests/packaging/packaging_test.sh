@@ -21,7 +21,7 @@ expect_eq() {   # expect_eq WHAT ACTUAL EXPECTED
 }
 
 programs="ARCNOTES QUILLPAD RECFORGE SORTDESK XFERTRIM"
-file_pages="marshlight-srconfig marshlight-dirmast marshlight-uploads marshlight-notefile marshlight-priv.dat"
+file_pages="marshlight-srconfig marshlight-dirmast marshlight-uploads marshlight-sortdesk.log marshlight-notefile marshlight-priv.dat"
 lower() { echo "$1" | tr A-Z a-z; }
 # The installed tree below the prefix, as find lists it: programs, links, pkzip, the
 # compressed pages with a link for each lower-case program link, the documentation folder.

@@ -13,6 +13,9 @@
 
 #include "harness.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,6 +56,27 @@ inline std::string heldForm(std::string line) {
 inline const std::filesystem::file_time_type uploadTime =
     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40);
 inline const std::filesystem::file_time_type listingTime = uploadTime - std::chrono::hours(1);
+
+// The date of a time as MM-DD-YY in local time, as the listing writes it.
+inline std::string listingDate(std::filesystem::file_time_type when) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(when)));
+    std::tm local {};
+    localtime_r(&t, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday, local.tm_year % 100);
+    return text;
+}
+
+// The entry line made for an unlisted upload of that size, dated as Bbs::upload dates it:
+// the name in columns 1 to 12, the size ending in column 21, the date in 24 to 31.
+inline std::string madeLine(const std::string& name, std::size_t size) {
+    std::string line = name;
+    line.resize(12, ' ');
+    const std::string digits = std::to_string(size);
+    line += std::string(9 - digits.size(), ' ') + digits + "  " + listingDate(uploadTime);
+    return line;
+}
 
 inline const std::string longTarget = "D:\\ARCHIVE\\CDROM\\SHAREWARE\\VOLUME_ONE\\UTILITIES\\";
 

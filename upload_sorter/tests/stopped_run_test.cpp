@@ -4,6 +4,7 @@
 // set up again for each case, changed as a damaged disk, a planted journal or another
 // writer would change it, and SORTDESK runs once more with the same answers.
 #include "sortdesk_bbs.h"
+#include "upload_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 
 using namespace sortdesk_test;
@@ -131,6 +133,14 @@ TEST(StoppedRun, AJournalThatDoesNotFitTheBbsIsSetAsideAndNothingIsDoneFromIt) {
          },
          "a path no control file names", "entry 2"},
         {"garbage", [](const Rerun& r) { r.journal("garbage"); }, "not a whole journal", ""},
+        {"a journal of the format before the uploads nobody listed",
+         [](const Rerun& r) { r.journal(replaced(r.journal(), "JOURNAL 3", "JOURNAL 2")); }, "", ""},
+        {"a journal of the format before the marks",
+         [](const Rerun& r) {
+             const std::string text = replaced(r.journal(), "JOURNAL 3", "JOURNAL 1");
+             r.journal(replaced(text, "W " + markOf(text) + "\r\n", ""));
+         },
+         "", ""},
         {"a block in DIR1 that differs from the stopped run's",
          [](const Rerun& r) {
              r.bbs.dir.write("c/BBS/DIR1", replaced(r.bbs.dir.read("c/BBS/DIR1"), "Filed before", "FILED before"));
@@ -244,22 +254,166 @@ TEST(StoppedRun, ARerunKeepsWhatAnotherWriterAppendedToTheDirFile) {
 
 // The sysop's holds stand in the journal: a run stopped after filing an entry the listing
 // held and "/" released (its line in DIR1 with column 23 blank) and setting aside one "/"
-// held is finished with them, each block found where the stopped run wrote it.
+// held is finished with them, each block found where the stopped run wrote it; so is its
+// hold of an upload nobody listed, which the stopped run had not come to (its file stays
+// where it was found, its made line goes to Uploads.tmp).
 TEST(StoppedRun, TheSysopsHoldsFinishTheStoppedRun) {
     const std::string released = entryLine("ONE.ZIP", "Held in the listing, released", true);
     const std::string held = entryLine("HOLD.ZIP", "Held with /");
-    const std::string runKeys = helpPrompts + "/" + assign(1, 1) + "/" + assign(1, 1) + assign(1, 5) + closingPrompts;
+    const std::string runKeys =
+        helpPrompts + "/" + assign(1, 1) + "/" + assign(1, 1) + assign(1, 5) + "/" + assign(1, 1) + closingPrompts;
     Rerun rerun(killedRunOf({"Uploads of node 1", released, continuation("One's line"), held, two},
-                            {"ONE.ZIP", "HOLD.ZIP", "TWO.ZIP"}, runKeys));
+                            {"ONE.ZIP", "HOLD.ZIP", "TWO.ZIP", "FTP.TXT"}, runKeys));
+    ASSERT_TRUE(contains(rerun.journal(), "H 0 U\r\n" + madeLine("FTP.TXT", 3) + "\r\n")) << rerun.journal();
     const auto result = rerun.run(runKeys);
     EXPECT_EQ(result.exit_code, 0) << result.out;
     EXPECT_FALSE(rerun.bbs.dir.exists("c/BBS/UPLOADS.JNX"));
-    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/DIR1"), oldDir1 + lines({heldForm(released), continuation("One's line"), " "}) + twoBlock);
-    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/Uploads.tmp"), lines({held}));
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/DIR1"),
+              oldDir1 + lines({heldForm(released), continuation("One's line"), " "}) + twoBlock);
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/Uploads.tmp"), lines({held, madeLine("FTP.TXT", 3)}));
     EXPECT_EQ(rerun.bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "one");
     EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UP/HOLD.ZIP"), "hold");
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UP/FTP.TXT"), "ftp");
     EXPECT_EQ(rerun.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
     EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
+// The tree a run killed at the dialog for U2.TXT leaves: ONE.ZIP filed with its
+// FILE_ID.DIZ (taken with D), U1.ZIP, an upload nobody listed, filed too, and the
+// journal that holds a D record and the two unlisted uploads.
+struct KilledWithUnlisted {
+    std::string oneZip = zipHolding({{"FILE_ID.DIZ", "One's own DIZ\r\nsecond line\r\n"}, {"ONE.EXE", "1"}});
+    std::string oneFiled = one.substr(0, 33) + "One's own DIZ";
+    std::string u1Line = madeLine("U1.ZIP", 2), u2Line = madeLine("U2.TXT", 3);
+    std::string keys = helpPrompts + "d" + assign(1, 1) + assign(1, 1) + assign(1, 5) + closingPrompts;
+    std::map<std::string, std::string> tree;
+
+    KilledWithUnlisted() {
+        Bbs bbs;
+        bbs.listing({"Uploads of node 1", one, continuation("One's line")});
+        bbs.upload("ONE.ZIP", oneZip);
+        bbs.upload("U1.ZIP", "u1");
+        bbs.upload("U2.TXT", "two");
+        bbs.dir.write("c/BBS/DIR1", oldDir1);
+        harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+        EXPECT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
+        tmux.type(keys.substr(0, keys.size() - closingPrompts.size()));
+        EXPECT_TRUE(tmux.wait_for("apparently does not exist", 10000));
+        tmux.signal(SIGKILL);
+        EXPECT_TRUE(tmux.wait_exit(10000));
+        tree = sortdesk_test::tree(bbs.dir.path());
+    }
+};
+
+// An upload nobody listed and a description changed with D are checked as strictly as
+// the rest: the folder it lies in is one unlisted uploads are looked for in, its entry
+// line one made for an upload, and the lines of a D record ones D and E could have made
+// of the entry's own lines. Any other journal is set aside, nothing done from it: ONE.ZIP
+// (moved by the stopped run) is then "file missing" and set aside with the caller's
+// words, U1.ZIP, moved and filed by it, stays so, U2.TXT is offered and filed afresh.
+// The journal as the stopped run left it is followed: each upload and each description
+// once, ONE.ZIP with its FILE_ID.DIZ.
+TEST(StoppedRun, AJournalsUnlistedUploadsAndDescriptionsAreCheckedAsStrictly) {
+    const KilledWithUnlisted killed;
+    ASSERT_TRUE(killed.tree.count("c/BBS/UPLOADS.JNL"));
+    const std::string oneDizBlock = lines({killed.oneFiled, continuation("second line"), " "});
+    ASSERT_EQ(killed.tree.at("c/BBS/DIR1"), oldDir1 + oneDizBlock + lines({killed.u1Line}));
+    const std::string u2Entry = "E 3 M 1 U\r\n" + killed.u2Line + "\r\nc:\\BBS\\UP\\\r\n";
+    const std::string dRecord = "D 2\r\n" + oneDizBlock.substr(0, oneDizBlock.size() - 3);
+    std::string tenMore;
+    for (int k = 0; k < 10; ++k) tenMore += continuation("more") + crlf;
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> change;
+        const char* why;   // "" for a journal that is followed
+        const char* where;
+    };
+    const Case cases[] = {
+        {"as left", [](const std::string& j) { return j; }, "", ""},
+        {"an unlisted upload in a folder no control file names",
+         [&](const std::string& j) {
+             return replaced(j, u2Entry, replaced(u2Entry, "c:\\BBS\\UP\\", "C:\\PRIVATE\\"));
+         },
+         "a path no control file names", "entry 3"},
+        {"an unlisted upload in a download directory, which is not looked through",
+         [&](const std::string& j) {
+             return replaced(j, u2Entry, replaced(u2Entry, "c:\\BBS\\UP\\", "C:\\FILES\\UTIL\\"));
+         },
+         "a path no control file names", "entry 3"},
+        {"an unlisted upload held, with a target",
+         [&](const std::string& j) { return replaced(j, u2Entry, replaced(u2Entry, "E 3 M 1 U", "E 3 H 0 U")); },
+         "a path no control file names", "entry 3"},
+        {"an unlisted upload planned twice",
+         [&](const std::string& j) {
+             return replaced(j, "E 2 M 1 U\r\n" + killed.u1Line, "E 2 M 1 U\r\n" + killed.u2Line);
+         },
+         "an upload planned twice", "entry 3"},
+        {"an unlisted upload's entry line with words of its own",
+         [&](const std::string& j) {
+             return replaced(j, u2Entry, replaced(u2Entry, killed.u2Line, killed.u2Line + "  planted"));
+         },
+         "an entry line not made for an upload", "entry 3"},
+        {"an unlisted upload in a journal of the format before them",
+         [](const std::string& j) { return replaced(j, "JOURNAL 3", "JOURNAL 2"); }, "not a whole journal", ""},
+        {"a D record twice",
+         [&](const std::string& j) { return replaced(j, dRecord, dRecord + dRecord); }, "not a whole journal", ""},
+        {"a D record of more lines than D and E make",
+         [&](const std::string& j) { return replaced(j, dRecord, replaced(dRecord, "D 2", "D 12") + tenMore); },
+         "a description D and E could not make", "entry 1"},
+        {"a D record of another upload's entry line",
+         [&](const std::string& j) { return replaced(j, dRecord, replaced(dRecord, "ONE.ZIP", "TWO.ZIP")); },
+         "a description D and E could not make", "entry 1"},
+        {"a D record's line that ends inside",
+         [&](const std::string& j) { return replaced(j, dRecord, replaced(dRecord, "second line", "second\nline")); },
+         "a description D and E could not make", "entry 1"},
+        {"a D record's line longer than an edit leaves it",
+         [&](const std::string& j) {
+             return replaced(j, dRecord, replaced(dRecord, "second line", std::string(50, 'x')));
+         },
+         "a description D and E could not make", "entry 1"},
+        {"a D record's entry line whose description runs into a continuation",
+         [&](const std::string& j) {
+             return replaced(j, dRecord, replaced(dRecord, continuation("second line"), "second line"));
+         },
+         "a description D and E could not make", "entry 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rerun rerun(killed.tree);
+        // Written again, the upload that is still there keeps the date it came with (a
+        // file changed in the last minutes is not offered).
+        std::filesystem::last_write_time(rerun.bbs.path("c/BBS/UP/U2.TXT"), uploadTime);
+        const std::string journal = c.change(rerun.journal());
+        rerun.journal(journal);
+        const Bbs& bbs = rerun.bbs;
+        auto result =
+            harness::run(bbs.argv(), bbs.cwd(), bbs.env(), helpPrompts + assign(1, 1) + assign(1, 5) + closingPrompts);
+        EXPECT_FALSE(bbs.dir.exists("c/BBS/UPLOADS.JNL"));
+        EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), killed.oneZip);
+        EXPECT_EQ(bbs.dir.read("c/FILES/UTIL/U1.ZIP"), "u1");
+        EXPECT_EQ(bbs.dir.read("c/FILES/MISSING/U2.TXT"), "two");
+        EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+        const std::string where = c.where;
+        if (std::string(c.why).empty()) {
+            ASSERT_EQ(result.exit_code, 0) << result.out;
+            EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), oldDir1 + oneDizBlock + lines({killed.u1Line, killed.u2Line}));
+            EXPECT_FALSE(bbs.dir.exists("c/BBS/UPLOADS.JNX"));
+            EXPECT_FALSE(bbs.dir.exists("c/BBS/Uploads.tmp"));
+            continue;
+        }
+        ASSERT_EQ(result.exit_code, 1);
+        EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS.JNX"), journal);
+        EXPECT_TRUE(contains(result.err, std::string("set aside as UPLOADS.JNX, nothing done from it: ") + c.why +
+                                             (where.empty() ? "" : ": " + where) + "\n"))
+            << result.err;
+        // The run's record says so below its heading, with the whole path.
+        const std::string recorded = std::string("\r\n  UPLOADS.JNL of a stopped run set aside as UPLOADS.JNX, ") +
+                                     "nothing done from it: " + c.why + (where.empty() ? "" : ": " + where) + ".\r\n";
+        EXPECT_TRUE(contains(bbs.dir.read("c/BBS/SORTDESK.LOG"), recorded))
+            << bbs.dir.read("c/BBS/SORTDESK.LOG");
+        EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), oldDir1 + oneDizBlock + lines({killed.u1Line, killed.u2Line}));
+        EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), oneBlock);
+    }
 }
 
 }  // namespace

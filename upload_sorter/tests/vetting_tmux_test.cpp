@@ -5,6 +5,7 @@
 // scanner flags is held; "/" holds and releases any entry, and the filed bytes show it.
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
+#include "upload_fixtures.h"
 #include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -136,31 +137,6 @@ TEST(VettingTmux, ARenamedCopyOfAFileOnTheBoardHasTheSameContents) {
 }
 
 // ---- the scanner ----------------------------------------------------------------------
-
-// A scanner stand-in: clean, or by the upload's name it flags (exit 1), fails (exit 2)
-// or hangs with a child of its own (its process group written to HANG.PID); every run
-// appends its arguments to scans.log.
-struct ScannerBbs {
-    Bbs bbs;
-    std::string scanner = bbs.path("scan.sh");
-    std::string log = bbs.path("scans.log");
-
-    ScannerBbs() {
-        bbs.dir.write("scan.sh", "#!/bin/sh\n"
-                                 "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log + "'; done; echo >> '" + log + "'\n"
-                                 "case \"$3\" in\n"
-                                 "  *EICAR*) echo \"$3: Eicar-Test-Signature FOUND\"; echo '----------- SCAN SUMMARY'; exit 1;;\n"
-                                 "  *BROKEN*) echo 'ERROR: Could not connect to clamd' >&2; exit 2;;\n"
-                                 "  *HANG*) echo $$ > '" + bbs.path("HANG.PID") + "'; sleep 1000 & sleep 1000;;\n"
-                                 "esac\n"
-                                 "echo \"$3: OK\"; exit 0\n");
-        chmod(scanner.c_str(), 0755);
-    }
-
-    std::vector<std::string> env() const {
-        return bbs.env({"SORTDESK_SCAN=" + scanner + "  --fdpass --no-summary", "SORTDESK_SCAN_TIMEOUT=1"});
-    }
-};
 
 // Whether a process of the group still runs (a zombie runs no more).
 bool groupRunning(pid_t group) {
