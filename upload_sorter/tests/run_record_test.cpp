@@ -99,8 +99,8 @@ TEST(RunRecord, AStoppedRunAndTheRunThatFinishesItSaySo) {
     Bbs bbs;
     const std::string a = entryLine("A.ZIP", "The caller's words");
     bbs.listing({"Uploads", a, continuation("and more of them")});
-    const std::string aZip = zipHolding({{"FILE_ID.DIZ", "A's own DIZ\r\nsecond line\r\n"}, {"A.EXE", "a"}});
-    const std::string u1Zip = zipHolding({{"FILE_ID.DIZ", "Unlisted one\r\n"}, {"U.EXE", "u"}});
+    const std::string aZip = deflatedZip({{"FILE_ID.DIZ", "A's own DIZ\r\nsecond line\r\n"}, {"A.EXE", "a"}});
+    const std::string u1Zip = deflatedZip({{"FILE_ID.DIZ", "Unlisted one\r\n"}, {"U.EXE", "u"}});
     bbs.upload("A.ZIP", aZip);
     bbs.upload("U1.ZIP", u1Zip);
     bbs.upload("U2.TXT", "two");

@@ -5,6 +5,7 @@
 // writer would change it, and SORTDESK runs once more with the same answers.
 #include "sortdesk_bbs.h"
 #include "upload_fixtures.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +283,7 @@ TEST(StoppedRun, TheSysopsHoldsFinishTheStoppedRun) {
 // FILE_ID.DIZ (taken with D), U1.ZIP, an upload nobody listed, filed too, and the
 // journal that holds a D record and the two unlisted uploads.
 struct KilledWithUnlisted {
-    std::string oneZip = zipHolding({{"FILE_ID.DIZ", "One's own DIZ\r\nsecond line\r\n"}, {"ONE.EXE", "1"}});
+    std::string oneZip = deflatedZip({{"FILE_ID.DIZ", "One's own DIZ\r\nsecond line\r\n"}, {"ONE.EXE", "1"}});
     std::string oneFiled = one.substr(0, 33) + "One's own DIZ";
     std::string u1Line = madeLine("U1.ZIP", 2), u2Line = madeLine("U2.TXT", 3);
     std::string keys = helpPrompts + "d" + assign(1, 1) + assign(1, 1) + assign(1, 5) + closingPrompts;

@@ -1,7 +1,7 @@
-// Uploads for the SORTDESK tests of D, E, the uploads nobody listed and the checks: ZIP
-// archives made with the zip tool, a scanner stand-in, and the run's record with its
-// dates and times masked. (The entry line SORTDESK makes for an unlisted upload is
-// madeLine, in sortdesk_bbs.h.)
+// For the SORTDESK tests of D, E, the uploads nobody listed and the checks: a scanner
+// stand-in, and the run's record with its dates and times masked. (The entry line
+// SORTDESK makes for an unlisted upload is madeLine, in sortdesk_bbs.h; ZIP archives are
+// made by zip_fixtures.h.)
 #pragma once
 
 #include "harness.h"
@@ -14,18 +14,6 @@
 #include <string>
 
 namespace sortdesk_test {
-
-// A ZIP archive holding the members (name, bytes), made by the zip tool.
-inline std::string zipHolding(const std::vector<std::pair<std::string, std::string>>& members) {
-    harness::ScratchDir work;
-    std::vector<std::string> argv{"/usr/bin/env", "zip", "-q", "-X", "-j", work.file("out.zip")};
-    for (const auto& [name, bytes] : members) {
-        work.write(name, bytes);
-        argv.push_back(work.file(name));
-    }
-    harness::run(argv, work.path());
-    return work.read("out.zip");
-}
 
 // The run's record with every date and time as "MM-DD-YYYY HH:MM:SS".
 inline std::string maskedRecord(const std::string& record) {
