@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (Clock::now() - start > testTimeBudget + std::chrono::seconds(5)) fuzz_fail("no result within the budget");
     }
     closeArchiveTest();
-    if (result.verdict != TestVerdict::ok && result.reason.empty()) fuzz_fail("a result other than OK without a reason");
+    if (result.verdict != TestVerdict::ok && result.reason.empty())
+        fuzz_fail("a result other than OK without a reason");
     if (result.verdict == TestVerdict::ok && !(result.member.empty() && result.reason.empty()))
         fuzz_fail("OK with a member or a reason");
     if (archiveTestWords(result).empty()) fuzz_fail("a result without words");

@@ -70,7 +70,8 @@ bool openTest(const std::string& path, ArchiveTestResult& result) {
     open_file(path, archiveTestFile, 0, mode_input);
     if (file_error_code() != 0) {
         closeArchiveTest();
-        return !finish(result, TestVerdict::notTested, "", "the upload cannot be read: " + file_error_words(file_error_code()));
+        return !finish(result, TestVerdict::notTested, "",
+                       "the upload cannot be read: " + file_error_words(file_error_code()));
     }
     const std::int32_t length = file_length(archiveTestFile);
     if (length >= INT32_MAX) {
@@ -85,8 +86,9 @@ bool openTest(const std::string& path, ArchiveTestResult& result) {
     if (!zipEndRecordsBounded(file, contents)) {
         closeArchiveTest();
         if (contents.state == ZipState::huge)
-            return !finish(result, TestVerdict::notTested, "", "its central directory is over " +
-                                                                  groupThousands(std::to_string(centralDirectoryLimit)) + " bytes");
+            return !finish(result, TestVerdict::notTested, "",
+                           "its central directory is over " +
+                               groupThousands(std::to_string(centralDirectoryLimit)) + " bytes");
         return !finish(result, TestVerdict::damaged, "", contents.problem);
     }
     open->source.start = zipArchiveStart(file);
@@ -157,8 +159,8 @@ bool testArchiveSlice(const std::string& path, ArchiveTestProgress& progress, Cl
         if (Clock::now() >= deadline) break;
         if (open->member == nullptr) {
             if (open->memberIndex >= open->memberCount) {
-                done = progress.untestableSeen ? finish(result, TestVerdict::untestable, progress.firstUntestable.member,
-                                                        progress.firstUntestable.reason)
+                const ArchiveTestResult& first = progress.firstUntestable;
+                done = progress.untestableSeen ? finish(result, TestVerdict::untestable, first.member, first.reason)
                                                : finish(result, TestVerdict::ok, "", "");
                 break;
             }

@@ -72,7 +72,8 @@ bool scanEnded(ScanResult& result) {
         if (Clock::now() - scan.started < std::chrono::seconds(timeoutSeconds())) return false;
         stopScan();
         const int seconds = timeoutSeconds();
-        result = {ScanOutcome::stopped, "stopped after " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")};
+        result = {ScanOutcome::stopped,
+                  "stopped after " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")};
         return true;
     }
     const std::string line = firstLine(program_output(scan.run));

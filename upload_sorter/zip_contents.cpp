@@ -147,8 +147,9 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
         return;
     }
     if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0 && stat.comp_size > descriptionLimit + 1024) {
-        contents.descriptionProblem = "its data of " + grouped(stat.comp_size) + " bytes is larger than its stated size of " +
-                                      grouped(member.size) + (member.size == 1 ? " byte" : " bytes");
+        contents.descriptionProblem = "its data of " + grouped(stat.comp_size) +
+                                      " bytes is larger than its stated size of " + grouped(member.size) +
+                                      (member.size == 1 ? " byte" : " bytes");
         return;
     }
     source.file.budget = descriptionReadBudget;
@@ -208,7 +209,8 @@ ZipContents readZipContents(int fileNumber, std::uint32_t length) {
     }
     int commentLength = 0;
     const char* comment = zip_get_archive_comment(archive, &commentLength, ZIP_FL_ENC_RAW);
-    if (comment != nullptr && commentLength > 0) contents.comment.assign(comment, static_cast<std::size_t>(commentLength));
+    if (comment != nullptr && commentLength > 0)
+        contents.comment.assign(comment, static_cast<std::size_t>(commentLength));
     const long description = descriptionIndex(contents);
     if (description >= 0) readDescription(archive, source, description, contents);
     closeConsoleZip(archive, source);

@@ -384,7 +384,8 @@ int ansi_cells(std::string_view text, int columns, int max_rows, std::vector<std
 
     int rows = 0;
     for (std::size_t k = 0; k < cells.size(); ++k)
-        if (cells[k].character != ' ' || cells[k].attribute != 0x07) rows = static_cast<int>(k / static_cast<std::size_t>(columns)) + 1;
+        if (cells[k].character != ' ' || cells[k].attribute != 0x07)
+            rows = static_cast<int>(k / static_cast<std::size_t>(columns)) + 1;
     block.reserve(2 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
     for (std::size_t k = 0; k < static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); ++k) {
         block.push_back(cells[k].character);

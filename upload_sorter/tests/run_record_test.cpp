@@ -198,7 +198,8 @@ TEST(RunRecord, TheChecksFindingsAndWhyEntriesAreHeld) {
                   recordLine("GOOD.ZIP", std::to_string(goodZip.size()),
                              "filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") +
                   "      Archive test: OK\r\n" + clean +
-                  recordLine("EICAR.ZIP", std::to_string(eicarZip.size()), held + "Scanner: Eicar-Test-Signature FOUND") +
+                  recordLine("EICAR.ZIP", std::to_string(eicarZip.size()),
+                             held + "Scanner: Eicar-Test-Signature FOUND") +
                   "      Archive test: OK\r\n      Scanner: Eicar-Test-Signature FOUND\r\n" +
                   recordLine("SLASH.TXT", "14", held + "/ in column 23") +
                   "      Same contents as: C:\\FILES\\TEXT\\OLD.TXT\r\n" + clean +

@@ -30,14 +30,15 @@ struct ScannerBbs {
     std::string log = bbs.path("scans.log");
 
     ScannerBbs() {
-        bbs.dir.write("scan.sh", "#!/bin/sh\n"
-                                 "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log + "'; done; echo >> '" + log + "'\n"
-                                 "case \"$3\" in\n"
-                                 "  *EICAR*) echo \"$3: Eicar-Test-Signature FOUND\"; echo '----------- SCAN SUMMARY'; exit 1;;\n"
-                                 "  *BROKEN*) echo 'ERROR: Could not connect to clamd' >&2; exit 2;;\n"
-                                 "  *HANG*) echo $$ > '" + bbs.path("HANG.PID") + "'; sleep 1000 & sleep 1000;;\n"
-                                 "esac\n"
-                                 "echo \"$3: OK\"; exit 0\n");
+        bbs.dir.write("scan.sh",
+                      "#!/bin/sh\n"
+                      "for a in \"$@\"; do printf '[%s]' \"$a\" >> '" + log + "'; done; echo >> '" + log + "'\n"
+                      "case \"$3\" in\n"
+                      "  *EICAR*) echo \"$3: Eicar-Test-Signature FOUND\"; echo '----------- SCAN SUMMARY'; exit 1;;\n"
+                      "  *BROKEN*) echo 'ERROR: Could not connect to clamd' >&2; exit 2;;\n"
+                      "  *HANG*) echo $$ > '" + bbs.path("HANG.PID") + "'; sleep 1000 & sleep 1000;;\n"
+                      "esac\n"
+                      "echo \"$3: OK\"; exit 0\n");
         chmod(scanner.c_str(), 0755);
     }
 

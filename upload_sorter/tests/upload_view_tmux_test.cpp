@@ -310,8 +310,8 @@ TEST(UploadViewTmux, AnAnsiDescriptionInItsColours) {
     OneUpload diz("DIZ.ZIP");
     diz.bbs.upload("DIZ.ZIP", zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}}));
     diz.start();
-    diz.view("DIZ.ZIP", "ZIP archive, " + std::to_string(zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}}).size()) +
-                            " bytes, 1 file");
+    const std::string dizZip = zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}});
+    diz.view("DIZ.ZIP", "ZIP archive, " + std::to_string(dizZip.size()) + " bytes, 1 file");
     expectAt(*diz.tmux, 10, 1, "Cyan", 0x0B);
     expectAt(*diz.tmux, 10, 5, " words", 0x07);
     diz.back("Enter");
@@ -341,7 +341,8 @@ TEST(UploadViewTmux, ADescriptionLargerThanItsStatedSizeAndMoreThan65535Files) {
     }
     std::string bytes = central;
     put(bytes, 0x06054b50, 4); put(bytes, 0, 2); put(bytes, 0, 2); put(bytes, 70000 & 0xFFFF, 2);
-    put(bytes, 70000 & 0xFFFF, 2); put(bytes, static_cast<std::uint32_t>(central.size()), 4); put(bytes, 0, 4); put(bytes, 0, 2);
+    put(bytes, 70000 & 0xFFFF, 2);
+    put(bytes, static_cast<std::uint32_t>(central.size()), 4); put(bytes, 0, 4); put(bytes, 0, 2);
     many.bbs.upload("MANY.ZIP", bytes);
     many.start();
     many.view("MANY.ZIP", "Huge ZIP archive, 3,290,022 bytes");

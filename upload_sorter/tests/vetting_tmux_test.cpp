@@ -75,7 +75,8 @@ TEST(VettingTmux, TheArchiveTestOfEachUploadOnRowEight) {
         {"CUT.ZIP", zipOf({{"A.TXT", "short", false, 0, -1, 100000}}),
          {{"Archive test: ", "damaged, A.TXT: truncated", true}}},
         // A download that stopped in the middle of the second member: no central directory.
-        {"HALF.ZIP", stored.substr(0, 30 + 5 + 3000 + 30 + 5 + 2000), {{"Archive test: ", "damaged, B.BIN: truncated", true}}},
+        {"HALF.ZIP", stored.substr(0, 30 + 5 + 3000 + 30 + 5 + 2000),
+         {{"Archive test: ", "damaged, B.BIN: truncated", true}}},
         {"SHRUNK.ZIP", zipOf({{"A.TXT", "shrunk data", false, 1}}),
          {{"Archive test: ", "A.TXT: unsupported method: cannot test", true}}},
         {"LOCKED.ZIP", zipOf({{"A.TXT", "locked", true}}), {{"Archive test: ", "A.TXT: encrypted: cannot test", true}}},
@@ -117,8 +118,9 @@ TEST(VettingTmux, ARenamedCopyOfAFileOnTheBoardHasTheSameContents) {
     bbs.upload("NEWNAME.TXT", bytes);
     bbs.upload("SAMESIZE.TXT", std::string(bytes.size(), 's'));
     // The upload directory as a download directory too: the upload itself is no match.
-    bbs.dir.write("c/BBS/NODE/TWO.CTL", lines({"2", "\"Archive\",9,\"D:\\ARC\\\",0", "\"Uploads\",8,\"c:\\BBS\\UP\\\",0",
-                                               "0", "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
+    bbs.dir.write("c/BBS/NODE/TWO.CTL",
+                  lines({"2", "\"Archive\",9,\"D:\\ARC\\\",0", "\"Uploads\",8,\"c:\\BBS\\UP\\\",0", "0",
+                         "\"C:\\BBS\\UP\\\",0", "\"C:\\BBS\\XDIR\""}));
 
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
     ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 2 files"));

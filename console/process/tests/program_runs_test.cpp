@@ -146,7 +146,8 @@ TEST(ProgramRuns, ProgramsAreFoundInThePathsAbsoluteDirectories) {
 TEST(ProgramRuns, LongOutputKeepsItsStartAndNeverBlocksTheProgram) {
     harness::ScratchDir scratch;
     startIn(scratch);
-    script(scratch, "chatty", "i=0; while [ $i -lt 3000 ]; do echo \"line $i of a chatty scanner\"; i=$((i+1)); done\n");
+    script(scratch, "chatty",
+           "i=0; while [ $i -lt 3000 ]; do echo \"line $i of a chatty scanner\"; i=$((i+1)); done\n");
     const int run = start_program({"chatty"});
     ASSERT_GT(run, 0);
     EXPECT_EQ(exitCodeOf(run), 0);
