@@ -13,7 +13,7 @@ shift $(( $# > 2 ? 2 : $# ))
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(line_input_fuzz listing_fuzz config_fuzz ansi_fuzz key_decoder_fuzz dos_names_fuzz
                                    dos_names_changes_fuzz zip_format_fuzz zip_end_record_fuzz zip_contents_fuzz
-                                   description_fuzz)
+                                   archive_check_fuzz description_fuzz)
 
 cxx=${FUZZ_CXX:-$(command -v clang++ || command -v clang++-14 || true)}
 if [ -z "$cxx" ]; then

@@ -470,12 +470,19 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinishe
         move.expectNothingLost();
         // Once the listing holds only the entries kept, the stopped run had done its work
         // (the same answers would not fit that listing).
+        auto left = tree(move.bbs.dir.path());
         if (move.bbs.dir.read("c/BBS/UPLOADS") == listing) {
             auto again = move.runAgain();
             EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 1);   // entries kept in UPLOADS
             EXPECT_EQ(again.out.find("file missing in upload directory"), std::string::npos);
+            left = tree(move.bbs.dir.path());
+        } else {
+            // Killed between the listing's rewrite and the journal's removal: the journal
+            // stays, and the next run passes over it (the listing no longer begins with its
+            // entries) and replaces it with its own.
+            left.erase("c/BBS/UPLOADS.JNL");
         }
-        EXPECT_EQ(differences(tree(move.bbs.dir.path()), expected), std::vector<std::string>{});
+        EXPECT_EQ(differences(left, expected), std::vector<std::string>{});
     }
     EXPECT_GT(stopped, 0) << "SIGKILL never found the move phase running";
 }

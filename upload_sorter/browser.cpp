@@ -8,6 +8,7 @@
 #include "screen.h"
 
 #include "browse.h"
+#include "vetting.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ const char* const helpRows[] = {
 // The keys that act on the entry shown, below the help text in its colours.
 const char* const keyHelpRows[] = {
     "   On each entry:  <V> View the upload",
+    "                   </> Hold the entry (set aside, its file left), or release it",
     "                   <D> Its FILE_ID.DIZ as the description; again: the caller's",
     "                   <E> Edit the description, line by line; <ESC> ends the edit",
     "   Uploads not in the listing come after the listed entries.",
@@ -48,10 +50,12 @@ void showHelpScreen() {
     pressEnterPrompt();
     clear_area(2, 1, 25, 80, attrText);
     for (int i = 0; i < 7; ++i) write_screen(helpRows[i], 10 + i, 1, attrValue);
-    for (int i = 0; i < 4; ++i) write_screen(keyHelpRows[i], 18 + i, 1, attrValue);
+    for (int i = 0; i < 5; ++i) write_screen(keyHelpRows[i], 18 + i, 1, attrValue);
     measureDriveSpace();
     readBoard();
-    pressEnterPrompt();
+    startVetting();
+    // The checks start while the sysop reads the help.
+    pressEnterPrompt(true);
     print_text("\x1b[3H");
     locate(omit, omit, 0);
 }
@@ -59,7 +63,7 @@ void showHelpScreen() {
 // The entry line and its first ten continuation lines, from column 34.
 void showEntry(const UploadEntry& entry) {
     clear_area(10, 1, 22, 80, attrText);
-    write_screen(entry.line, 10, 1, -1);
+    write_screen(shownEntryLine(entry), 10, 1, -1);
     const std::size_t shown = entry.continuations.size() < 10 ? entry.continuations.size() : 10;
     for (std::size_t k = 1; k <= shown; ++k) {
         const std::string& line = entry.continuations[k - 1];
@@ -206,8 +210,17 @@ enum class EntryChoice { accepted, back };
 EntryChoice browseEntry(UploadEntry& entry) {
     for (;;) {
         showDirectoriesRow();
-        const int key = waitKey();
+        const int key = waitKeyOrFindings(entry.number);
+        if (key == key_none) {
+            showChecks(entry);   // a finding came (the scanner's may have held the entry)
+            continue;
+        }
         clearNote();
+        if (key == '/') {
+            holdEntry(entry.number, !entryHeld(entry.number));
+            showChecks(entry);
+            continue;
+        }
         if (key == folded_esc) {
             const int dirNumber = askDirNumber();
             if (dirNumber == 0) continue;
@@ -225,7 +238,10 @@ EntryChoice browseEntry(UploadEntry& entry) {
         case folded_down: stepDownload(-1); break;
         case folded_up: stepDownload(1); break;
         case 'V':
-        case 'v': viewUpload(entry); break;
+        case 'v':
+            viewUpload(entry);
+            showChecks(entry);   // what the checks found meanwhile
+            break;
         case 'D':
         case 'd': {
             const std::string problem = toggleDizDescription(entry.number);
@@ -265,7 +281,10 @@ void browseEntries() {
         showEntryScreen(entry);
         showBoardHint(entry);
         showUnlistedMark(entry);
+        lookAtUpload(entry.number);
+        showChecks(entry);
         current += browseEntry(entry) == EntryChoice::accepted ? 1 : -1;
     }
+    finishVetting();
     moveUploads();
 }

@@ -46,7 +46,11 @@ StoppedBlocks stoppedBlocksOf(const std::string& path, const std::vector<Planned
         if (!entry.stoppedRun) continue;
         const bool here = uploadsTmp || (!entry.held && upperCase(entry.dirFile) == upperCase(path));
         if (!here) continue;
-        std::string block = entryBlock(plannedUpload(entry), entry.held);
+        // Uploads.tmp has a held entry without its "/" and one set aside as it stood; a
+        // DIRxx file has an entry without the "/" the sysop released.
+        const UploadEntry upload = plannedUpload(entry);
+        const bool heldForm = uploadsTmp ? entry.held : isHeldLine(upload.line);
+        std::string block = entryBlock(upload, heldForm);
         found.longest = std::max(found.longest, block.size());
         found.total += block.size();
         found.byFirstLine[block.substr(0, block.find('\n') + 1)].push_back(found.blocks.size());

@@ -233,7 +233,7 @@ UploadEntry uploadEntry(int number) {
     entry.line = std::move(lines.line);
     entry.continuations = std::move(lines.continuations);
     entry.assignment = assignmentOf(number);
-    entry.held = isHeldLine(entry.line);
+    entry.held = entryHeld(number);
     if (upload != nullptr) {
         entry.unlisted = true;
         entry.uploadDir = upload->uploadDir;
@@ -256,6 +256,37 @@ std::string uploadPathOf(const UploadEntry& entry) {
 }
 
 bool isHeldLine(const std::string& line) { return line.size() >= 23 && line[22] == '/'; }
+
+namespace {
+
+// Held (1), held by the scanner (2), released (-1) since the listing was loaded; 0 as the
+// entry's line has it.
+constexpr std::int8_t asListed = 0, heldSince = 1, heldByTheScanner = 2, releasedSince = -1;
+
+std::int8_t holdChangeOf(int entry) {
+    const std::vector<std::int8_t>& changes = sortdesk.listing.holdChanges;
+    return entry >= 0 && entry < static_cast<int>(changes.size()) ? changes[static_cast<std::size_t>(entry)] : asListed;
+}
+
+}  // namespace
+
+bool entryHeld(int entry) {
+    const std::int8_t change = holdChangeOf(entry);
+    return change == asListed ? isHeldLine(baseLines(entry).line) : change > asListed;
+}
+
+void holdEntry(int entry, bool held) {
+    if (entry < 1 || entry > offeredCount()) return;
+    slot(sortdesk.listing.holdChanges, entry) =
+        held == isHeldLine(baseLines(entry).line) ? asListed : held ? heldSince : releasedSince;
+}
+
+void holdFlaggedEntry(int entry) {
+    if (entry < 1 || entry > offeredCount() || entryHeld(entry)) return;
+    slot(sortdesk.listing.holdChanges, entry) = heldByTheScanner;
+}
+
+bool heldByScanner(int entry) { return holdChangeOf(entry) == heldByTheScanner; }
 
 Assignment assignmentOf(int entry) {
     const std::vector<Assignment>& assignments = sortdesk.listing.assignments;

@@ -26,6 +26,7 @@
 #include "move_plan.h"
 #include "run_record.h"
 #include "screen.h"
+#include "vetting.h"
 
 namespace {
 
@@ -213,7 +214,8 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     Placed placed = placeFile(planned, name);
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
-    if (fileInto(dirFile, planned.dirFile, entry, false, failure)) {
+    // An entry the sysop released files without its "/".
+    if (fileInto(dirFile, planned.dirFile, entry, isHeldLine(entry.line), failure)) {
         completeMove(placed);
         return record(entry, Outcome::filed);
     }
@@ -235,8 +237,8 @@ void processEntry(const PlannedEntry& planned) {
     const std::string name = entry.line.substr(0, 12);
     print_line("Processing: \x1b[1;37;41m" + printable_text(name) + "     ");
     write_screen(name, 14, 22, attrBar);
-    if (entry.held)
-        fileInUploadsTmp(entry, true, {});
+    if (planned.held)
+        fileInUploadsTmp(entry, true, holdReason(planned.number));
     else
         moveEntry(planned, entry);
     recordOutcome(planned);

@@ -6,8 +6,12 @@
 #include "dosfiles.h"
 #include "screen.h"
 #include "sortdesk.h"
+#include "vetting.h"
 
 namespace {
+
+// While only a scanner runs, how often it is looked at.
+constexpr int scanPollMs = 20;
 
 std::vector<std::uint8_t> savedScreen;
 std::int16_t savedCursorRow = 1;
@@ -19,6 +23,19 @@ std::int16_t savedCursorRow = 1;
     closingScreen();
 }
 
+// The uploads' checks go on until a key waits (true), or until a finding of the entry
+// changes (false; entry 0 watches none).
+bool checkUntilKey(int entry) {
+    const std::uint32_t seen = findingsVersion(entry);
+    for (;;) {
+        if (key_waiting(0) != 0) return true;
+        const VetWork work = vetSlice(entry);
+        if (entry != 0 && findingsVersion(entry) != seen) return false;
+        if (work == VetWork::none) return true;
+        if (work == VetWork::waiting && key_waiting(scanPollMs) != 0) return true;
+    }
+}
+
 }  // namespace
 
 void saveStartScreen() {
@@ -26,11 +43,14 @@ void saveStartScreen() {
     savedCursorRow = static_cast<std::int16_t>(cursor_row() - 2);
 }
 
-int waitKey() {
+int waitKeyOrFindings(int entry) {
+    if (!checkUntilKey(entry)) return key_none;
     const int key = read_key_wait();
     if (key == key_none) endAtInputEnd();
     return folded_key(key);
 }
+
+int waitKey() { return waitKeyOrFindings(0); }
 
 std::string readKeyChar() {
     const int key = read_key_wait();
@@ -44,16 +64,18 @@ void showKeyBar(const std::string& text) {
     write_screen(std::string(lead > 0 ? static_cast<std::size_t>(lead) : 0, ' ') + text, 25, 1, -1);
 }
 
-void pressEnterPrompt() {
+void pressEnterPrompt(bool checking) {
     write_screen(std::string(26, ' ') + "Press <ENTER> to Continue..." + std::string(26, ' '), 25, 1, attrBar);
     print_text(ansiWhite);
     locate(25, 55, 1);
+    if (checking) checkUntilKey(0);
     read_key_wait();   // any key goes on; so does the end of the input
     locate(omit, omit, 0);
     set_color(15);
 }
 
 void closingScreen() {
+    stopVetting();
     set_color(15, 0);
     clear_screen(-1);
     storeRelease();

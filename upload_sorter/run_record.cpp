@@ -6,6 +6,7 @@
 #include "browse.h"
 #include "dosfiles.h"
 #include "screen.h"
+#include "vetting.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ void recordEntry(const PlannedEntry& planned, const UploadEntry& entry, Outcome 
     if (planned.unlisted) words = "not in the listing; " + words;
     if (planned.stoppedRun) words += " (as the stopped run planned)";
     std::string record = line(entryStart(entry, isPlainName(name) ? sizeAt(where) : "-") + words);
-    for (const std::string& finding : uploadFindings(entry)) record += line("      " + finding);
+    for (const Finding& finding : entryFindings(entry.number, true))
+        record += line("      " + finding.label + finding.words);
     append(record);
 }
 

@@ -88,6 +88,7 @@ struct Listing {
     std::vector<std::int32_t> entryFirstLine;       // by entry number
     std::vector<std::int32_t> entryContinuations;   // by entry number
     std::vector<Assignment> assignments;            // by entry number
+    std::vector<std::int8_t> holdChanges;           // by entry number: held or released since (listing.cpp)
     std::int32_t entryCount = 0;
     // What was loaded of the file: its bytes up to where the reading ended (the end, or
     // a Ctrl-Z), the lines read and their digest, and the file's length then.
@@ -155,7 +156,7 @@ struct UploadEntry {
     std::string line;                        // the entry line
     std::vector<std::string> continuations;  // its continuation lines, in order
     Assignment assignment;
-    bool held = false;                       // "/" in column 23: kept for later
+    bool held = false;                       // kept for later: entryHeld (its "/" in column 23)
     bool unlisted = false;                   // an upload no line of the listing names
     std::string uploadDir;                   // where an unlisted upload lies; "" for a listed one
 };
@@ -176,6 +177,16 @@ std::string continuationLine(int entry, int k);
 // them (to offeredCount()); an empty view for any other number.
 UploadEntry uploadEntry(int number);
 bool isHeldLine(const std::string& line);   // "/" in column 23
+// Whether the entry is held (its file left where it is, its lines set aside in
+// Uploads.tmp): "/" in column 23 of its line, unless it was held or released since (the
+// "/" key, the scanner).
+bool entryHeld(int entry);
+void holdEntry(int entry, bool held);
+// The scanner flagged the entry's upload: it is held, unless it is already.
+void holdFlaggedEntry(int entry);
+// Whether the entry is held because the scanner flagged it (not released or held again
+// with "/" since).
+bool heldByScanner(int entry);
 // The assignment of an entry (none for a number outside the listing's tables) and its
 // change (the tables grow to hold it).
 Assignment assignmentOf(int entry);
@@ -240,12 +251,6 @@ inline constexpr int descriptionRows = 11, descriptionEndColumn = 80;
 // end inside a line but where the base line holds the same bytes.
 bool isDescriptionOf(const std::vector<std::string>& lines, const EntryLines& base);
 
-// ---- the upload checks -------------------------------------------------------------------
-
-// What the upload checks found about the entry's upload, one line each, for the run's
-// record (archive test, same contents on the board, the scanner).
-std::vector<std::string> uploadFindings(const UploadEntry& entry);
-
 // ---- browsing, picking, moving -----------------------------------------------------------
 
 void browseEntries();           // help screen, drive space, the entry browser; never returns
@@ -283,9 +288,13 @@ DialogOutcome missingDirectoryDialog(const std::string& targetPath);
 
 void saveStartScreen();
 // The next key folded (folded_key); the run ends the way quitting does when the input ends.
+// Meanwhile the uploads' checks go on (vetting.h).
 int waitKey();
+// The same, but key_none as soon as a finding of the entry changes (0 watches none).
+int waitKeyOrFindings(int entry);
 // The next key's character (the low byte of its number); the run ends at the input end.
 std::string readKeyChar();
 void showKeyBar(const std::string& text);
-void pressEnterPrompt();
+// Any key goes on; with checking, the uploads' checks go on meanwhile.
+void pressEnterPrompt(bool checking = false);
 [[noreturn]] void closingScreen();

@@ -1,8 +1,10 @@
 // The upload view (V in the entry browser): a full-screen look into the entry's uploaded
-// file, in the browser's colours and frame. A ZIP archive shows its FILE_ID.DIZ (or
-// DESC.SDI) and its member list, a text file its first lines, anything else its size.
-// Every byte is written into the screen cells as its code page 437 glyph; the screen the
-// browser showed is put back when the view ends.
+// file, in the browser's colours and frame. First what the checks found of it; then a
+// ZIP archive (also a self-extracting one) shows its comment, its FILE_ID.ANS,
+// FILE_ID.DIZ or DESC.SDI and its member list, another archive its kind, a text file its
+// first lines, anything else its size. Every byte is written into the screen cells as
+// its code page 437 glyph (an ANSI description is first put into cells of its own by the
+// console's interpreter); the screen the browser showed is put back when the view ends.
 #include "sortdesk.h"
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include "screen.h"
 
 #include "browse.h"
+#include "upload_kind.h"
+#include "vetting.h"
 #include "zip_contents.h"
 
 namespace {
@@ -25,14 +29,15 @@ constexpr int bodyRows = lastBodyRow - firstBodyRow + 1;
 // Of a text file, at most this many bytes and lines are shown.
 constexpr std::uint32_t textBytesShown = 65536;
 constexpr std::size_t textLinesShown = 2000;
-// A file is text when the start of it holds no control character but these.
-constexpr std::uint32_t textTestBytes = 4096;
+// Of an ANSI description, at most this many rows are shown.
+constexpr int ansiRowsShown = 500;
 
 const std::string viewKeys = "\x18\x19 Scroll \xB3 PgUp PgDn Page \xB3 <ESC> or <ENTER> Back to the entry ";
 
 struct ViewLine {
-    std::string text;   // at most 80 bytes
+    std::string text;                 // at most 80 bytes
     int attribute = attrText;
+    std::vector<std::uint8_t> cells;  // instead of the text: a row of 80 cells, two bytes each
 };
 
 struct UploadView {
@@ -45,7 +50,7 @@ std::string bytesText(std::uint64_t bytes) {
 }
 
 void addLine(UploadView& view, const std::string& text, int attribute = attrText) {
-    view.lines.push_back({text.substr(0, 80), attribute});
+    view.lines.push_back({text.substr(0, 80), attribute, {}});
 }
 
 // Words of the program's own, wrapped at blanks into rows of at most 80 bytes.
@@ -95,18 +100,6 @@ void addText(UploadView& view, const std::string& bytes, int attribute, std::siz
     if (pending) endRow();
 }
 
-bool looksLikeText(const std::string& start) {
-    for (unsigned char c : start)
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r' && c != 0x1A && c != 0x1B) return false;
-    return true;
-}
-
-bool looksLikeZip(const std::string& name, const std::string& start) {
-    const std::string upper = upperCase(name);
-    const bool zipName = upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".ZIP") == 0;
-    return zipName || start.rfind("PK\x03\x04", 0) == 0 || start.rfind("PK\x05\x06", 0) == 0;
-}
-
 std::string bytesAt(std::uint32_t count) {
     std::string bytes(count, '\0');
     seek_file(uploadFile, 1);
@@ -128,7 +121,23 @@ std::string memberRow(const ZipMember& member) {
                      member.date);
 }
 
-void describeZip(UploadView& view, std::uint32_t length) {
+std::string countText(std::size_t count, const char* one, const char* many) {
+    return groupThousands(std::to_string(count)) + " " + (count == 1 ? one : many);
+}
+
+// The description in its ANSI colours, row by row, as the console's interpreter puts it
+// into cells of its own.
+void addAnsi(UploadView& view, const std::string& text) {
+    std::vector<std::uint8_t> cells;
+    const int rows = ansi_cells(text, 80, ansiRowsShown, cells);
+    for (int row = 0; row < rows; ++row) {
+        ViewLine line;
+        line.cells.assign(cells.begin() + row * 160, cells.begin() + (row + 1) * 160);
+        view.lines.push_back(std::move(line));
+    }
+}
+
+void describeZip(UploadView& view, std::uint32_t length, bool selfExtracting) {
     const ZipContents zip = readZipContents(uploadFile, length);
     if (zip.state == ZipState::broken) {
         view.summary = "Broken ZIP archive, " + bytesText(length);
@@ -141,12 +150,20 @@ void describeZip(UploadView& view, std::uint32_t length) {
         return;
     }
     const std::size_t count = zip.members.size();
-    view.summary = "ZIP archive, " + bytesText(length) + ", " + groupThousands(std::to_string(count)) +
-                   (count == 1 ? " file" : " files");
+    const auto folders = static_cast<std::size_t>(zip.folderCount);
+    view.summary = std::string(selfExtracting ? "Self-extracting ZIP archive, " : "ZIP archive, ") + bytesText(length) +
+                   ", " + countText(count - folders, "file", "files") +
+                   (folders > 0 ? ", " + countText(folders, "folder", "folders") : "");
+    if (!zip.comment.empty()) {
+        addLine(view, "Archive comment:");
+        addText(view, zip.comment, attrValue, SIZE_MAX);
+        addLine(view, "");
+    }
     if (!zip.descriptionName.empty()) {
         if (zip.descriptionProblem.empty()) {
             addLine(view, zip.descriptionName + ":");
-            addText(view, zip.description, attrValue, SIZE_MAX);
+            if (zip.descriptionAnsi) addAnsi(view, zip.description);
+            else addText(view, zip.description, attrValue, SIZE_MAX);
         } else {
             addMessage(view, zip.descriptionName + " is not shown: " + zip.descriptionProblem + ".");
         }
@@ -157,8 +174,8 @@ void describeZip(UploadView& view, std::uint32_t length) {
         return;
     }
     if (zip.encryptedCount > 0)
-        addMessage(view, "Encrypted: " + std::to_string(zip.encryptedCount) + " of " + std::to_string(count) +
-                          " files need a password (marked *).");
+        addMessage(view, "Encrypted: " + std::to_string(zip.encryptedCount) + " of " +
+                             std::to_string(count - folders) + " files need a password (marked *).");
     addLine(view, memberRow(" ", "Name", "Size", "Date"), attrValue);
     for (const ZipMember& member : zip.members) addLine(view, memberRow(member));
 }
@@ -171,17 +188,22 @@ void describeOpenUpload(UploadView& view, const std::string& name) {
         return;
     }
     const auto size = static_cast<std::uint32_t>(length);
-    const std::string start = bytesAt(std::min(size, textTestBytes));
-    if (looksLikeZip(name, start)) return describeZip(view, size);
-    if (size == 0) {
-        view.summary = "0 bytes: an empty file, not an archive";
+    const std::string start = bytesAt(std::min(size, uploadStartBytes));
+    const UploadType type = uploadTypeOf(name, start, uploadFile, size);
+    switch (type.kind) {
+    case UploadKind::zip: return describeZip(view, size, false);
+    case UploadKind::selfExtractingZip: return describeZip(view, size, true);
+    case UploadKind::otherArchive:
+        view.summary = type.archiveName + " archive, " + bytesText(size);
+        addMessage(view, "Its files are not listed: SORTDESK looks inside ZIP archives only.");
         return;
-    }
-    if (looksLikeText(start)) {
+    case UploadKind::empty: view.summary = "0 bytes: an empty file, not an archive"; return;
+    case UploadKind::text:
         view.summary = "Text file, " + bytesText(size);
         addText(view, bytesAt(std::min(size, textBytesShown)), attrValue, textLinesShown);
         if (size > textBytesShown) addLine(view, "(the first " + bytesText(textBytesShown) + " shown)");
         return;
+    case UploadKind::other: break;
     }
     view.summary = bytesText(size) + ": not an archive";
 }
@@ -229,7 +251,8 @@ void showBody(const UploadView& view, int top) {
     const int count = static_cast<int>(view.lines.size());
     for (int row = 0; row < bodyRows && top + row < count; ++row) {
         const ViewLine& line = view.lines[static_cast<std::size_t>(top + row)];
-        write_screen(line.text, firstBodyRow + row, 1, line.attribute);
+        if (!line.cells.empty()) restore_area(firstBodyRow + row, 1, firstBodyRow + row, 80, line.cells);
+        else write_screen(line.text, firstBodyRow + row, 1, line.attribute);
     }
     clear_area(24, 1, 24, 80, attrText);
     if (count > bodyRows) {
@@ -239,6 +262,18 @@ void showBody(const UploadView& view, int top) {
     }
 }
 
+
+// What the checks found, whole, above the rest.
+UploadView withFindings(const UploadEntry& entry, const UploadView& described) {
+    UploadView view;
+    view.summary = described.summary;
+    const std::vector<Finding> findings = entryFindings(entry.number, true);
+    for (const Finding& finding : findings) addMessage(view, finding.label + finding.words);
+    if (!findings.empty() && !described.lines.empty()) addLine(view, "");
+    view.lines.insert(view.lines.end(), described.lines.begin(), described.lines.end());
+    return view;
+}
+
 }  // namespace
 
 void viewUpload(const UploadEntry& entry) {
@@ -246,19 +281,26 @@ void viewUpload(const UploadEntry& entry) {
     save_area(1, 1, 25, 80, shown);
     const int cursorRow = cursor_row(), cursorColumn = cursor_column();
 
-    const UploadView view = describeUpload(entry);
+    const UploadView described = describeUpload(entry);
+    UploadView view = withFindings(entry, described);
     showFrame(entry, view);
-    const int lastTop = std::max(0, static_cast<int>(view.lines.size()) - bodyRows);
     int top = 0;
     for (;;) {
+        const int lastTop = std::max(0, static_cast<int>(view.lines.size()) - bodyRows);
+        top = std::clamp(top, 0, lastTop);
         showBody(view, top);
-        const int key = waitKey();
+        const int key = waitKeyOrFindings(entry.number);
+        if (key == key_none) {
+            view = withFindings(entry, described);
+            continue;
+        }
         if (key == folded_esc || key == folded_enter) break;
         if (key == folded_up) top -= 1;
         else if (key == folded_down) top += 1;
         else if (key == folded_key(key_pgup)) top -= bodyRows;
         else if (key == folded_key(key_pgdn)) top += bodyRows;
-        top = std::clamp(top, 0, lastTop);
+        else if (key == folded_key(key_home)) top = 0;
+        else if (key == folded_key(key_end)) top = lastTop;
     }
 
     restore_area(1, 1, 25, 80, shown);

@@ -1,7 +1,6 @@
-// The archive is handed to libzip as a source of its own whose reads are the console's
-// seek_file and read_bytes on the numbered file, so the program names the upload only by
-// its DOS name. Every read is counted against a budget: whatever libzip tries on a
-// hostile archive, it never reads more than that.
+// The archive is handed to libzip through the console's numbered file
+// (zip_console_source.h). Every read is counted against a budget: whatever libzip tries
+// on a hostile archive, it never reads more than that.
 #include "zip_contents.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include <zip.h>
 
+#include "zip_console_source.h"
 #include "zip_directory.h"
 #include "zip_numbered_file.h"
 #include "zip_records.h"
@@ -26,65 +26,9 @@ constexpr std::uint64_t openBudget = endRecordsBudget + 3 * centralDirectoryLimi
 // The description's compressed bytes (stored data may exceed the plain size a little),
 // its local header and the reads libzip makes around them.
 constexpr std::uint64_t descriptionReadBudget = descriptionLimit + 4096 + 2 * 65536 + 64;
-const std::string overBudgetWords = "it cannot be read within the bytes allowed";
-
-struct ConsoleSource {
-    ZipNumberedFile file;
-    std::uint64_t position = 0;
-    zip_error_t error {};
-};
-
-zip_int64_t sourceCommand(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    ConsoleSource& source = *static_cast<ConsoleSource*>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        source.position = 0;
-        return 0;
-    case ZIP_SOURCE_READ: {
-        const std::uint64_t count = std::min<std::uint64_t>(length, source.file.length - source.position);
-        std::string bytes;
-        if (!readZipNumberedFile(source.file, source.position, count, bytes)) {
-            zip_error_set(&source.error, ZIP_ER_READ, 0);
-            return -1;
-        }
-        std::memcpy(data, bytes.data(), bytes.size());
-        source.position += count;
-        return static_cast<zip_int64_t>(count);
-    }
-    case ZIP_SOURCE_CLOSE:
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        if (length < sizeof(zip_stat_t)) {
-            zip_error_set(&source.error, ZIP_ER_INVAL, 0);
-            return -1;
-        }
-        zip_stat_t* stat = static_cast<zip_stat_t*>(data);
-        zip_stat_init(stat);
-        stat->size = source.file.length;
-        stat->valid |= ZIP_STAT_SIZE;
-        return sizeof *stat;
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&source.error, data, length);
-    case ZIP_SOURCE_SEEK: {
-        const zip_int64_t at = zip_source_seek_compute_offset(source.position, source.file.length, data, length,
-                                                              &source.error);
-        if (at < 0) return -1;
-        source.position = static_cast<std::uint64_t>(at);
-        return 0;
-    }
-    case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(source.position);
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                              ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-}
+// Of a huge archive without Zip64, whose end record counts its files only up to 65,535,
+// at most this much of the central directory is walked to count them.
+constexpr std::uint64_t countWalkLimit = 16 * centralDirectoryLimit;
 
 std::string grouped(std::uint64_t value) {
     std::string digits = std::to_string(value), out;
@@ -95,12 +39,32 @@ std::string grouped(std::uint64_t value) {
     return out;
 }
 
-// libzip weighs every end record it finds in the archive's tail, and sizes its tables by
-// the counts they give before it reads a single entry. So every candidate is looked at
-// here first: one that promises a central directory beyond the limit makes the archive
-// huge; one whose Zip64 end record is damaged, or that counts more entries than its
-// directory can hold, makes it broken.
-bool endRecordsBounded(ZipNumberedFile& file, ZipContents& contents) {
+// How many files a central directory holds, in words ("4,464 files"). An end record
+// without Zip64 counts them in 16 bits, so a directory that may hold more than 65,535
+// is walked to count them (at most countWalkLimit bytes of it).
+std::string filesCounted(ZipNumberedFile& file, const ZipSource& source, const ZipDirectory& directory) {
+    std::uint64_t count = directory.entries;
+    std::string words;
+    if (!directory.zip64 && directory.size / zipEntryLength > 0xFFFF) {
+        const std::uint64_t budget = file.budget;
+        file.budget = countWalkLimit + 2 * 65536;
+        ZipDirectory walked = directory;
+        walked.size = std::min(directory.size, countWalkLimit);
+        ZipDirectoryWalk walk(source, walked);
+        ZipEntry entry;
+        ZipFault fault = ZipFault::none;
+        count = 0;
+        while (walk.next(entry, fault)) ++count;
+        if (fault != ZipFault::none || walked.size < directory.size) words = "at least ";
+        file.budget = budget;
+        file.overBudget = false;
+    }
+    return words + grouped(count) + (count == 1 ? " file" : " files");
+}
+
+}  // namespace
+
+bool zipEndRecordsBounded(ZipNumberedFile& file, ZipContents& contents) {
     const ZipSource source = zipSourceOf(file);
     ZipTail tail;
     ZipFault fault;
@@ -118,13 +82,15 @@ bool endRecordsBounded(ZipNumberedFile& file, ZipContents& contents) {
         if (directory.size > centralDirectoryLimit) {
             contents.state = ZipState::huge;
             contents.problem = "its central directory of " + grouped(directory.size) + " bytes, for " +
-                               grouped(directory.entries) + (directory.entries == 1 ? " file" : " files") +
-                               ", is more than the " + grouped(centralDirectoryLimit) + " bytes read";
+                               filesCounted(file, source, directory) + ", is more than the " +
+                               grouped(centralDirectoryLimit) + " bytes read";
             return false;
         }
     }
     return true;
 }
+
+namespace {
 
 // The archive's date of a member as DOS shows it: libzip gives the local time it stands for.
 std::string dateText(std::time_t when) {
@@ -146,12 +112,23 @@ bool sameNameIgnoringCase(const std::string& a, const char* b) {
     return true;
 }
 
-// The index of the archive's description in its root, FILE_ID.DIZ before DESC.SDI; -1.
+// The index of the archive's description in its root: FILE_ID.ANS, else FILE_ID.DIZ,
+// else DESC.SDI; -1.
 long descriptionIndex(const ZipContents& contents) {
-    for (const char* wanted : {"FILE_ID.DIZ", "DESC.SDI"})
+    for (const char* wanted : {"FILE_ID.ANS", "FILE_ID.DIZ", "DESC.SDI"})
         for (std::size_t i = 0; i < contents.members.size(); ++i)
             if (sameNameIgnoringCase(contents.members[i].name, wanted)) return static_cast<long>(i);
     return -1;
+}
+
+// Whether a text colours itself with ANSI sequences (ESC [ digits and semicolons m).
+bool holdsAnsiColours(const std::string& text) {
+    for (std::size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+        if (end < text.size() && text[end] == 'm') return true;
+    }
+    return false;
 }
 
 void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipContents& contents) {
@@ -164,10 +141,15 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
         contents.descriptionProblem = "it is encrypted";
         return;
     }
-    if (member.size > descriptionLimit ||
-        ((stat.valid & ZIP_STAT_COMP_SIZE) != 0 && stat.comp_size > descriptionLimit + 1024)) {
+    if (member.size > descriptionLimit) {
         contents.descriptionProblem = "it is " + grouped(member.size) + " bytes, over the " +
                                       grouped(descriptionLimit) + " bytes shown";
+        return;
+    }
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0 && stat.comp_size > descriptionLimit + 1024) {
+        contents.descriptionProblem = "its data of " + grouped(stat.comp_size) +
+                                      " bytes is larger than its stated size of " + grouped(member.size) +
+                                      (member.size == 1 ? " byte" : " bytes");
         return;
     }
     source.file.budget = descriptionReadBudget;
@@ -191,13 +173,7 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
     zip_fclose(file);
     text.resize(got);
     contents.description = text;
-}
-
-std::string openProblem(const ConsoleSource& source, zip_error_t& error) {
-    if (source.file.overBudget) return overBudgetWords;
-    std::string words = zip_error_strerror(&error);
-    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-    return words;
+    contents.descriptionAnsi = sameNameIgnoringCase(member.name, "FILE_ID.ANS") || holdsAnsiColours(text);
 }
 
 }  // namespace
@@ -208,22 +184,12 @@ ZipContents readZipContents(int fileNumber, std::uint32_t length) {
     source.file.fileNumber = fileNumber;
     source.file.length = length;
     source.file.budget = endRecordsBudget;
-    if (!endRecordsBounded(source.file, contents)) return contents;
+    if (!zipEndRecordsBounded(source.file, contents)) return contents;
+    source.start = zipArchiveStart(source.file);
+    contents.start = source.start;
     source.file.budget = openBudget;
-    zip_error_init(&source.error);
-
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* zipSource = zip_source_function_create(sourceCommand, &source, &error);
-    zip_t* archive = zipSource == nullptr ? nullptr : zip_open_from_source(zipSource, ZIP_RDONLY, &error);
-    if (archive == nullptr) {
-        contents.problem = openProblem(source, error);
-        if (zipSource != nullptr) zip_source_free(zipSource);
-        zip_error_fini(&error);
-        zip_error_fini(&source.error);
-        return contents;
-    }
-    zip_error_fini(&error);
+    zip_t* archive = openConsoleZip(source, contents.problem);
+    if (archive == nullptr) return contents;
 
     contents.state = ZipState::listed;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -236,12 +202,17 @@ ZipContents readZipContents(int fileNumber, std::uint32_t length) {
         if ((stat.valid & ZIP_STAT_SIZE) != 0) member.size = stat.size;
         if ((stat.valid & ZIP_STAT_MTIME) != 0) member.date = dateText(stat.mtime);
         member.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
+        member.folder = !member.name.empty() && (member.name.back() == '/' || member.name.back() == '\\');
         contents.encryptedCount += member.encrypted ? 1 : 0;
+        contents.folderCount += member.folder ? 1 : 0;
         contents.members.push_back(std::move(member));
     }
+    int commentLength = 0;
+    const char* comment = zip_get_archive_comment(archive, &commentLength, ZIP_FL_ENC_RAW);
+    if (comment != nullptr && commentLength > 0)
+        contents.comment.assign(comment, static_cast<std::size_t>(commentLength));
     const long description = descriptionIndex(contents);
     if (description >= 0) readDescription(archive, source, description, contents);
-    zip_discard(archive);   // frees the source too
-    zip_error_fini(&source.error);
+    closeConsoleZip(archive, source);
     return contents;
 }

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "dir_cache.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -198,6 +199,48 @@ void list_files(std::vector<std::string>& names) {
         element = dos_upper(found[k]);
         if (element.size() < 12) element.resize(12, ' ');
     }
+}
+
+void file_sizes(std::string_view directory, const std::vector<std::string>& names, std::vector<std::int64_t>& sizes) {
+    begin_tool_operation();
+    sizes.assign(names.size(), -1);
+    std::string pattern(directory);
+    if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
+    pattern += "*.*";
+    if (!tool_name_usable(pattern)) return;
+    ResolvedPattern where;
+    int dosError = resolve_pattern(pattern, where);
+    const int folder = dosError == 0 ? open(where.directory.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (dosError == 0 && folder < 0) dosError = dos_error_from_errno(errno, true);
+    if (dosError != 0) return fail_tool_with_dos_error(dosError);
+    // A file as the file search finds it: a regular file, or a link to one.
+    auto sizeOf = [folder](const std::string& host, std::int64_t& size) {
+        struct stat info {};
+        if (fstatat(folder, host.c_str(), &info, 0) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+        if (S_ISREG(info.st_mode)) size = info.st_size;
+        return 1;
+    };
+    // Most names are found as they are written; the others through the directory's names,
+    // read once, without regard to case.
+    const DirectoryListing* listing = nullptr;
+    bool listed = false;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (sizeOf(names[k], sizes[k]) != 0) continue;
+        if (!listed) {
+            listed = true;
+            if (where.directory.known_searchable_directory) {
+                refresh_directory_listings();
+                listing = kept_listing(where.directory.device, where.directory.inode);
+            }
+            if (listing == nullptr) listing = directory_listing(where.directory.path);
+        }
+        if (listing == nullptr) continue;
+        const auto found = listing->names.find(dos_upper(names[k]));
+        if (found == listing->names.end()) continue;
+        for (const std::string& host : found->second)
+            if (host != names[k] && sizeOf(host, sizes[k]) > 0 && sizes[k] >= 0) break;
+    }
+    close(folder);
 }
 
 std::int32_t count_lines(std::string_view name, std::string& buffer) {

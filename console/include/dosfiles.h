@@ -142,6 +142,10 @@ int same_file(std::string_view first, std::string_view second);
 int count_files(std::string_view pattern);
 // Element 0 holds the pattern; elements 1.. (each 12 characters) receive the names.
 void list_files(std::vector<std::string>& names);
+// The sizes of files of one directory, named as list_files names them: sizes[k] is the
+// length of file names[k] in bytes, -1 when there is no such file (a folder, nothing).
+// The directory's names are looked at once, and each file once.
+void file_sizes(std::string_view directory, const std::vector<std::string>& names, std::vector<std::int64_t>& sizes);
 // The buffer's length is the block size (more than 64); stage ends 0, 1 or 2.
 void copy_file(std::string_view source, std::string_view target, std::string& buffer,
                int& stage);
@@ -201,6 +205,22 @@ bool fits_command_line(std::string_view word);
 // Z down) for this run. "" when there is no such program whose DOS name fits a command
 // line.
 std::string package_program(std::string_view name, std::string_view package_folder);
+// A host program run beside this one, which goes on meanwhile (a virus scanner, say):
+// arguments[0] is found as a host shell finds a command (as it stands when it holds a
+// slash, else in each absolute directory of the program's PATH) and given the other arguments as they are, with no
+// shell between. It runs in the host directory of the current DOS directory, in a
+// process group of its own, with no input and its output and errors into one pipe; it is
+// stopped when this program ends, however it ends. The run's number (from 1), or 0 with
+// the tool error set when it cannot be started (53 when there is no such program).
+int start_program(const std::vector<std::string>& arguments);
+// What the run has written so far: its first 4,096 bytes (the rest is read and dropped).
+std::string program_output(int run);
+// -1 once the run has ended, its exit code (or 128 + the signal that ended it) then in
+// exit_code; else 0. Whatever it left running in its process group is stopped then.
+int program_ended(int run, int& exit_code);
+// Stops the run, and everything in its process group, when it is still going, and
+// forgets it (its number may come again).
+void stop_program(int run);
 // The text is written once more on standard error, with a line end, when the program
 // ends (after the terminal is given back), so that it outlives the screen: a program
 // reports so what it could not do. Not when standard error is the very terminal on which

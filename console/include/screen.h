@@ -59,6 +59,15 @@ int cursor_column();
 // goes to a file or a pipe, which then receives exactly the bytes printed.
 bool output_is_terminal();
 
+// Text with ANSI sequences, interpreted as printed text is (cursor moves, erases, colours,
+// wraps), but into a grid of cells of its own, `columns` wide and at most `max_rows` tall
+// (it scrolls at its last row), that starts blank in 07h and never reaches the screen or
+// the terminal; the printed text's own colours and cursor stay as they were, and a bell
+// rings nowhere. The block receives two bytes a cell (character, attribute), row by row
+// as save_area gives them, for the rows up to the last one that is not blank in 07h;
+// returns that number of rows.
+int ansi_cells(std::string_view text, int columns, int max_rows, std::vector<std::uint8_t>& block);
+
 // The terminal's alternate screen, for a program that puts back the screen it found.
 // Call before the first screen operation.
 void use_alternate_screen();
@@ -83,6 +92,11 @@ int read_key();
 // Waits (sleeping) for a key and returns its number; returns 0 only when the input has
 // ended (standard input closed, connection lost), after which it never blocks again.
 int read_key_wait();
+// Looks for a key without taking it, waiting up to wait_ms milliseconds (0: a look only)
+// for one to come; the screen is drawn first when none is waiting. -1 when a key is
+// waiting or the input has ended (read_key_wait then answers at once), else 0. A
+// program that works between its keys looks with 0 after each small piece of work.
+int key_waiting(int wait_ms);
 // True once the key input has ended and every key already read has been taken.
 bool input_ended();
 // Does not wait: "" when no key is waiting, one character, or NUL and the scan code.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "command_words.h"
 #include "dos/dos_names.h"
 #include "dosfiles.h"
 #include "dos/error_state.h"
@@ -171,21 +172,6 @@ std::string findProgram(const std::string& word) {
             if (!found.empty()) return found;
         }
     return {};
-}
-
-std::vector<std::string> splitAtBlanks(std::string_view text) {
-    std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        if (isBlank(c)) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-    return words;
 }
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
@@ -391,7 +377,7 @@ bool execute(std::string_view rawLine, BatchState& state, bool fromBatch) {
         }
     } else {
         std::string path = findProgram(word);
-        std::vector<std::string> argv = splitAtBlanks(command);
+        std::vector<std::string> argv = command_words(command);
         if (path.empty()) {
             message("Bad command or file name");
         } else if (endsWithBat(path)) {

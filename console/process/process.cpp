@@ -13,6 +13,7 @@
 #include "dosfiles.h"
 #include "host_paths.h"
 #include "process_state.h"
+#include "program_runs.h"
 #include "screen/terminal.h"
 
 extern char** environ;
@@ -114,6 +115,7 @@ bool reportsStayOnScreen() {
 }  // namespace
 
 void end_program() {
+    stop_started_programs();
     close_files();
     const bool reportsShown = reportsStayOnScreen();
     terminal_end();

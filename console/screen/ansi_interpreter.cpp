@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "cell_screen.h"
 #include "pc_colours.h"
+#include "screen.h"
 
 namespace {
 
@@ -33,8 +36,23 @@ struct Interpreter {
     int savedRow = 1, savedColumn = 1;
 };
 
-Interpreter in;
-const AnsiSink* sink = nullptr;  // of the write in progress
+// The cells the bytes go to: the screen, or a grid of a program's own (ansi_cells).
+struct Grid {
+    Cell* cells;
+    int rows;
+    int columns;
+    CursorState* cursor;
+};
+
+Interpreter screenState;
+Grid screenGrid{screen_cells, screen_rows, screen_columns, &screen_cursor()};
+// Of the write in progress.
+Interpreter* in = &screenState;
+Grid* grid = &screenGrid;
+const AnsiSink* sink = nullptr;
+
+Cell& cellAt(int row, int column) { return grid->cells[(row - 1) * grid->columns + column - 1]; }
+CursorState& gridCursor() { return *grid->cursor; }
 
 int attributeOf(const Graphics& g) {
     int fore = g.reverse ? g.background : g.foreground;
@@ -43,7 +61,7 @@ int attributeOf(const Graphics& g) {
     return fore | (g.bold ? 8 : 0) | (back << 4) | (g.blink ? 0x80 : 0);
 }
 
-bool atMargin() { return screen_cursor().column > screen_columns; }
+bool atMargin() { return gridCursor().column > grid->columns; }
 
 void report(FlowStep::Kind kind, int value = 0, int attribute = 0x07) {
     if (sink != nullptr && sink->flow != nullptr)
@@ -55,28 +73,28 @@ void takeOver() {
 }
 
 void scrollUp(int attribute) {
-    for (int row = 1; row < screen_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column)
-            screen_cell(row, column) = screen_cell(row + 1, column);
-    for (int column = 1; column <= screen_columns; ++column)
-        screen_cell(screen_rows, column) = Cell{' ', static_cast<std::uint8_t>(attribute)};
+    const auto columns = static_cast<std::size_t>(grid->columns);
+    std::memmove(static_cast<void*>(grid->cells), grid->cells + columns,
+                 (static_cast<std::size_t>(grid->rows) - 1) * columns * sizeof(Cell));
+    for (int column = 1; column <= grid->columns; ++column)
+        cellAt(grid->rows, column) = Cell{' ', static_cast<std::uint8_t>(attribute)};
 }
 
 void lineFeed() {
-    CursorState& cursor = screen_cursor();
-    if (cursor.row < screen_rows) ++cursor.row;
-    else scrollUp(attributeOf(in.graphics));
+    CursorState& cursor = gridCursor();
+    if (cursor.row < grid->rows) ++cursor.row;
+    else scrollUp(attributeOf(in->graphics));
 }
 
 void putGlyph(std::uint8_t character) {
-    CursorState& cursor = screen_cursor();
-    int attribute = attributeOf(in.graphics);
+    CursorState& cursor = gridCursor();
+    int attribute = attributeOf(in->graphics);
     report(FlowStep::glyph, character, attribute);
-    if (cursor.column > screen_columns) {
+    if (cursor.column > grid->columns) {
         cursor.column = 1;
         lineFeed();
     }
-    Cell& cell = screen_cell(cursor.row, cursor.column);
+    Cell& cell = cellAt(cursor.row, cursor.column);
     cell.character = character;
     cell.attribute = static_cast<std::uint8_t>(attribute);
     ++cursor.column;
@@ -91,18 +109,18 @@ bool isGlyph(std::uint8_t byte) {
 // The run of glyphs from at, put as putGlyph puts each one (when no glyph is reported),
 // a row at a time; returns where the run ends.
 std::size_t putGlyphRun(std::string_view bytes, std::size_t at) {
-    CursorState& cursor = screen_cursor();
-    const auto attribute = static_cast<std::uint8_t>(attributeOf(in.graphics));
+    CursorState& cursor = gridCursor();
+    const auto attribute = static_cast<std::uint8_t>(attributeOf(in->graphics));
     std::size_t end = at;
     while (end < bytes.size() && isGlyph(static_cast<std::uint8_t>(bytes[end]))) ++end;
     while (at < end) {
-        if (cursor.column > screen_columns) {
+        if (cursor.column > grid->columns) {
             cursor.column = 1;
             lineFeed();
         }
-        const std::size_t room = static_cast<std::size_t>(screen_columns - cursor.column + 1);
+        const std::size_t room = static_cast<std::size_t>(grid->columns - cursor.column + 1);
         const std::size_t count = std::min(room, end - at);
-        Cell* cell = &screen_cell(cursor.row, cursor.column);
+        Cell* cell = &cellAt(cursor.row, cursor.column);
         put_text_cells(cell, bytes.data() + at, count, attribute);
         cursor.column += static_cast<int>(count);
         at += count;
@@ -111,27 +129,27 @@ std::size_t putGlyphRun(std::string_view bytes, std::size_t at) {
 }
 
 void eraseCells(int row, int fromColumn, int toColumn) {
-    auto attribute = static_cast<std::uint8_t>(attributeOf(in.graphics));
+    auto attribute = static_cast<std::uint8_t>(attributeOf(in->graphics));
     if (fromColumn <= toColumn)
-        fill_cells(&screen_cell(row, fromColumn), static_cast<std::size_t>(toColumn - fromColumn + 1), Cell{' ', attribute});
+        fill_cells(&cellAt(row, fromColumn), static_cast<std::size_t>(toColumn - fromColumn + 1), Cell{' ', attribute});
 }
 
 int parameter(int index, int fallback) {
-    if (index >= in.parameterCount) return fallback;
-    return in.parameters[index];
+    if (index >= in->parameterCount) return fallback;
+    return in->parameters[index];
 }
 
 // A count parameter: omitted or 0 means 1.
 int count(int index) { return std::max(1, parameter(index, 1)); }
 
 void selectGraphics() {
-    Graphics& g = in.graphics;
-    if (in.parameterCount == 0) {
+    Graphics& g = in->graphics;
+    if (in->parameterCount == 0) {
         g = Graphics{};
         return;
     }
-    for (int i = 0; i < in.parameterCount; ++i) {
-        int p = in.parameters[i];
+    for (int i = 0; i < in->parameterCount; ++i) {
+        int p = in->parameters[i];
         if (p == 0) g = Graphics{};
         else if (p == 1) g.bold = true;
         else if (p == 5) g.blink = true;
@@ -149,14 +167,14 @@ void selectGraphics() {
 }
 
 void endSequence(char final) {
-    CursorState& cursor = screen_cursor();
-    if (in.privateMarker) return;
-    int column = std::min(cursor.column, screen_columns);
+    CursorState& cursor = gridCursor();
+    if (in->privateMarker) return;
+    int column = std::min(cursor.column, grid->columns);
     switch (final) {
     case 'H':
     case 'f':
-        cursor.row = std::clamp(parameter(0, 1), 1, screen_rows);
-        cursor.column = std::clamp(parameter(1, 1), 1, screen_columns);
+        cursor.row = std::clamp(parameter(0, 1), 1, grid->rows);
+        cursor.column = std::clamp(parameter(1, 1), 1, grid->columns);
         takeOver();
         break;
     case 'A': {
@@ -166,13 +184,13 @@ void endSequence(char final) {
         break;
     }
     case 'B': {
-        int target = std::min(screen_rows, cursor.row + count(0));
+        int target = std::min(grid->rows, cursor.row + count(0));
         report(FlowStep::down, target - cursor.row);
         cursor.row = target;
         break;
     }
     case 'C': {
-        int target = std::min(screen_columns, column + count(0));
+        int target = std::min(grid->columns, column + count(0));
         report(FlowStep::right, target - column);
         cursor.column = target;
         break;
@@ -186,12 +204,12 @@ void endSequence(char final) {
     case 'J': {
         int mode = parameter(0, 0);
         if (mode == 0 || mode == 2) {
-            for (int row = mode == 2 ? 1 : cursor.row + 1; row <= screen_rows; ++row)
-                eraseCells(row, 1, screen_columns);
-            if (mode == 0) eraseCells(cursor.row, column, screen_columns);
+            for (int row = mode == 2 ? 1 : cursor.row + 1; row <= grid->rows; ++row)
+                eraseCells(row, 1, grid->columns);
+            if (mode == 0) eraseCells(cursor.row, column, grid->columns);
         }
         if (mode == 1) {
-            for (int row = 1; row < cursor.row; ++row) eraseCells(row, 1, screen_columns);
+            for (int row = 1; row < cursor.row; ++row) eraseCells(row, 1, grid->columns);
             eraseCells(cursor.row, 1, column);
         }
         if (mode == 2) cursor.row = 1, cursor.column = 1;
@@ -201,22 +219,22 @@ void endSequence(char final) {
     case 'K': {
         int mode = parameter(0, 0);
         if (mode > 2) break;
-        eraseCells(cursor.row, mode == 0 ? column : 1, mode == 1 ? column : screen_columns);
-        report(FlowStep::erase_line, mode, attributeOf(in.graphics));
+        eraseCells(cursor.row, mode == 0 ? column : 1, mode == 1 ? column : grid->columns);
+        report(FlowStep::erase_line, mode, attributeOf(in->graphics));
         break;
     }
     case 'm':
         selectGraphics();
         break;
     case 's':
-        in.savedRow = cursor.row;
-        in.savedColumn = column;
+        in->savedRow = cursor.row;
+        in->savedColumn = column;
         report(FlowStep::save_cursor);
         break;
     case 'u':
         report(FlowStep::restore_cursor);
-        cursor.row = in.savedRow;
-        cursor.column = in.savedColumn;
+        cursor.row = in->savedRow;
+        cursor.column = in->savedColumn;
         break;
     default:
         break;  // unknown, key reassignment ('p'), reports ('n'), modes ('h', 'l')
@@ -224,15 +242,15 @@ void endSequence(char final) {
 }
 
 void startSequence() {
-    in.state = State::csi;
-    in.parameterCount = 0;
-    in.parameterStarted = false;
-    in.privateMarker = false;
-    in.sequenceLength = 0;
+    in->state = State::csi;
+    in->parameterCount = 0;
+    in->parameterStarted = false;
+    in->privateMarker = false;
+    in->sequenceLength = 0;
 }
 
 void controlOrGlyph(std::uint8_t byte) {
-    CursorState& cursor = screen_cursor();
+    CursorState& cursor = gridCursor();
     switch (byte) {
     case '\r':
         report(FlowStep::carriage_return);
@@ -245,13 +263,13 @@ void controlOrGlyph(std::uint8_t byte) {
     case '\b':
         if (cursor.column > 1) {
             report(FlowStep::backspace);
-            cursor.column = std::min(cursor.column, screen_columns) - 1;
+            cursor.column = std::min(cursor.column, grid->columns) - 1;
             if (cursor.column < 1) cursor.column = 1;
         }
         break;
     case '\t': {
-        if (cursor.column > screen_columns) putGlyph(' ');
-        int stop = std::min(screen_columns + 1, ((cursor.column - 1) / 8 + 1) * 8 + 1);
+        if (cursor.column > grid->columns) putGlyph(' ');
+        int stop = std::min(grid->columns + 1, ((cursor.column - 1) / 8 + 1) * 8 + 1);
         while (cursor.column < stop) putGlyph(' ');
         break;
     }
@@ -259,8 +277,8 @@ void controlOrGlyph(std::uint8_t byte) {
         if (sink != nullptr && sink->bell != nullptr) sink->bell();
         break;
     case 0x1b:
-        in.state = State::escape;
-        in.sequenceLength = 0;
+        in->state = State::escape;
+        in->sequenceLength = 0;
         break;
     default:
         putGlyph(byte);
@@ -269,7 +287,7 @@ void controlOrGlyph(std::uint8_t byte) {
 }
 
 void interpret(std::uint8_t byte) {
-    switch (in.state) {
+    switch (in->state) {
     case State::text:
         controlOrGlyph(byte);
         return;
@@ -280,50 +298,50 @@ void interpret(std::uint8_t byte) {
         }
         // Other escapes (ESC c, ESC 7, ESC ( B ...) are dropped whole: intermediates
         // 20h-2Fh, then one final byte.
-        if (byte >= 0x20 && byte <= 0x2F && ++in.sequenceLength <= maxSequenceLength) return;
-        in.state = State::text;
+        if (byte >= 0x20 && byte <= 0x2F && ++in->sequenceLength <= maxSequenceLength) return;
+        in->state = State::text;
         if (byte >= 0x30 && byte <= 0x7E) return;
         controlOrGlyph(byte);
         return;
     case State::quoted:
-        if (++in.sequenceLength > maxSequenceLength) {
-            in.state = State::text;
+        if (++in->sequenceLength > maxSequenceLength) {
+            in->state = State::text;
             controlOrGlyph(byte);
         } else if (byte == '"') {
-            in.state = State::csi;
+            in->state = State::csi;
         }
         return;
     case State::csi:
         break;
     }
-    if (++in.sequenceLength > maxSequenceLength || byte < 0x20 || byte >= 0x80) {
+    if (++in->sequenceLength > maxSequenceLength || byte < 0x20 || byte >= 0x80) {
         // Cut off or malformed: the sequence is dropped and the byte taken as text.
-        in.state = State::text;
+        in->state = State::text;
         controlOrGlyph(byte);
         return;
     }
     if (byte >= '0' && byte <= '9') {
-        if (!in.parameterStarted) {
-            if (in.parameterCount < maxParameters) in.parameters[in.parameterCount++] = 0;
-            in.parameterStarted = true;
+        if (!in->parameterStarted) {
+            if (in->parameterCount < maxParameters) in->parameters[in->parameterCount++] = 0;
+            in->parameterStarted = true;
         }
-        int& p = in.parameters[in.parameterCount - 1];
+        int& p = in->parameters[in->parameterCount - 1];
         p = std::min(maxParameterValue, p * 10 + (byte - '0'));
     } else if (byte == ';') {
-        if (!in.parameterStarted && in.parameterCount < maxParameters)
-            in.parameters[in.parameterCount++] = 0;
-        in.parameterStarted = false;
+        if (!in->parameterStarted && in->parameterCount < maxParameters)
+            in->parameters[in->parameterCount++] = 0;
+        in->parameterStarted = false;
     } else if (byte == '"' || byte == '\'') {
-        in.privateMarker = true;  // a quoted string: only key reassignments carry them
-        in.state = State::quoted;
+        in->privateMarker = true;  // a quoted string: only key reassignments carry them
+        in->state = State::quoted;
     } else if (byte < 0x40) {
-        in.privateMarker = true;
+        in->privateMarker = true;
     } else {
-        in.state = State::text;
+        in->state = State::text;
         // "ESC[;5H": an empty first parameter stands for its default.
-        if (in.parameterStarted == false && in.parameterCount > 0 &&
-            in.parameterCount < maxParameters)
-            in.parameters[in.parameterCount++] = 0;
+        if (in->parameterStarted == false && in->parameterCount > 0 &&
+            in->parameterCount < maxParameters)
+            in->parameters[in->parameterCount++] = 0;
         endSequence(static_cast<char>(byte));
     }
 }
@@ -335,7 +353,7 @@ void ansi_write(std::string_view bytes, const AnsiSink* receiver) {
     const bool glyphsReported = sink != nullptr && sink->flow != nullptr;
     for (std::size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<std::uint8_t>(bytes[at]);
-        if (!glyphsReported && in.state == State::text && isGlyph(byte)) {
+        if (!glyphsReported && in->state == State::text && isGlyph(byte)) {
             at = putGlyphRun(bytes, at);
             continue;
         }
@@ -345,6 +363,33 @@ void ansi_write(std::string_view bytes, const AnsiSink* receiver) {
     sink = nullptr;
 }
 
-int ansi_attribute() { return attributeOf(in.graphics); }
+int ansi_attribute() { return attributeOf(screenState.graphics); }
 
-void ansi_reset() { in = Interpreter{}; }
+void ansi_reset() { screenState = Interpreter{}; }
+
+int ansi_cells(std::string_view text, int columns, int max_rows, std::vector<std::uint8_t>& block) {
+    block.clear();
+    if (columns < 1 || max_rows < 1) return 0;
+    std::vector<Cell> cells(static_cast<std::size_t>(columns) * static_cast<std::size_t>(max_rows));
+    CursorState cursor;
+    Grid own{cells.data(), max_rows, columns, &cursor};
+    Interpreter ownState;
+    Grid* const screenTarget = grid;
+    Interpreter* const screenInterpreter = in;
+    grid = &own;
+    in = &ownState;
+    ansi_write(text);
+    grid = screenTarget;
+    in = screenInterpreter;
+
+    int rows = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        if (cells[k].character != ' ' || cells[k].attribute != 0x07)
+            rows = static_cast<int>(k / static_cast<std::size_t>(columns)) + 1;
+    block.reserve(2 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns); ++k) {
+        block.push_back(cells[k].character);
+        block.push_back(cells[k].attribute);
+    }
+    return rows;
+}

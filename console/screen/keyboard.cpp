@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -172,6 +173,18 @@ int read_key_wait() {
             return 0;
         }
         collect(waitLimit(-1));
+    }
+}
+
+int key_waiting(int wait_ms) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, wait_ms));
+    if (!keyWaiting()) collect(0);
+    if (!keyWaiting() && !kb.ended) terminal_draw();
+    for (;;) {
+        if (keyWaiting() || kb.ended) return -1;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return 0;
+        collect(waitLimit(static_cast<int>(left.count())));
     }
 }
 

@@ -50,6 +50,15 @@ TEST(BrowserTmux, BrowsePickBackAndQuitWithoutWritingAnything) {
     ASSERT_TRUE(waitFor(tmux, "This Utility is provided"));
     expectAt(tmux, 10, 1, "   This Utility is provided to assist in properly distributing newly", attrValue);
     expectAt(tmux, 16, 1, "   Enter the DIR # for each selection.", attrValue);
+    // The keys on the entry screen, below: V, /, D and E, then the uploads nobody listed.
+    const char* const keyRows[] = {
+        "   On each entry:  <V> View the upload",
+        "                   </> Hold the entry (set aside, its file left), or release it",
+        "                   <D> Its FILE_ID.DIZ as the description; again: the caller's",
+        "                   <E> Edit the description, line by line; <ESC> ends the edit",
+        "   Uploads not in the listing come after the listed entries.",
+    };
+    for (int k = 0; k < 5; ++k) expectAt(tmux, 18 + k, 1, keyRows[k], attrValue);
     tmux.key("Enter");
 
     ASSERT_TRUE(waitFor(tmux, "Processing 1 of 3 files"));

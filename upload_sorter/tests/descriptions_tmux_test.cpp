@@ -5,6 +5,7 @@
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
 #include "upload_fixtures.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ struct Scene {
     Bbs bbs;
     std::string doom = entryLine("DOOM.ZIP", "The caller's words");
     std::string text = entryLine("NOTES.TXT", "Notes with a tpyo");
-    std::string doomArchive = zipHolding({{"FILE_ID.DIZ", diz}, {"DOOM.WAD", "levels"}});
-    std::string newArchive = zipHolding({{"file_id.diz", "Came in by FTP\r\nwith a DIZ\r\n"}, {"NEW.EXE", "x"}});
+    std::string doomArchive = deflatedZip({{"FILE_ID.DIZ", diz}, {"DOOM.WAD", "levels"}});
+    std::string newArchive = deflatedZip({{"file_id.diz", "Came in by FTP\r\nwith a DIZ\r\n"}, {"NEW.EXE", "x"}});
 
     Scene() {
         bbs.listing({"Uploads", doom, continuation("Caller's second line"), continuation("Caller's third line"), text,

@@ -2,9 +2,13 @@
 // appends, what one that holds, sets aside and keeps entries appends, and what a run
 // stopped by SIGKILL in its move phase and the run that finishes it append, each byte for
 // byte but for the dates and times. The run finishing the stopped one also files the
-// stopped run's FILE_ID.DIZ and its unlisted uploads once each.
+// stopped run's FILE_ID.DIZ and its unlisted uploads once each. Under each entry stand
+// the findings of its upload's checks: those the sysop waited for in a terminal, or "not
+// made" where every key was typed ahead.
 #include "sortdesk_bbs.h"
+#include "sortdesk_screen.h"
 #include "upload_fixtures.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,12 @@ std::string recordLine(const std::string& name, const std::string& size, const s
     return line + " " + std::string(13 - size.size(), ' ') + size + "  " + words + "\r\n";
 }
 
+// The findings under an entry whose upload the checks had no time for (every key typed
+// ahead): the archive test of a ZIP archive and the comparison with the board, not made.
+std::string notMade(bool archive) {
+    return std::string(archive ? "      Archive test: not made\r\n" : "") + "      Same contents: not made\r\n";
+}
+
 std::string ending(const std::string& counts, const std::string& listing) {
     return "End of run MM-DD-YYYY HH:MM:SS: " + counts + "; " + listing + ".\r\n\r\n";
 }
@@ -44,9 +54,10 @@ TEST(RunRecord, ARunThatFilesEverythingAppendsItsRecord) {
     ASSERT_EQ(result.exit_code, 0);
     EXPECT_EQ(maskedRecord(bbs.dir.read("c/BBS/SORTDESK.LOG")),
               "AN EARLIER RUN\r\n" + heading +
-                  recordLine("ALPHA.ZIP", "11", "filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") +
-                  recordLine("GAMMA.ZIP", "40,000", "filed in C:\\BBS\\DIR2, moved to d:\\games\\") +
+                  recordLine("ALPHA.ZIP", "11", "filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") + notMade(true) +
+                  recordLine("GAMMA.ZIP", "40,000", "filed in C:\\BBS\\DIR2, moved to d:\\games\\") + notMade(true) +
                   recordLine("FTP.ZIP", "6", "not in the listing; filed in C:\\BBS\\DIR3, moved to C:\\FILES\\TEXT\\") +
+                  notMade(true) +
                   ending("3 filed, 0 held, 0 set aside, 0 kept in UPLOADS", "UPLOADS emptied"));
 }
 
@@ -70,10 +81,11 @@ TEST(RunRecord, ARunThatSetsEntriesAsideSaysWhy) {
     ASSERT_EQ(result.exit_code, 1);   // entries set aside and kept: work not done
     EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), lines({big}));
     EXPECT_EQ(maskedRecord(bbs.dir.read("c/BBS/SORTDESK.LOG")),
-              heading + recordLine("BETA.ZIP", "10", "held, set aside in Uploads.tmp: / in column 23") +
+              heading + recordLine("BETA.ZIP", "10", "held, set aside in Uploads.tmp: / in column 23") + notMade(true) +
                   recordLine("EPSILON.TXT", "11", "set aside in Uploads.tmp: already in target directory") +
+                  notMade(false) +
                   recordLine("ZETA.ZIP", "-", "set aside in Uploads.tmp: file missing in upload directory") +
-                  recordLine("BIG.ZIP", "3", "kept in UPLOADS: DIR1 cannot be written (disk full)") +
+                  recordLine("BIG.ZIP", "3", "kept in UPLOADS: DIR1 cannot be written (disk full)") + notMade(true) +
                   ending("0 filed, 1 held, 2 set aside, 1 kept in UPLOADS", "UPLOADS holds the entries kept"));
 }
 
@@ -87,8 +99,8 @@ TEST(RunRecord, AStoppedRunAndTheRunThatFinishesItSaySo) {
     Bbs bbs;
     const std::string a = entryLine("A.ZIP", "The caller's words");
     bbs.listing({"Uploads", a, continuation("and more of them")});
-    const std::string aZip = zipHolding({{"FILE_ID.DIZ", "A's own DIZ\r\nsecond line\r\n"}, {"A.EXE", "a"}});
-    const std::string u1Zip = zipHolding({{"FILE_ID.DIZ", "Unlisted one\r\n"}, {"U.EXE", "u"}});
+    const std::string aZip = deflatedZip({{"FILE_ID.DIZ", "A's own DIZ\r\nsecond line\r\n"}, {"A.EXE", "a"}});
+    const std::string u1Zip = deflatedZip({{"FILE_ID.DIZ", "Unlisted one\r\n"}, {"U.EXE", "u"}});
     bbs.upload("A.ZIP", aZip);
     bbs.upload("U1.ZIP", u1Zip);
     bbs.upload("U2.TXT", "two");
@@ -107,8 +119,10 @@ TEST(RunRecord, AStoppedRunAndTheRunThatFinishesItSaySo) {
     const std::string u2Filed = madeLine("U2.TXT", 3);
     const std::string stoppedRecord =
         heading + recordLine("A.ZIP", std::to_string(aZip.size()), "filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") +
+        notMade(true) +
         recordLine("U1.ZIP", std::to_string(u1Zip.size()),
-                   "not in the listing; filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\");
+                   "not in the listing; filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") +
+        notMade(true);
     EXPECT_EQ(maskedRecord(bbs.dir.read("c/BBS/SORTDESK.LOG")), stoppedRecord);
 
     bbs.dir.make_dir("c/FILES/MISSING");
@@ -131,7 +145,71 @@ TEST(RunRecord, AStoppedRunAndTheRunThatFinishesItSaySo) {
                        "not in the listing; filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\" + planned) +
             recordLine("U2.TXT", "3",
                        "not in the listing; filed in C:\\BBS\\DIR1, moved to C:\\FILES\\MISSING\\" + planned) +
+            notMade(false) +
             ending("3 filed, 0 held, 0 set aside, 0 kept in UPLOADS", "UPLOADS emptied"));
+}
+
+// The sysop reads every entry in a terminal, so each upload's checks end: their findings
+// stand under its line, the scanner's too. The scanner held one entry (its finding is
+// why), "/" another, and an upload nobody listed, checked where it lies, is held with "/"
+// too: its file stays there, its line goes to Uploads.tmp.
+TEST(RunRecord, TheChecksFindingsAndWhyEntriesAreHeld) {
+    ScannerBbs scene;
+    Bbs& bbs = scene.bbs;
+    const std::string good = entryLine("GOOD.ZIP", "A sound archive");
+    const std::string eicar = entryLine("EICAR.ZIP", "The scanner flags it");
+    const std::string slash = entryLine("SLASH.TXT", "Held with /, on the board already");
+    bbs.listing({good, eicar, slash});
+    const std::string goodZip = zipOf({{"A.TXT", "a"}}), eicarZip = zipOf({{"B.TXT", "b"}});
+    const std::string ftpZip = zipOf({{"C.TXT", std::string(3000, 'c')}}).substr(0, 1000);
+    bbs.upload("GOOD.ZIP", goodZip);
+    bbs.upload("EICAR.ZIP", eicarZip);
+    bbs.upload("SLASH.TXT", "the text of it");
+    bbs.dir.write("c/FILES/TEXT/OLD.TXT", "the text of it");
+    bbs.upload("FTP.ZIP", ftpZip);
+
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), scene.env());
+    ASSERT_TRUE(toFirstEntry(tmux, "Processing 1 of 4 files"));
+    for (int k = 1; k <= 4; ++k) {
+        if (k > 1) {
+            ASSERT_TRUE(waitFor(tmux, "Processing " + std::to_string(k) + " of 4 files"));
+        }
+        ASSERT_TRUE(checksDone(tmux));
+        if (k == 2) {
+            ASSERT_TRUE(waitFor(tmux, " HELD "));   // the scanner's hold
+        }
+        if (k >= 3) {
+            tmux.key("/");
+            ASSERT_TRUE(waitFor(tmux, " HELD "));
+        }
+        ASSERT_TRUE(acceptEntry(tmux, "1"));
+        tmux.key("Enter");
+    }
+    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue"));
+    tmux.key("Enter");
+    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_exit(5000));
+
+    const std::string held = "held, set aside in Uploads.tmp: ";
+    const std::string clean = "      Scanner: clean\r\n";
+    EXPECT_EQ(maskedRecord(bbs.dir.read("c/BBS/SORTDESK.LOG")),
+              heading +
+                  recordLine("GOOD.ZIP", std::to_string(goodZip.size()),
+                             "filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") +
+                  "      Archive test: OK\r\n" + clean +
+                  recordLine("EICAR.ZIP", std::to_string(eicarZip.size()),
+                             held + "Scanner: Eicar-Test-Signature FOUND") +
+                  "      Archive test: OK\r\n      Scanner: Eicar-Test-Signature FOUND\r\n" +
+                  recordLine("SLASH.TXT", "14", held + "/ in column 23") +
+                  "      Same contents as: C:\\FILES\\TEXT\\OLD.TXT\r\n" + clean +
+                  recordLine("FTP.ZIP", "1,000", "not in the listing; " + held + "/ in column 23") +
+                  "      Archive test: damaged, C.TXT: truncated\r\n" + clean +
+                  ending("1 filed, 3 held, 0 set aside, 0 kept in UPLOADS", "UPLOADS emptied"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({good}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({eicar, slash, madeLine("FTP.ZIP", 1000)}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/FTP.ZIP"), ftpZip);
+    EXPECT_EQ(bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
 }
 
 }  // namespace

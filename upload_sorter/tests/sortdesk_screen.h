@@ -59,6 +59,17 @@ inline bool waitFor(harness::Tmux& tmux, const std::string& text) {
     return found;
 }
 
+// The entry screen once no check of the entry shown is running any more (row 8 says
+// "checking..." no more).
+inline bool checksDone(harness::Tmux& tmux) {
+    for (int i = 0; i < 500; ++i) {
+        if (tmux.row(8).find("checking...") == std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "still checking: " << tmux.row(8);
+    return false;
+}
+
 // From the start of SORTDESK past the two press-enter bars of the help screen to the
 // first entry, whose status row shows status.
 inline bool toFirstEntry(harness::Tmux& tmux, const std::string& status) {

@@ -5,12 +5,14 @@
 // writer would change it, and SORTDESK runs once more with the same answers.
 #include "sortdesk_bbs.h"
 #include "upload_fixtures.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -26,21 +28,32 @@ const std::string oneBlock = lines({one, continuation("One's line"), " "});
 const std::string twoBlock = lines({two});
 const std::string keys = helpPrompts + assign(1, 1) + assign(1, 5) + closingPrompts;
 
-// The tree a run killed at the dialog for TWO.ZIP leaves: ONE.ZIP in C:\FILES\UTIL, its
-// block after the old line of DIR1, the journal, the listing as it was.
-std::map<std::string, std::string> killedRun() {
+// The tree a run with these keys leaves when it is killed at the dialog for TWO.ZIP
+// (whose directory is missing).
+std::map<std::string, std::string> killedRunOf(const std::vector<std::string>& listing,
+                                               const std::vector<std::string>& uploads, const std::string& runKeys) {
     Bbs bbs;
-    bbs.listing({"Uploads of node 1", one, continuation("One's line"), two});
-    bbs.upload("ONE.ZIP", "one");
-    bbs.upload("TWO.ZIP", "two");
+    bbs.listing(listing);
+    // Each upload holds its name's stem in lower case ("one" for ONE.ZIP).
+    for (const std::string& name : uploads) {
+        std::string stem = name.substr(0, name.find('.'));
+        for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bbs.upload(name, stem);
+    }
     bbs.dir.write("c/BBS/DIR1", oldDir1);
     harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
     EXPECT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
-    tmux.type(keys.substr(0, keys.size() - closingPrompts.size()));
+    tmux.type(runKeys.substr(0, runKeys.size() - closingPrompts.size()));
     EXPECT_TRUE(tmux.wait_for("apparently does not exist", 10000));
     tmux.signal(SIGKILL);
     EXPECT_TRUE(tmux.wait_exit(10000));
     return tree(bbs.dir.path());
+}
+
+// The tree a run killed at the dialog for TWO.ZIP leaves: ONE.ZIP in C:\FILES\UTIL, its
+// block after the old line of DIR1, the journal, the listing as it was.
+std::map<std::string, std::string> killedRun() {
+    return killedRunOf({"Uploads of node 1", one, continuation("One's line"), two}, {"ONE.ZIP", "TWO.ZIP"}, keys);
 }
 
 // A BBS set up as the killed run left it; the directory it waited for is there now.
@@ -55,7 +68,9 @@ struct Rerun {
     }
     std::string journal() const { return bbs.dir.read("c/BBS/UPLOADS.JNL"); }
     void journal(const std::string& text) const { bbs.dir.write("c/BBS/UPLOADS.JNL", text); }
-    harness::RunResult run() const { return harness::run(bbs.argv(), bbs.cwd(), bbs.env(), keys); }
+    harness::RunResult run(const std::string& runKeys = keys) const {
+        return harness::run(bbs.argv(), bbs.cwd(), bbs.env(), runKeys);
+    }
 };
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -277,11 +292,37 @@ TEST(StoppedRun, ABlankLineItsTakeBackLeftAtTheStartIsItsOwn) {
     }
 }
 
+// The sysop's holds stand in the journal: a run stopped after filing an entry the listing
+// held and "/" released (its line in DIR1 with column 23 blank) and setting aside one "/"
+// held is finished with them, each block found where the stopped run wrote it; so is its
+// hold of an upload nobody listed, which the stopped run had not come to (its file stays
+// where it was found, its made line goes to Uploads.tmp).
+TEST(StoppedRun, TheSysopsHoldsFinishTheStoppedRun) {
+    const std::string released = entryLine("ONE.ZIP", "Held in the listing, released", true);
+    const std::string held = entryLine("HOLD.ZIP", "Held with /");
+    const std::string runKeys =
+        helpPrompts + "/" + assign(1, 1) + "/" + assign(1, 1) + assign(1, 5) + "/" + assign(1, 1) + closingPrompts;
+    Rerun rerun(killedRunOf({"Uploads of node 1", released, continuation("One's line"), held, two},
+                            {"ONE.ZIP", "HOLD.ZIP", "TWO.ZIP", "FTP.TXT"}, runKeys));
+    ASSERT_TRUE(contains(rerun.journal(), "H 0 U\r\n" + madeLine("FTP.TXT", 3) + "\r\n")) << rerun.journal();
+    const auto result = rerun.run(runKeys);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_FALSE(rerun.bbs.dir.exists("c/BBS/UPLOADS.JNX"));
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/DIR1"),
+              oldDir1 + lines({heldForm(released), continuation("One's line"), " "}) + twoBlock);
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/Uploads.tmp"), lines({held, madeLine("FTP.TXT", 3)}));
+    EXPECT_EQ(rerun.bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "one");
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UP/HOLD.ZIP"), "hold");
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UP/FTP.TXT"), "ftp");
+    EXPECT_EQ(rerun.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
+    EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
 // The tree a run killed at the dialog for U2.TXT leaves: ONE.ZIP filed with its
 // FILE_ID.DIZ (taken with D), U1.ZIP, an upload nobody listed, filed too, and the
 // journal that holds a D record and the two unlisted uploads.
 struct KilledWithUnlisted {
-    std::string oneZip = zipHolding({{"FILE_ID.DIZ", "One's own DIZ\r\nsecond line\r\n"}, {"ONE.EXE", "1"}});
+    std::string oneZip = deflatedZip({{"FILE_ID.DIZ", "One's own DIZ\r\nsecond line\r\n"}, {"ONE.EXE", "1"}});
     std::string oneFiled = one.substr(0, 33) + "One's own DIZ";
     std::string u1Line = madeLine("U1.ZIP", 2), u2Line = madeLine("U2.TXT", 3);
     std::string keys = helpPrompts + "d" + assign(1, 1) + assign(1, 1) + assign(1, 5) + closingPrompts;

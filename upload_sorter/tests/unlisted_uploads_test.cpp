@@ -5,6 +5,7 @@
 // folder where other files live.
 #include "sortdesk_bbs.h"
 #include "upload_fixtures.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(UnlistedUploads, OfferedAfterTheListedEntriesAndFiledWithAnEntryLineOfTheir
     const std::string listed = entryLine("LISTED.ZIP", "The listed one");
     bbs.listing({"Uploads", listed});
     bbs.dir.write("c/BBS/Uploads.tmp", lines({heldForm(entryLine("HELD.ZIP", "Held in an earlier run", true))}));
-    const std::string withDiz = zipHolding({{"FILE_ID.DIZ", "Came in by FTP\r\n  with its DIZ\r\n"}, {"A.EXE", "a"}});
+    const std::string withDiz = deflatedZip({{"FILE_ID.DIZ", "Came in by FTP\r\n  with its DIZ\r\n"}, {"A.EXE", "a"}});
     bbs.upload("LISTED.ZIP", "listed");
     bbs.upload("WITHDIZ.ZIP", withDiz);
     bbs.upload("PLAIN.TXT", "no description");

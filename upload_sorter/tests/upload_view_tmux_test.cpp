@@ -1,10 +1,13 @@
 // SORTDESK in a real terminal (tmux): V on an entry looks into its upload (a ZIP archive
-// with and without FILE_ID.DIZ, a text file, a broken archive, a missing upload, a
-// folder, hostile bytes in a description), and ESC or Enter gives back the entry screen
-// as it was; the entry screen says when the upload already stands in a download
-// directory of any control directory.
+// with and without FILE_ID.DIZ, a self-extracting one with its comment, an ANSI
+// FILE_ID.ANS in its colours, other archives by their signature, a text file, a broken
+// archive, a missing upload, a folder, hostile bytes and hostile sizes), with the
+// archive test's result above it, and ESC or Enter gives back the entry screen as it
+// was; the entry screen says when the upload already stands in a download directory of
+// any control directory.
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
+#include "zip_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,90 +19,6 @@ using namespace sortdesk_test;
 
 namespace {
 
-// ---- ZIP archives made byte by byte ----------------------------------------------------
-
-struct Member {
-    std::string name;
-    std::string data;
-    bool encrypted = false;
-};
-
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void put(std::string& out, std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
-}
-
-// Stored members dated 21 December 2026, 21:14.
-std::string zipOf(const std::vector<Member>& members) {
-    const std::uint32_t time = (21u << 11) | (14u << 5), date = ((2026u - 1980u) << 9) | (12u << 5) | 21u;
-    std::string out, central;
-    for (const Member& m : members) {
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        const auto size = static_cast<std::uint32_t>(m.data.size());
-        const std::uint32_t flags = m.encrypted ? 1 : 0;
-        put(out, 0x04034b50, 4); put(out, 20, 2); put(out, flags, 2); put(out, 0, 2);
-        put(out, time, 2); put(out, date, 2); put(out, crc32(m.data), 4); put(out, size, 4); put(out, size, 4);
-        put(out, static_cast<std::uint32_t>(m.name.size()), 2); put(out, 0, 2);
-        out += m.name + m.data;
-        put(central, 0x02014b50, 4); put(central, 20, 2); put(central, 20, 2); put(central, flags, 2);
-        put(central, 0, 2); put(central, time, 2); put(central, date, 2); put(central, crc32(m.data), 4);
-        put(central, size, 4); put(central, size, 4); put(central, static_cast<std::uint32_t>(m.name.size()), 2);
-        put(central, 0, 2); put(central, 0, 2); put(central, 0, 2); put(central, 0, 2); put(central, 0, 4);
-        put(central, offset, 4);
-        central += m.name;
-    }
-    const auto centralOffset = static_cast<std::uint32_t>(out.size());
-    out += central;
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2);
-    put(out, static_cast<std::uint32_t>(members.size()), 2); put(out, static_cast<std::uint32_t>(members.size()), 2);
-    put(out, static_cast<std::uint32_t>(central.size()), 4); put(out, centralOffset, 4); put(out, 0, 2);
-    return out;
-}
-
-// An archive whose end record promises a central directory of cdSize bytes at offset 0.
-std::string endRecordOnly(std::uint32_t entries, std::uint32_t cdSize) {
-    std::string out(cdSize, '\0');
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, entries, 2); put(out, entries, 2);
-    put(out, cdSize, 4); put(out, 0, 4); put(out, 0, 2);
-    return out;
-}
-
-// A ZIP64 end record that counts 2^40 files for a central directory of 46 bytes.
-std::string countsTooMany() {
-    std::string out;
-    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
-    put(out, 0, 4); put(out, 0, 4);
-    for (int k = 0; k < 2; ++k) { put(out, 0, 4); put(out, 1u << 8, 4); }   // 2^40 entries
-    put(out, 46, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4);       // size 46, offset 0
-    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1, 4);
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
-    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
-    return out;
-}
-
-// A Zip64 archive of one member whose locator points 2^40 bytes on, far past the end.
-std::string locatorPastTheEnd() {
-    std::string out = zipOf({{"ONE.TXT", "1"}});
-    out.resize(out.size() - 22);   // the plain end record
-    const auto directory = static_cast<std::uint32_t>(out.size() - 46 - 7);
-    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
-    put(out, 0, 4); put(out, 0, 4);
-    for (int k = 0; k < 2; ++k) { put(out, 1, 4); put(out, 0, 4); }       // 1 entry
-    put(out, 46 + 7, 4); put(out, 0, 4); put(out, directory, 4); put(out, 0, 4);
-    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1u << 8, 4); put(out, 1, 4);
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
-    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
-    return out;
-}
-
 // A member row of the view: the mark (* encrypted), the name in 45 columns, the size
 // right-aligned in 13, the date.
 std::string memberRow(const std::string& mark, const std::string& name, const std::string& size,
@@ -107,6 +26,19 @@ std::string memberRow(const std::string& mark, const std::string& name, const st
     std::string row = mark + name;
     row.resize(46, ' ');
     return row + std::string(13 - size.size(), ' ') + size + "  " + date;
+}
+
+// The words of the rows from `from` up to the next blank one, joined at the wraps; `end`
+// gets that blank row.
+std::string wrappedText(harness::Tmux& tmux, int from, int* end = nullptr) {
+    std::string text;
+    int row = from;
+    for (; row < 24 && tmux.row(row) != std::string(80, ' '); ++row) {
+        const std::string shown = tmux.row(row);
+        text += (text.empty() ? "" : " ") + shown.substr(0, shown.find_last_not_of(' ') + 1);
+    }
+    if (end != nullptr) *end = row;
+    return text;
 }
 
 // SORTDESK on a listing of one entry for the upload NAME, up to the entry screen.
@@ -123,6 +55,7 @@ struct OneUpload {
     void start() {
         tmux = std::make_unique<harness::Tmux>(bbs.argv(), bbs.cwd(), bbs.env());
         ASSERT_TRUE(toFirstEntry(*tmux, "Processing 1 of 1 files"));
+        ASSERT_TRUE(checksDone(*tmux));
     }
 
     // V, then the view's frame: the status on row 3, the summary on row 5, the key bar.
@@ -172,28 +105,34 @@ TEST(UploadViewTmux, ZipWithADescriptionShowsItThenTheMembers) {
     scene.view("TOOLS.ZIP", "ZIP archive, " + std::to_string(size / 1000) + "," +
                                 std::to_string(size % 1000 + 1000).substr(1) + " bytes, 33 files");
     harness::Tmux& tmux = *scene.tmux;
-    expectAt(tmux, 7, 1, "file_id.diz:", attrText);
-    expectAt(tmux, 8, 1, "TOOLS 1.0 - the sysop's toolbox", attrValue);
+    expectAt(tmux, 7, 1, "Archive test: OK", attrText);
+    expectAt(tmux, 9, 1, "file_id.diz:", attrText);
+    expectAt(tmux, 10, 1, "TOOLS 1.0 - the sysop's toolbox", attrValue);
     // ESC, BEL and the 8-bit CSI show as their glyphs; the terminal is untouched.
-    expectAt(tmux, 9, 1, "←[2J←]0;PWNED•←[?1049l¢2J", attrValue);
+    expectAt(tmux, 11, 1, "←[2J←]0;PWNED•←[?1049l¢2J", attrValue);
     EXPECT_EQ(tmux.query("#{pane_title}"), title);
     EXPECT_TRUE(tmux.alternate_screen_on());
     expectAt(tmux, 1, 18, "Marshlight v3.9f", attrBar);
-    expectAt(tmux, 11, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
-    expectAt(tmux, 12, 1, memberRow(" ", "README.TXT", "16"), attrText);
-    expectAt(tmux, 14, 1, memberRow(" ", "TOOLS.EXE", "3,000"));
-    expectAt(tmux, 24, 8, "Lines 1 to 17 of 38", attrText);
-    // Down, PgDn and PgUp scroll; the end and the start hold.
+    expectAt(tmux, 13, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    expectAt(tmux, 14, 1, memberRow(" ", "README.TXT", "16"), attrText);
+    expectAt(tmux, 16, 1, memberRow(" ", "TOOLS.EXE", "3,000"));
+    expectAt(tmux, 24, 8, "Lines 1 to 17 of 40", attrText);
+    // Down, PgDn and PgUp scroll; the end and the start hold; End and Home jump.
     tmux.key("Down");
-    ASSERT_TRUE(waitFor(tmux, "Lines 2 to 18 of 38"));
-    expectAt(tmux, 7, 1, "TOOLS 1.0 - the sysop's toolbox");
+    ASSERT_TRUE(waitFor(tmux, "Lines 2 to 18 of 40"));
+    expectAt(tmux, 9, 1, "TOOLS 1.0 - the sysop's toolbox");
     tmux.keys({"PageDown", "PageDown"});
-    ASSERT_TRUE(waitFor(tmux, "Lines 22 to 38 of 38"));
+    ASSERT_TRUE(waitFor(tmux, "Lines 24 to 40 of 40"));
     expectAt(tmux, 23, 1, memberRow(" ", "PART30.DAT", "30"));
     tmux.key("PageUp");
-    ASSERT_TRUE(waitFor(tmux, "Lines 5 to 21 of 38"));
+    ASSERT_TRUE(waitFor(tmux, "Lines 7 to 23 of 40"));
     tmux.keys({"PageUp", "Up"});
-    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 38"));
+    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 40"));
+    tmux.key("End");
+    ASSERT_TRUE(waitFor(tmux, "Lines 24 to 40 of 40"));
+    tmux.key("Home");
+    ASSERT_TRUE(waitFor(tmux, "Lines 1 to 17 of 40"));
+    expectAt(tmux, 7, 1, "Archive test: OK");
     scene.back("Escape");
 }
 
@@ -201,15 +140,18 @@ TEST(UploadViewTmux, ZipWithoutADescriptionListsItsMembersAndMarksTheEncrypted) 
     OneUpload scene("GAME.ZIP");
     scene.bbs.upload("GAME.ZIP", zipOf({{"GAME.EXE", "MZ game"}, {"LEVELS/", ""}, {"SECRET.DAT", "x", true}}));
     scene.start();
+    expectAt(*scene.tmux, 8, 1, "Archive test: ", attrText);
+    expectAt(*scene.tmux, 8, 15, "SECRET.DAT: encrypted: cannot test", attrBar);
     scene.view("GAME.ZIP", "ZIP archive, " + std::to_string(zipOf({{"GAME.EXE", "MZ game"}, {"LEVELS/", ""},
                                                                       {"SECRET.DAT", "x", true}}).size()) +
-                               " bytes, 3 files");
+                               " bytes, 2 files, 1 folder");
     harness::Tmux& tmux = *scene.tmux;
-    expectAt(tmux, 7, 1, "Encrypted: 1 of 3 files need a password (marked *).", attrText);
-    expectAt(tmux, 8, 1, " Name", attrValue);
-    expectAt(tmux, 9, 1, memberRow(" ", "GAME.EXE", "7"));
-    expectAt(tmux, 10, 1, memberRow(" ", "LEVELS/", "0"));
-    expectAt(tmux, 11, 1, memberRow("*", "SECRET.DAT", "1"));
+    expectAt(tmux, 7, 1, "Archive test: SECRET.DAT: encrypted: cannot test", attrText);
+    expectAt(tmux, 9, 1, "Encrypted: 1 of 2 files need a password (marked *).", attrText);
+    expectAt(tmux, 10, 1, " Name", attrValue);
+    expectAt(tmux, 11, 1, memberRow(" ", "GAME.EXE", "7"));
+    expectAt(tmux, 12, 1, memberRow(" ", "LEVELS/", "0"));
+    expectAt(tmux, 13, 1, memberRow("*", "SECRET.DAT", "1"));
     EXPECT_EQ(tmux.row(24), std::string(80, ' '));   // everything fits: no line count
     scene.back("Enter");
 }
@@ -222,6 +164,7 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         std::string summary;
         std::string firstLine;
         bool folder = false;
+        std::string archiveTest = "";   // what the view says of it first, then a blank row
     };
     const std::string broken = "PK\x03\x04 not really an archive";
     const std::string bigDescription = zipOf({{"FILE_ID.DIZ", std::string(70000, 'd')}});
@@ -230,22 +173,26 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
     const std::vector<Case> cases{
         {"NOTES.TXT", notes, "Text file, " + std::to_string(notes.size()) + " bytes", "First line"},
         {"BROKEN.ZIP", broken, "Broken ZIP archive, " + std::to_string(broken.size()) + " bytes",
-         "The archive cannot be read: not a zip archive."},
-        {"EMPTY.ZIP", zipOf({}), "ZIP archive, 22 bytes, 0 files", "The archive is empty: it holds no files."},
+         "The archive cannot be read: not a zip archive.", false, "damaged, not a zip archive"},
+        {"EMPTY.ZIP", zipOf({}), "ZIP archive, 22 bytes, 0 files", "The archive is empty: it holds no files.", false,
+         "OK"},
         {"GONE.ZIP", "", "Upload missing", "C:\\BBS\\UP\\GONE.ZIP does not exist."},
         {"FOLDER.ZIP", "", "Not a plain file", "C:\\BBS\\UP\\FOLDER.ZIP is a folder, a link or a device.", true},
         {"PICTURE.GIF", std::string("GIF89a\x01\x00\x02\x00", 10), "10 bytes: not an archive", ""},
         {"HUGE.ZIP", endRecordOnly(30000, 1100000), "Huge ZIP archive, 1,100,022 bytes",
-         "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 "},
+         "Its files are not listed: its central directory of 1,100,000 bytes, for 30,000 ", false,
+         "not tested, its central directory is over 1,048,576 bytes"},
         {"COUNTS.ZIP", countsTooMany(), "Broken ZIP archive, " + std::to_string(countsTooMany().size()) + " bytes",
-         "The archive cannot be read: its end record counts more files than its central"},
+         "The archive cannot be read: its end record counts more files than its central", false,
+         "damaged, its end record counts more files than its central directory can hold"},
         {"PASTEND.ZIP", locatorPastTheEnd(),
          "Broken ZIP archive, " + std::to_string(locatorPastTheEnd().size()) + " bytes",
-         "The archive cannot be read: its Zip64 end record is damaged."},
+         "The archive cannot be read: its Zip64 end record is damaged.", false,
+         "damaged, its Zip64 end record is damaged"},
         {"BIGDIZ.ZIP", bigDescription, "ZIP archive, 70," + std::to_string(bigDescription.size() - 70000) + " bytes, 1 file",
-         "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown."},
+         "FILE_ID.DIZ is not shown: it is 70,000 bytes, over the 65,536 bytes shown.", false, "OK"},
         {"LOCKED.ZIP", locked, "ZIP archive, " + std::to_string(locked.size()) + " bytes, 1 file",
-         "desc.sdi is not shown: it is encrypted."},
+         "desc.sdi is not shown: it is encrypted.", false, "desc.sdi: encrypted: cannot test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,11 +200,21 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         if (c.folder) scene.bbs.dir.make_dir("c/BBS/UP/" + c.name);
         else if (!c.bytes.empty()) scene.bbs.upload(c.name, c.bytes);
         scene.start();
+        // The archive test's result on the entry screen (cut to its row), and first in the
+        // view, whole (wrapped), a blank row after it.
+        const std::string archiveTest = "Archive test: " + c.archiveTest;
+        if (!c.archiveTest.empty()) expectAt(*scene.tmux, 8, 1, archiveTest.substr(0, 80));
+        else EXPECT_EQ(scene.tmux->row(8), std::string(80, ' '));
         scene.view(c.name, c.summary);
+        int first = 7;
+        if (!c.archiveTest.empty()) {
+            EXPECT_EQ(wrappedText(*scene.tmux, 7, &first), archiveTest);
+            ++first;
+        }
         if (!c.firstLine.empty()) {
-            expectAt(*scene.tmux, 7, 1, c.firstLine);
+            expectAt(*scene.tmux, first, 1, c.firstLine);
         } else {
-            EXPECT_EQ(scene.tmux->row(7), std::string(80, ' '));
+            EXPECT_EQ(scene.tmux->row(first), std::string(80, ' '));
         }
         if (c.name == "NOTES.TXT") {
             expectAt(*scene.tmux, 8, 1, "        Tabbed", attrValue);
@@ -266,6 +223,132 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
         }
         scene.back("Escape");
     }
+}
+
+// Other archives are named by their signature; their files are not listed.
+TEST(UploadViewTmux, OtherArchivesByTheirSignature) {
+    struct Case {
+        std::string name, bytes, kind;
+    };
+    const std::string pad(40, '\0');
+    const std::vector<Case> cases{
+        {"TOOLS.ARJ", "\x60\xEA" + pad, "ARJ"},
+        {"TOOLS.LZH", std::string("\x1F\x00-lh5-", 7) + pad, "LHA"},
+        {"TOOLS.RAR", std::string("Rar!\x1A\x07\x00", 7) + pad, "RAR"},
+        {"TOOLS.7Z", std::string("7z\xBC\xAF\x27\x1C", 6) + pad, "7z"},
+        {"TOOLS.ARC", std::string("\x1A\x08README.TXT\0\0\0", 15) + pad, "ARC"},
+        {"TOOLS.ZOO", std::string("ZOO 2.10 Archive.\x1A\0\0\xDC\xA7\xC4\xFD", 24) + pad, "ZOO"},
+        // A renamed ARJ archive is still one.
+        {"RENAMED.ZIP", "\x60\xEA" + pad, "ARJ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneUpload scene(c.name);
+        scene.bbs.upload(c.name, c.bytes);
+        scene.start();
+        EXPECT_EQ(scene.tmux->row(8), std::string(80, ' '));   // no archive test
+        scene.view(c.name, c.kind + " archive, " + std::to_string(c.bytes.size()) + " bytes");
+        expectAt(*scene.tmux, 7, 1, "Its files are not listed: SORTDESK looks inside ZIP archives only.");
+        scene.back("Escape");
+    }
+}
+
+// A self-extracting program with a ZIP archive after it (offsets from the archive's own
+// start): its comment, its FILE_ID.DIZ and its members, files and folders counted apart.
+TEST(UploadViewTmux, ASelfExtractingArchiveWithItsComment) {
+    OneUpload scene("GAME.EXE");
+    const std::string archive = "MZ" + std::string(1022, '\x90') +
+                                zipOf({{"FILE_ID.DIZ", "GAME 2.0 - a self-extracting game\r\n"},
+                                       {"GAME.EXE", "MZ"},
+                                       {"LEVELS/", ""},
+                                       {"LEVELS/ONE.LVL", "1"},
+                                       {"MUSIC/", ""}},
+                                      "Uploaded to the Marshlight BBS\r\n\x1b[1;31mCall us!");
+    scene.bbs.upload("GAME.EXE", archive);
+    scene.start();
+    expectAt(*scene.tmux, 8, 1, "Archive test: OK");
+    scene.view("GAME.EXE", "Self-extracting ZIP archive, " + std::to_string(archive.size() / 1000) + "," +
+                               std::to_string(archive.size() % 1000 + 1000).substr(1) + " bytes, 3 files, 2 folders");
+    harness::Tmux& tmux = *scene.tmux;
+    expectAt(tmux, 9, 1, "Archive comment:", attrText);
+    expectAt(tmux, 10, 1, "Uploaded to the Marshlight BBS", attrValue);
+    expectAt(tmux, 11, 1, "←[1;31mCall us!", attrValue);   // a comment shows its bytes as glyphs
+    expectAt(tmux, 13, 1, "FILE_ID.DIZ:", attrText);
+    expectAt(tmux, 14, 1, "GAME 2.0 - a self-extracting game", attrValue);
+    expectAt(tmux, 16, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    expectAt(tmux, 17, 1, memberRow(" ", "FILE_ID.DIZ", "35"));
+    expectAt(tmux, 21, 1, memberRow(" ", "MUSIC/", "0"));
+    scene.back("Enter");
+}
+
+// A FILE_ID.ANS (taken before the FILE_ID.DIZ beside it) in its colours, put into cells by
+// the console's own interpreter: nothing of it reaches the terminal.
+TEST(UploadViewTmux, AnAnsiDescriptionInItsColours) {
+    OneUpload scene("ART.ZIP");
+    const std::string ans = "\x1b[0;1;33;44mMARSH\x1b[0;32mLIGHT\x1b[K\r\n\x1b[5C\x1b[31;47mred on white" +
+                            std::string("\x1b]0;PWNED\x07\x1b[?1049l\x07");
+    scene.bbs.upload("ART.ZIP", zipOf({{"FILE_ID.DIZ", "Plain words"}, {"FILE_ID.ANS", ans}, {"ART.TXT", "art"}}));
+    scene.start();
+    const std::string title = scene.tmux->query("#{pane_title}");
+    scene.view("ART.ZIP", "ZIP archive, " + std::to_string(zipOf({{"FILE_ID.DIZ", "Plain words"}, {"FILE_ID.ANS", ans},
+                                                                    {"ART.TXT", "art"}}).size()) + " bytes, 3 files");
+    harness::Tmux& tmux = *scene.tmux;
+    expectAt(tmux, 9, 1, "FILE_ID.ANS:", attrText);
+    expectAt(tmux, 10, 1, "MARSH", 0x1E);
+    expectAt(tmux, 10, 6, "LIGHT", 0x02);
+    EXPECT_TRUE(tmux.shows(10, 80, 0x02));     // erased to the end of its row in its colours
+    expectAt(tmux, 11, 1, "     ", 0x02);
+    expectAt(tmux, 11, 6, "red on white", 0x74);
+    expectAt(tmux, 11, 18, "0;PWNED", 0x74);   // the title's text, as glyphs; no title set
+    EXPECT_EQ(tmux.query("#{pane_title}"), title);
+    EXPECT_TRUE(tmux.alternate_screen_on());
+    EXPECT_EQ(tmux.row(12), std::string(80, ' '));
+    expectAt(tmux, 13, 1, memberRow(" ", "Name", "Size", "Date"), attrValue);
+    scene.back("Escape");
+
+    // A FILE_ID.DIZ in ANSI colours, alone, is shown in them too.
+    OneUpload diz("DIZ.ZIP");
+    diz.bbs.upload("DIZ.ZIP", zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}}));
+    diz.start();
+    const std::string dizZip = zipOf({{"FILE_ID.DIZ", "\x1b[1;36mCyan\x1b[0m words"}});
+    diz.view("DIZ.ZIP", "ZIP archive, " + std::to_string(dizZip.size()) + " bytes, 1 file");
+    expectAt(*diz.tmux, 10, 1, "Cyan", 0x0B);
+    expectAt(*diz.tmux, 10, 5, " words", 0x07);
+    diz.back("Enter");
+}
+
+// Words for hostile archives: a description whose data is larger than its stated size,
+// and a huge archive of more than 65,535 files without Zip64 (whose end record counts
+// them modulo 65,536).
+TEST(UploadViewTmux, ADescriptionLargerThanItsStatedSizeAndMoreThan65535Files) {
+    OneUpload lying("LYING.ZIP");
+    const std::string archive = zipOf({{"FILE_ID.DIZ", std::string(70000, 'd'), false, 0, 100}});
+    lying.bbs.upload("LYING.ZIP", archive);
+    lying.start();
+    lying.view("LYING.ZIP", "ZIP archive, 70," + std::to_string(archive.size() - 70000) + " bytes, 1 file");
+    EXPECT_EQ(wrappedText(*lying.tmux, 9),
+              "FILE_ID.DIZ is not shown: its data of 70,000 bytes is larger than its stated size of 100 bytes.");
+    lying.back("Escape");
+
+    OneUpload many("MANY.ZIP");
+    std::string central;
+    for (int k = 0; k < 70000; ++k) {
+        put(central, 0x02014b50, 4);
+        central += std::string(24, '\0');
+        put(central, 1, 2);   // a name of one byte
+        central += std::string(16, '\0');
+        central += "F";
+    }
+    std::string bytes = central;
+    put(bytes, 0x06054b50, 4); put(bytes, 0, 2); put(bytes, 0, 2); put(bytes, 70000 & 0xFFFF, 2);
+    put(bytes, 70000 & 0xFFFF, 2);
+    put(bytes, static_cast<std::uint32_t>(central.size()), 4); put(bytes, 0, 4); put(bytes, 0, 2);
+    many.bbs.upload("MANY.ZIP", bytes);
+    many.start();
+    many.view("MANY.ZIP", "Huge ZIP archive, 3,290,022 bytes");
+    expectAt(*many.tmux, 9, 1, "Its files are not listed: its central directory of 3,290,000 bytes, for 70,000");
+    expectAt(*many.tmux, 10, 1, "files, is more than the 1,048,576 bytes read.");
+    many.back("Escape");
 }
 
 // ---- already on the board -----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -178,6 +179,27 @@ TEST(ToolOperations, FindingFiles) {
     list_files(shortElement);
     EXPECT_EQ(tool_error_number(), 83);
     EXPECT_EQ(shortElement[1], std::string(11, ' '));
+}
+
+// Sizes of files as list_files names them, whatever their case on the host; a folder, a
+// link to nowhere or a missing name has none, and a link to a file has the file's.
+TEST(ToolOperations, FileSizesOfOneDirectory) {
+    harness::ScratchDir scratch;
+    scratch.write("d/FILES/upper.zip", std::string(1234, 'u'));
+    scratch.write("d/FILES/EMPTY.TXT", "");
+    scratch.make_dir("d/FILES/DIR.ZIP");
+    ASSERT_EQ(symlink("upper.zip", scratch.file("d/FILES/LINK.ZIP").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", scratch.file("d/FILES/DANGLING.ZIP").c_str()), 0);
+    start_console_in(scratch);
+    std::vector<std::int64_t> sizes;
+    file_sizes("d:\\files", {"UPPER.ZIP", "EMPTY.TXT", "DIR.ZIP", "LINK.ZIP", "DANGLING.ZIP", "GONE.ZIP"}, sizes);
+    EXPECT_EQ(tool_error_number(), 0);
+    EXPECT_EQ(sizes, (std::vector<std::int64_t>{1234, 0, -1, 1234, -1, -1}));
+    file_sizes("D:\\FILES\\", {"upper.zip"}, sizes);
+    EXPECT_EQ(sizes, std::vector<std::int64_t>{1234});
+    file_sizes("d:\\none", {"UPPER.ZIP"}, sizes);
+    EXPECT_NE(tool_error_number(), 0);
+    EXPECT_EQ(sizes, std::vector<std::int64_t>{-1});
 }
 
 // One file however it is written: another drive letter for the same folder, any case,

@@ -1,6 +1,7 @@
 // Standard-output bytes through the ANSI interpreter: cells and cursor afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "ansi_interpreter.h"
 #include "cell_screen.h"
 #include "flow_text.h"
+#include "screen.h"
 #include "terminal_style.h"
 
 namespace {
@@ -167,4 +169,55 @@ TEST(AnsiInterpreter, FlowTextIsDecodedAndColouredUntilTheCursorIsPlaced) {
     EXPECT_TRUE(TestSink::tookOver);
     EXPECT_EQ(TestSink::bells, 2);
     EXPECT_EQ(textAt(10, 1, 5), "later");
+}
+
+// ansi_cells: the same interpreter into a grid of the caller's, the screen untouched.
+TEST(AnsiCells, ColoursMovesAndWrapsLandInTheGridOnly) {
+    fresh();
+    ansi_write(E + "[1;33;44m" + "screen text" + E + "[12;40H");
+    std::vector<std::uint8_t> before(screen_rows * screen_columns * 2);
+    std::memcpy(before.data(), screen_cells, before.size());
+    const int screenAttribute = ansi_attribute();
+
+    std::vector<std::uint8_t> block;
+    // Colours, a placed cursor, an erase to the end of the line, a bell, a wrap past
+    // column 10, and a sequence cut off at the end.
+    const int rows = ansi_cells(E + "[2J" + E + "[1;31;42mAB" + E + "[3;2H" + E + "[0;36mcd\a" + E + "[44m" + E +
+                                    "[K\r\n" + std::string(12, 'w') + E + "[1",
+                                10, 6, block);
+    ASSERT_EQ(rows, 5);
+    ASSERT_EQ(block.size(), 2u * 10 * 5);
+    auto cell = [&](int row, int column) {
+        const std::size_t at = 2 * (static_cast<std::size_t>(row - 1) * 10 + static_cast<std::size_t>(column - 1));
+        return std::pair<char, int>{static_cast<char>(block[at]), block[at + 1]};
+    };
+    EXPECT_EQ(cell(1, 1), (std::pair<char, int>{'A', 0x2C}));
+    EXPECT_EQ(cell(1, 2), (std::pair<char, int>{'B', 0x2C}));
+    EXPECT_EQ(cell(1, 3), (std::pair<char, int>{' ', 0x07}));
+    EXPECT_EQ(cell(3, 2), (std::pair<char, int>{'c', 0x03}));
+    EXPECT_EQ(cell(3, 3), (std::pair<char, int>{'d', 0x03}));
+    EXPECT_EQ(cell(3, 4), (std::pair<char, int>{' ', 0x13}));   // erased on blue to the grid's edge
+    EXPECT_EQ(cell(3, 10), (std::pair<char, int>{' ', 0x13}));
+    EXPECT_EQ(cell(4, 10), (std::pair<char, int>{'w', 0x13}));
+    EXPECT_EQ(cell(5, 1), (std::pair<char, int>{'w', 0x13}));
+    EXPECT_EQ(cell(5, 2), (std::pair<char, int>{'w', 0x13}));
+
+    EXPECT_EQ(std::memcmp(before.data(), screen_cells, before.size()), 0);
+    EXPECT_EQ(screen_cursor().row, 12);
+    EXPECT_EQ(screen_cursor().column, 40);
+    EXPECT_EQ(ansi_attribute(), screenAttribute);
+    ansi_write("!");   // the screen's own state goes on as before
+    EXPECT_EQ(screen_cell(12, 40).character, '!');
+    EXPECT_EQ(screen_cell(12, 40).attribute, 0x1E);
+}
+
+TEST(AnsiCells, ATallTextScrollsInItsGridAndBlankTextTakesNoRows) {
+    std::vector<std::uint8_t> block;
+    std::string text;
+    for (int k = 1; k <= 8; ++k) text += "line " + std::to_string(k) + "\r\n";
+    EXPECT_EQ(ansi_cells(text, 20, 4, block), 3);   // lines 6 to 8, then the blank row the last line end opened
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 12), std::string("l\x07i\x07n\x07" "e\x07 \x07" "6\x07", 12));
+    EXPECT_EQ(ansi_cells("   \r\n" + E + "[0m", 20, 4, block), 0);
+    EXPECT_TRUE(block.empty());
+    EXPECT_EQ(ansi_cells("x", 0, 4, block), 0);
 }

@@ -72,6 +72,30 @@ int probeKeys() {
     return 0;
 }
 
+// Looks for keys without taking them: none yet, one that comes, an ESC alone and ESC
+// then a letter, the end of the input.
+int probeLook() {
+    print_line("none " + number_text(key_waiting(0)));
+    const int waited = key_waiting(20000);
+    const int still = key_waiting(0);
+    const int key = read_key_wait();
+    print_line("came " + number_text(waited) + " " + number_text(still) + " " + number_text(key));
+    // An ESC alone is a key once its wait for the rest is over; ESC and a letter no Alt
+    // key is bound to are two keys, the second decoded as the first is taken.
+    const int lone = key_waiting(20000);
+    const int esc = read_key_wait();
+    print_line("lone " + number_text(lone) + " " + number_text(esc));
+    const int pair = key_waiting(20000);
+    const int first = read_key_wait();
+    const int next = key_waiting(0);
+    const int second = read_key_wait();
+    print_line("pair " + number_text(pair) + " " + number_text(first) + " " + number_text(next) + " " +
+               number_text(second));
+    const int ended = key_waiting(20000);
+    print_line("ended " + number_text(ended) + " " + number_text(read_key_wait()));
+    return 0;
+}
+
 // Key numbers on one line, until q; Alt-C and Alt-R bound unless told otherwise.
 int probeTerminalKeys(bool altKeys) {
     if (altKeys) bind_alt_keys({key_alt_c, key_alt_r});
@@ -180,6 +204,44 @@ TEST(TerminalRedirected, KeysFromStandardInputThenItsEnd) {
     EXPECT_EQ(result.out, "120\r\n-72\r\n13\r\n27\r\n8\r\n130\r\nended\r\nempty\r\n");
     result = runProbe("--keys", "");
     EXPECT_EQ(result.out, "ended\r\nempty\r\n");
+}
+
+TEST(TerminalRedirected, KeyWaitingLooksWithoutTakingAndWaitsOnlyAsLongAsAsked) {
+    harness::ScratchDir dir;
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        if (chdir(dir.path().c_str()) != 0) _exit(1);
+        execl(self.c_str(), self.c_str(), "--look", nullptr);
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    auto readLine = [&] {
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    };
+    EXPECT_EQ(readLine(), "none 0\r");   // nothing typed: the look comes back at once
+    ASSERT_EQ(write(in[1], "x", 1), 1);
+    EXPECT_EQ(readLine(), "came -1 -1 120\r");
+    ASSERT_EQ(write(in[1], "\x1b", 1), 1);
+    EXPECT_EQ(readLine(), "lone -1 27\r");
+    ASSERT_EQ(write(in[1], "\x1bq", 2), 2);
+    EXPECT_EQ(readLine(), "pair -1 27 -1 113\r");
+    close(in[1]);
+    EXPECT_EQ(readLine(), "ended -1 0\r");
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(status, 0);
 }
 
 TEST(TerminalRedirected, EditInPlaceOverwritesAndKeepsTheLength) {
@@ -370,6 +432,7 @@ int main(int argc, char** argv) {
         if (name == "--flow") return probeFlow();
         if (name == "--print") return probePrint();
         if (name == "--keys") return probeKeys();
+        if (name == "--look") return probeLook();
         if (name == "--edit") return probeEdit();
         if (name == "--sleep") return probeSleep();
         if (name == "--child") return probeChild();
