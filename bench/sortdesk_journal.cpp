@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     // The blocks the move phase files (not counted), then the commit at its end.
     startFiling(plan);
     std::string failure;
-    for (const PlannedEntry& entry : plan.entries) fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", failure);
+    for (const PlannedEntry& entry : plan.entries)
+        fileBlock(4, entry.dirFile, uploadEntry(entry.number).line + "\r\n", failure);
     microsecondsSince(at);
     endFiling();
     const long committed = microsecondsSince(at);

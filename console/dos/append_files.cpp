@@ -99,7 +99,8 @@ void giveWayToText(const Append& append, off_t start, const char* bytes, std::si
     const off_t moved = marks + static_cast<off_t>(count);
     bool took = false;
     if (alone(append, took) && lengthOf(append.descriptor) == end) {
-        if (writeAt(append.descriptor, bytes, count, marks) && ftruncate(append.descriptor, std::max(moved, start)) == 0)
+        if (writeAt(append.descriptor, bytes, count, marks) &&
+            ftruncate(append.descriptor, std::max(moved, start)) == 0)
             lseek(append.descriptor, moved, SEEK_SET);
     } else if (writeAt(append.descriptor, bytes, count, marks)) {
         blankOut(append.descriptor, moved, end - moved);

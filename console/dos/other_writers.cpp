@@ -155,5 +155,6 @@ void take_back_text(int file_number, std::int32_t position, std::int32_t count) 
     if (fd < 0 || !is_append(fd) || position < 1) return fail_file_operation(6);
     give_back_read_ahead(file_number);
     give_back_same_file(file_number);
-    if (!take_back_append(fd, static_cast<off_t>(position) - 1, count)) fail_file_operation(dos_error_from_errno(errno));
+    if (!take_back_append(fd, static_cast<off_t>(position) - 1, count))
+        fail_file_operation(dos_error_from_errno(errno));
 }
