@@ -8,7 +8,9 @@
 // all: its file is moved first and its description appended next, and when that cannot
 // be written the file goes back to the upload directory and the entry stays in UPLOADS,
 // named at the end with the reason; so no file is ever on the board without its
-// description, and no description is ever lost.
+// description, and no description is ever lost. Across drives the files of a batch of
+// consecutive entries are copied first and flushed to disk together, then the entries
+// are filed one by one, each copy's original deleted once its description is in.
 //
 // The plan is in the journal before the first move, so a run stopped at any moment is
 // finished by the next one: a file the stopped run moved is found in its target, a
@@ -36,6 +38,7 @@ struct Placed {
     int failure = 0;          // the tool error number when the file was not placed
     bool sourceStays = false;
     bool sameDrive = true;
+    bool held = false;        // a copy held to be flushed with the others of its batch
     std::string source, destination;
 };
 
@@ -88,8 +91,9 @@ bool enterTargetDirectory(const std::string& targetPath) {
 
 // Puts the file under its new name, never over a file already there: a rename on one
 // drive, else (or when the host refuses the rename because the two drive letters are
-// separate file systems) a copy, complete and on disk, after which the original is still
-// there. The tool error number of the failure, 0 when it is done.
+// separate file systems) a copy, complete and on disk (a copy held for its batch: once
+// the batch is placed), after which the original is still there. The tool error number
+// of the failure, 0 when it is done.
 int transfer(const std::string& from, const std::string& to, bool sameDrive, bool& copied) {
     copied = false;
     if (sameDrive) {
@@ -157,6 +161,7 @@ Placed placeFile(const PlannedEntry& planned, const std::string& name) {
     }
     // The rename never replaces a file: an existing one gives tool error 58.
     placed.failure = transfer(placed.source, placed.destination, placed.sameDrive, placed.sourceStays);
+    placed.held = placed.sourceStays;
     return placed;
 }
 
@@ -222,16 +227,37 @@ std::string unmovedReason(int failure) {
     return "could not be moved";
 }
 
-void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
-    const std::string name = fileNameOf(entry.line);
-    if (!isPlainName(name)) return setAside(entry, "not a plain file name");
-    if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory");
-    if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long");
-    if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing");
-    Placed placed = placeFile(planned, name);
+// An entry in two steps, its file placed and then its lines filed, so that the copies of
+// a batch of entries are flushed to disk together between the two.
+struct EntryMove {
+    const PlannedEntry* planned = nullptr;
+    UploadEntry entry;
+    std::string setAsideReason;   // why it is set aside before its file is placed
+    Placed placed;
+};
+
+EntryMove placeEntry(const PlannedEntry& planned) {
+    EntryMove move{&planned, uploadEntry(planned.number), {}, {}};
+    locate(14, 10);
+    print_line("Processing: \x1b[1;37;41m" + move.entry.line.substr(0, 12) + "     ");
+    if (move.entry.held) return move;
+    const std::string name = fileNameOf(move.entry.line);
+    if (!isPlainName(name)) move.setAsideReason = "not a plain file name";
+    else if (planned.dirFile.empty()) move.setAsideReason = "no such target in this control directory";
+    else if (planned.targetPath.size() + name.size() > pathLimit) move.setAsideReason = "target path too long";
+    else if (!enterTargetDirectory(planned.targetPath)) move.setAsideReason = "target directory missing";
+    else move.placed = placeFile(planned, name);
+    return move;
+}
+
+void fileEntry(EntryMove& move) {
+    const UploadEntry& entry = move.entry;
+    if (entry.held) return fileInUploadsTmp(entry, true, {});
+    if (!move.setAsideReason.empty()) return setAside(entry, move.setAsideReason);
+    Placed& placed = move.placed;
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
-    if (fileInto(dirFile, planned.dirFile, entry, false, failure)) {
+    if (fileInto(dirFile, move.planned->dirFile, entry, false, failure)) {
         completeMove(placed);
         return record(entry, Outcome::filed, {}, placed);
     }
@@ -239,14 +265,35 @@ void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
     record(entry, Outcome::kept, failure);
 }
 
-void processEntry(const PlannedEntry& planned) {
-    const UploadEntry entry = uploadEntry(planned.number);
-    locate(14, 10);
-    print_line("Processing: \x1b[1;37;41m" + entry.line.substr(0, 12) + "     ");
-    if (entry.held)
-        fileInUploadsTmp(entry, true, {});
-    else
-        moveEntry(planned, entry);
+// The entries from first on that go into one batch: consecutive entries moved across
+// drives (each a copy), as many as copies can be held together, no two of one file name
+// (the second would find the first's file still in its upload folder). Any other entry
+// is a batch of its own.
+std::size_t batchEnd(const std::vector<PlannedEntry>& entries, std::size_t first) {
+    auto acrossDrives = [](const PlannedEntry& e) { return !e.held && driveOf(e.uploadDir) != driveOf(e.targetPath); };
+    std::vector<std::string> names;
+    std::size_t end = first;
+    while (end < entries.size() && end - first < copy_batch_limit && (end == first || acrossDrives(entries[end]))) {
+        std::string name = dos_upper(fileNameOf(entries[end].line));
+        if (std::find(names.begin(), names.end(), name) != names.end()) break;
+        names.push_back(std::move(name));
+        if (!acrossDrives(entries[end++])) break;
+    }
+    return end;
+}
+
+// Each entry's file placed, the batch's copies flushed to disk together and put in place,
+// then each entry's lines filed, in listing order.
+void processBatch(const std::vector<PlannedEntry>& entries, std::size_t first, std::size_t end) {
+    std::vector<EntryMove> moves;
+    hold_copies();
+    for (std::size_t k = first; k < end; ++k) moves.push_back(placeEntry(entries[k]));
+    const std::vector<int> failures = place_held_copies();
+    std::size_t next = 0;
+    for (EntryMove& move : moves) {
+        if (move.placed.held && next < failures.size()) move.placed.failure = failures[next++];
+        fileEntry(move);
+    }
 }
 
 // False when uploads.bac could not be made.
@@ -384,7 +431,11 @@ void moveUploads() {
     mark_copy_work_files(plan.workMark);
     const bool backedUp = backUpListing();
     startFiling(plan);
-    for (const PlannedEntry& planned : plan.entries) processEntry(planned);
+    for (std::size_t first = 0; first < plan.entries.size();) {
+        const std::size_t end = batchEnd(plan.entries, first);
+        processBatch(plan.entries, first, end);
+        first = end;
+    }
     endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");

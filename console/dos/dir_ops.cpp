@@ -13,41 +13,13 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
-#include "fs_features.h"
 #include "host_paths.h"
 #include "letter_case.h"
+#include "no_replace_rename.h"
 #include "numbered_files.h"
 #include "operation_start.h"
 
 namespace {
-
-// A rename that never replaces a file. Where the file system has no such rename, a hard
-// link never replaces either; where it has no hard links either (a FUSE FAT mount, some
-// network file systems) the new name is checked and then renamed. That last way has a
-// window: a file made under the new name by another program between the check and the
-// rename is replaced by it. Such a file system offers nothing that closes it; the check
-// is the last call before the rename, so the window is one system call wide.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-    auto refused = [](int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
-    if (!fs_lacks(FsFeature::rename_noreplace)) {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (!refused(errno)) return errno;
-    }
-    if (!fs_lacks(FsFeature::hard_links)) {
-        if (link(from.c_str(), to.c_str()) == 0) {
-            if (unlink(from.c_str()) == 0) return 0;
-            // Still under its old name too (a folder that lets us add but not remove, a
-            // sticky one): a move that left both would be taken for a file not moved yet.
-            int error = errno;
-            unlink(to.c_str());
-            return error;
-        }
-        if (!refused(errno) && errno != EPERM && errno != EMLINK) return errno;
-    }
-    struct stat existing {};
-    if (lstat(to.c_str(), &existing) == 0) return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 // How often byte occurs in [from, end).
 std::size_t countOf(char byte, const char* from, const char* end) {
@@ -134,7 +106,7 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (dosError == 0 && !to.parent_exists) dosError = 3;
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
     if (to.exists) return fail_tool_operation(58);
-    int error = renameWithoutReplacing(from.path, to.path);
+    int error = rename_without_replacing(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str());
     if (error == 0) return;
     if (error == EEXIST) return fail_tool_operation(58);
     fail_tool_with_dos_error(dos_error_from_errno(error, !to.parent_exists));
