@@ -86,6 +86,8 @@ bool enterTargetDirectory(const std::string& targetPath) {
         if (!error_pending()) return true;
         if (tool_error_number() == tool_name_too_long) return false;
         if (missingDirectoryDialog(targetPath) == DialogOutcome::inputEnded) return false;
+        // What was made meanwhile (from the shell or elsewhere) is looked at afresh.
+        settle_lookups();
     }
 }
 
@@ -241,6 +243,9 @@ EntryMove placeEntry(const PlannedEntry& planned) {
     locate(14, 10);
     print_line("Processing: \x1b[1;37;41m" + move.entry.line.substr(0, 12) + "     ");
     if (move.entry.held) return move;
+    // The target folder, the upload and the rename's two names are looked up as the
+    // folders are now, the change reports taken in once.
+    settle_lookups();
     const std::string name = fileNameOf(move.entry.line);
     if (!isPlainName(name)) move.setAsideReason = "not a plain file name";
     else if (planned.dirFile.empty()) move.setAsideReason = "no such target in this control directory";
@@ -436,6 +441,8 @@ void moveUploads() {
         processBatch(plan.entries, first, end);
         first = end;
     }
+    // The end of the phase looks up a few files of the BBS directory only.
+    keep_no_listings();
     endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");

@@ -50,6 +50,10 @@ void refresh_directory_listings();
 const DirectoryListing* kept_listing(dev_t device, ino_t inode);
 const DirectoryListing* keep_listing(const std::string& directory, dev_t device, ino_t inode);
 void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind);
+// A descriptor of the kept directory of that identity (opened with O_PATH), through which
+// a name in it is changed without the path walk; -1 when it is not kept. Valid until the
+// next call of any of the operations above.
+int kept_folder(dev_t device, ino_t inode);
 
 // Following where an absolute path leads, so that it need not be stated again for each
 // lookup. follow_path watches every directory on it (before the caller states it) and
@@ -62,15 +66,28 @@ void remember_kind(const DirectoryListing& listing, const std::string& host, Nam
 std::uint64_t follow_path(const std::string& path);
 bool path_followed_since(std::uint64_t generation);
 
+// Lookups settled (settle_lookups in dosfiles.h) take in no change reports until
+// unsettle_lookups, which every operation but a lookup calls at its start, and a rename
+// after its rename.
+void unsettle_lookups();
+
 // The program's rights changed (it took another user's): what the listings know of what
 // it may search no longer holds, so they go, with the followed paths.
 void forget_directory_listings();
 
-// The program ends: the listings and their watches go, without waiting for the kernel to
-// free the watches (quick_close.h).
+// The program ends: the listings and their watches go (those that keep_no_listings let
+// go of earlier are freed by now). The watches are removed first and the kernel given a
+// moment to free them, so that the close need not wait for it.
 void let_go_of_listings();
 
 // At most this many directories, and this many names in all of them, are kept; a larger
 // directory is read again each time.
 inline constexpr std::size_t cached_directory_limit = 32;
 inline constexpr std::size_t cached_name_limit = 50000;
+
+// Listings are kept only once the program has resolved this many names: a short run's
+// lookups cost less by lstat and a directory read for each than by reading, watching and
+// at the end letting go of every directory on their way. start_keeping_listings is
+// called then; before it no directory is kept and no change report is followed.
+inline constexpr unsigned lookups_before_keeping = 128;
+void start_keeping_listings();

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "dir_cache.h"
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
@@ -95,7 +96,7 @@ void delete_file(std::string_view name) {
 }
 
 void rename_file(std::string_view old_name, std::string_view new_name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     ResolvedName from, to;
     if (!tool_name_usable(old_name) || !tool_name_usable(new_name)) return;
     int dosError = resolve_name(old_name, from);
@@ -106,21 +107,27 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (dosError == 0 && !to.parent_exists) dosError = 3;
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
     if (to.exists) return fail_tool_operation(58);
-    int error = rename_without_replacing(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str());
+    // Through the kept folders the names were found in, where both are: no path walk.
+    const int fromFolder = from.in_kept_folder ? kept_folder(from.folder_device, from.folder_inode) : -1;
+    const int toFolder = to.in_kept_folder ? kept_folder(to.folder_device, to.folder_inode) : -1;
+    int error = fromFolder >= 0 && toFolder >= 0
+                    ? rename_without_replacing(fromFolder, from.parts.back().c_str(), toFolder, to.parts.back().c_str())
+                    : rename_without_replacing(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str());
+    unsettle_lookups();
     if (error == 0) return;
     if (error == EEXIST) return fail_tool_operation(58);
     fail_tool_with_dos_error(dos_error_from_errno(error, !to.parent_exists));
 }
 
 int file_exists(std::string_view name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     std::vector<std::string> names;
     if (!matchesOf(name, names)) return 0;
     return names.empty() ? 0 : -1;
 }
 
 int plain_file(std::string_view name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
@@ -131,7 +138,7 @@ int plain_file(std::string_view name) {
 }
 
 int name_taken(std::string_view name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
@@ -244,7 +251,7 @@ int enter_directory(std::string_view path) {
 }
 
 void change_directory(std::string_view path) {
-    begin_tool_operation();
+    begin_lookup_operation();
     if (!tool_name_usable(path)) return;
     fail_tool_with_dos_error(enter_directory(path));
 }

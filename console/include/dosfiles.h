@@ -132,6 +132,17 @@ void remove_copy_leftovers(std::string_view folder, std::string_view mark);
 // the name leads to (a link followed, as replace_file follows it).
 void remove_replace_leftovers(std::string_view target, std::string_view mark);
 std::int32_t count_lines(std::string_view name, std::string& buffer);
+// The lookups that follow, up to the program's next operation that is not a lookup
+// (plain_file, name_taken, file_exists, change_directory, and rename_file up to its
+// rename), see the folders at least as they were at this call: what other processes
+// changed is taken in once, here, instead of at each lookup. For one step of work that
+// looks up several names (SORTDESK's move of an entry: its target folder, its upload,
+// the rename's two names).
+void settle_lookups();
+// The program's lookups from here on are few (its work on many files is done): the
+// directory listings kept for lookups go now, and none is kept again. The kernel frees
+// what followed their changes while the program goes on, instead of at its end.
+void keep_no_listings();
 void change_directory(std::string_view path);
 std::string current_directory(std::string_view drive = {});
 int current_drive();
