@@ -2,7 +2,7 @@
 # SORTDESK: the whole process on listings of 1,000 and 10,000 entries, keys piped in,
 # each entry assigned DIR 1 and target 1 (20 KB files), medians of several runs:
 #   - on one drive (every file renamed), against one `mv -t` into the target plus one
-#     append of the descriptions to the DIRxx file;
+#     append of each entry's block to the DIRxx file (bench/reference/append_blocks.c);
 #   - across drives (every file copied and deleted), against `cp -p`, `sync` of the
 #     copies and `rm` of the same files, twice: drive D a tmpfs of its own (flushes cost
 #     nothing there) and drive D a loop-mounted ext4 of its own (a real file system's
@@ -32,6 +32,15 @@ echo "sortdesk_move.sh: $bench_drives_note"
 bench_second_drive "$scratch/ext4" 1200m ext4
 echo "sortdesk_move.sh: $bench_drives_note"
 kinds=(tmpfs ext4)
+# The appends of the reference on one drive: one write of each entry's block, else (no C
+# compiler) one append of the whole listing.
+if bench_reference append_blocks "$scratch"; then
+    appends="'$scratch/append_blocks' '$scratch/c/BBS/UPLOADS' '$scratch/c/BBS/DIR1'"
+    appends_name="mv -t plus one append per entry"
+else
+    appends="cat '$scratch/c/BBS/UPLOADS' >> '$scratch/c/BBS/DIR1'"
+    appends_name="mv -t plus one append of the listing"
+fi
 
 # The master BBS: node C:\BBS\NODE, uploads in C:\BBS\UP\, targets C:\FILES\ and D:\FILES\.
 make_master() {   # $1 entries
@@ -104,7 +113,7 @@ for entries in "${sizes[@]}"; do
         time_move_phase same_phase "$scratch/tmpfs" "$scratch/keys"
         moved_check "$scratch/c/FILES" "$entries"
         fresh_work "$scratch/tmpfs"
-        bench_time mv_ref sh -c "mv -t '$scratch/c/FILES' '$scratch/c/BBS/UP/'* && cat '$scratch/c/BBS/UPLOADS' >> '$scratch/c/BBS/DIR1'"
+        bench_time mv_ref sh -c "mv -t '$scratch/c/FILES' '$scratch/c/BBS/UP/'* && $appends"
         for kind in "${kinds[@]}"; do
             d=$scratch/$kind
             fresh_work "$d"
@@ -118,10 +127,10 @@ for entries in "${sizes[@]}"; do
         done
     done
     bench_row "SORTDESK, $entries entries on one drive (renames), whole process (median of $rounds)" \
-        "$(bench_median "${same[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.5"
+        "$(bench_median "${same[@]}")" "$appends_name" "$(bench_median "${mv_ref[@]}")" "1.5"
     if [ "${#same_phase[@]}" -gt 0 ]; then
         bench_row "SORTDESK move phase alone, $entries entries on one drive (median of $rounds)" \
-            "$(bench_median "${same_phase[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.3"
+            "$(bench_median "${same_phase[@]}")" "$appends_name" "$(bench_median "${mv_ref[@]}")" "1.3"
     else
         echo "sortdesk_move.sh: python3 missing, no move-phase figures"
     fi
