@@ -83,20 +83,23 @@ bool changesAreReported(int fd) {
 }
 
 void addName(DirectoryListing& listing, std::string_view name, NameKind kind = {}) {
-    listing.kinds[std::string(name)] = kind;
-    std::vector<std::string>& hosts = listing.names[dos_upper(name)];
-    if (std::find(hosts.begin(), hosts.end(), name) != hosts.end()) return;
-    hosts.emplace_back(name);
+    if (auto known = listing.kinds.find(name); known != listing.kinds.end()) {
+        known->second = kind;
+        return;
+    }
+    listing.kinds.emplace(name, kind);
+    listing.names[dos_upper(name)].emplace_back(name);
     ++listing.count;
 }
 
 void removeName(DirectoryListing& listing, std::string_view name) {
+    auto kind = listing.kinds.find(name);
+    if (kind == listing.kinds.end()) return;
+    listing.kinds.erase(kind);
     auto key = listing.names.find(dos_upper(name));
     if (key == listing.names.end()) return;
     auto host = std::find(key->second.begin(), key->second.end(), name);
-    if (host == key->second.end()) return;
-    key->second.erase(host);
-    listing.kinds.erase(std::string(name));
+    if (host != key->second.end()) key->second.erase(host);
     --listing.count;
     if (key->second.empty()) listing.names.erase(key);
 }

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -23,11 +25,19 @@ struct NameKind {
     unsigned char type = 0;
 };
 
+// Names as keys that a name in hand finds without a string of its own.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+template <typename Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
 // The names of one directory ("." and ".." left out), keyed by their upper-case form (a-z
 // folded); names that differ only in case share a key, in the order they were seen.
 struct DirectoryListing {
-    std::unordered_map<std::string, std::vector<std::string>> names;
-    std::unordered_map<std::string, NameKind> kinds;   // by host name
+    NameMap<std::vector<std::string>> names;
+    NameMap<NameKind> kinds;   // by host name
     std::size_t count = 0;
     dev_t device = 0;          // the directory itself
     ino_t inode = 0;

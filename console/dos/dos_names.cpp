@@ -470,7 +470,7 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
         out.inode = kept->inode;
     }
     out.parts = std::move(parts);
-    out.path = path;
+    out.path = std::move(path);
     out.exists = found;
     out.is_device_nul = !out.parts.empty() && isNulDevice(out.parts.back());
     return 0;
