@@ -441,13 +441,13 @@ void moveUploads() {
         processBatch(plan.entries, first, end);
         first = end;
     }
-    // The end of the phase looks up a few files of the BBS directory only.
-    keep_no_listings();
     endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");
     close_files({tmpFile, dirFile});
     enterBbsDir();
+    // The rest of the phase looks up a few files of the BBS directory only.
+    keep_no_listings();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
     const ListingEnd listing = rewriteListing(keptEntries());
     // While the listing still holds the entries, the journal stays for the next run.

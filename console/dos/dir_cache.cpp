@@ -343,6 +343,25 @@ const DirectoryListing* directory_listing(const std::string& directory) {
     return readUncached(directory);   // dropped at once (removed, grown too large)
 }
 
+std::string name_in_directory(const std::string& directory, std::string_view name) {
+    if (keeping && !notifierFailed) {
+        const DirectoryListing* listing = directory_listing(directory);
+        if (listing == nullptr) return {};
+        auto found = listing->names.find(dos_upper(name));
+        return found == listing->names.end() ? std::string() : found->second.front();
+    }
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return {};
+    std::string host;
+    while (dirent* entry = readdir(dir)) {
+        if (!same_name_ignoring_case(entry->d_name, name)) continue;
+        host = entry->d_name;
+        break;
+    }
+    closedir(dir);
+    return host;
+}
+
 namespace {
 
 // Identities that keep_listing could not keep (too large, changes not reported).

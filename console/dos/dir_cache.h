@@ -48,6 +48,12 @@ struct DirectoryListing {
 // cannot be read. The listing stays valid until the next call.
 const DirectoryListing* directory_listing(const std::string& directory);
 
+// The host name in a directory that is the name without regard to case (the first the
+// directory gives); "" when none, or when the directory cannot be read. Through the
+// listing (directory_listing) once listings are kept, else by one read of the directory
+// that keeps nothing of it.
+std::string name_in_directory(const std::string& directory, std::string_view name);
+
 // Walking a name part by part from a directory whose identity is known, through kept
 // listings only, so that no part needs a stat of its own. refresh_directory_listings
 // applies every change reported so far, once at the start of the walk; kept_listing finds

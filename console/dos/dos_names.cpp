@@ -125,12 +125,8 @@ std::string findPart(const std::string& directory, const std::string& part, bool
         isDirectoryPart = S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && isDirectory(exact));
         return part;
     }
-    const DirectoryListing* listing = directory_listing(directory);
-    if (listing == nullptr) return {};
-    auto found = listing->names.find(dos_upper(part));
-    if (found == listing->names.end()) return {};
-    std::string host = found->second.front();
-    isDirectoryPart = isDirectory(host_join(directory, host));
+    std::string host = name_in_directory(directory, part);
+    if (!host.empty()) isDirectoryPart = isDirectory(host_join(directory, host));
     return host;
 }
 
