@@ -276,13 +276,14 @@ void fileEntry(EntryMove& move) {
 // is a batch of its own.
 std::size_t batchEnd(const std::vector<PlannedEntry>& entries, std::size_t first) {
     auto acrossDrives = [](const PlannedEntry& e) { return !e.held && driveOf(e.uploadDir) != driveOf(e.targetPath); };
+    if (!acrossDrives(entries[first])) return first + 1;
     std::vector<std::string> names;
     std::size_t end = first;
-    while (end < entries.size() && end - first < copy_batch_limit && (end == first || acrossDrives(entries[end]))) {
+    while (end < entries.size() && end - first < copy_batch_limit && acrossDrives(entries[end])) {
         std::string name = dos_upper(fileNameOf(entries[end].line));
         if (std::find(names.begin(), names.end(), name) != names.end()) break;
         names.push_back(std::move(name));
-        if (!acrossDrives(entries[end++])) break;
+        ++end;
     }
     return end;
 }

@@ -433,7 +433,8 @@ std::uint64_t follow_path(const std::string& path) {
     // Checked once every directory is watched: a link put in later comes with a report.
     char real[PATH_MAX];
     if (realpath(path.c_str(), real) == nullptr || path != real) return 0;   // through a link
-    pathWatches.insert(pathWatches.end(), added.begin(), added.end());
+    for (int watch : added)
+        if (std::find(pathWatches.begin(), pathWatches.end(), watch) == pathWatches.end()) pathWatches.push_back(watch);
     return generation;
 }
 
