@@ -33,19 +33,38 @@ bench_reference() {
     "$cc" -O2 -o "$2/$1" "$bench_dir/reference/$1.c"
 }
 
-# Makes $1 a file system of its own for drive D: a tmpfs of $2 when running as root
-# (removed again by bench_second_drive_end), else a plain folder. Sets bench_drives_note.
-bench_second_drive() {
+# Makes $1 a file system of its own for drive D, of $2 bytes when running as root: a
+# tmpfs, or with $3 "ext4" an ext4 in an image file beside $1, loop-mounted (both removed
+# again by bench_second_drive_end); else a plain folder. Sets bench_drives_note, and
+# bench_drive_own to 1 when $1 is a file system of its own, else 0. Can be called for
+# several folders; bench_second_drive_end removes every one.
+bench_second_mounts=()
+bench_second_drive() {   # $1 folder, $2 size, $3 tmpfs (default) or ext4
+    local kind=${3:-tmpfs}
     mkdir -p "$1"
-    bench_second_mount=""
-    if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o "size=$2" marshlight-bench "$1" 2>/dev/null; then
-        bench_second_mount=$1
-        bench_drives_note="drive D is a tmpfs of its own (drive C: $(stat -f -c %T "$(dirname "$1")"))"
+    bench_drive_own=0
+    if [ "$(id -u)" -eq 0 ]; then
+        if [ "$kind" = ext4 ]; then
+            command -v mkfs.ext4 >/dev/null && truncate -s "$2" "$1.img" && mkfs.ext4 -q -F "$1.img" &&
+                mount -o loop "$1.img" "$1" 2>/dev/null && bench_drive_own=1
+        else
+            mount -t tmpfs -o "size=$2" marshlight-bench "$1" 2>/dev/null && bench_drive_own=1
+        fi
+    fi
+    if [ "$bench_drive_own" = 1 ]; then
+        bench_second_mounts+=("$1")
+        local what="a tmpfs"
+        [ "$kind" = ext4 ] && what="a loop-mounted ext4"
+        bench_drives_note="drive D is $what of its own (drive C: $(stat -f -c %T "$(dirname "$1")"))"
     else
+        rm -f "$1.img"
         bench_drives_note="both drives share one file system ($(stat -f -c %T "$1")): not root, no second file system could be mounted"
     fi
 }
 bench_second_drive_end() {
-    if [ -n "${bench_second_mount:-}" ]; then umount "$bench_second_mount"; fi
-    bench_second_mount=""
+    local folder
+    for folder in "${bench_second_mounts[@]}"; do
+        umount "$folder" && rm -f "$folder.img"
+    done
+    bench_second_mounts=()
 }

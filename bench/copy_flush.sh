@@ -11,18 +11,13 @@ bin=${1:-build/bin}
 move="$(cd "$bin" 2>/dev/null && pwd)/move"
 [ -x "$move" ] || { echo "copy_flush.sh: $move not built"; exit 0; }
 
+source "$(dirname "$0")/bench_lib.bash"
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-flush-XXXXXX")
-mounted=0
-cleanup() { [ "$mounted" = 1 ] && umount "$scratch/d"; rm -rf "$scratch"; }
-trap cleanup EXIT
-mkdir -p "$scratch/c/WORK" "$scratch/d" "$scratch/master"
-if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null && truncate -s 400M "$scratch/d.img" &&
-    mkfs.ext4 -q "$scratch/d.img" && mount -o loop "$scratch/d.img" "$scratch/d" 2>/dev/null; then
-    mounted=1
-    echo "drive C: $(df --output=fstype "$scratch/c" | tail -1), drive D: a loop-mounted ext4 (two file systems)"
-else
-    echo "drive C and drive D share one file system ($(df --output=fstype "$scratch/c" | tail -1))"
-fi
+trap 'bench_second_drive_end; rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/c/WORK" "$scratch/master"
+bench_second_drive "$scratch/d" 400M ext4
+echo "copy_flush.sh: $bench_drives_note"
 mkdir -p "$scratch/d/ARCHIVE"
 for n in $(seq 1 200); do head -c 65536 /dev/urandom > "$scratch/master/F$n.DAT"; done
 head -c 100000000 /dev/urandom > "$scratch/big.dat"

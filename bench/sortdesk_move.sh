@@ -2,18 +2,23 @@
 # SORTDESK: the whole process on listings of 1,000 and 10,000 entries, keys piped in,
 # each entry assigned DIR 1 and target 1 (20 KB files), medians of several runs:
 #   - on one drive (every file renamed), against one `mv -t` into the target plus one
-#     append of the descriptions to the DIRxx file;
+#     append of each entry's block to the DIRxx file (bench/reference/append_blocks.c);
 #   - across drives (every file copied and deleted), against `cp -p`, `sync` of the
-#     copies and `rm` of the same files. Drive D is a file system of its own: a tmpfs
-#     mounted for the run when running as root (removed afterwards); otherwise both
-#     drives share one file system, and the output says so;
+#     copies and `rm` of the same files, twice: drive D a tmpfs of its own (flushes cost
+#     nothing there) and drive D a loop-mounted ext4 of its own (a real file system's
+#     flushes), both made for the run when running as root and removed afterwards;
+#     otherwise both drives share one file system, and the output says so;
 # the same again for the move phase alone (from the key that accepts the last entry to the
 # prompt after the moves, timed from outside by bench/sortdesk_phase.py), against the same
 # references;
 # and in a terminal (a pty) on the 1,000-entry listing: the time from an arrow key to the
 # end of its redraw and the bytes sent for the change of row 6. Figures only.
+#   bash bench/sortdesk_move.sh BIN_FOLDER [ENTRIES ...]   (default: 1000 10000)
 set -u
 bin=${1:-build/bin}
+shift
+sizes=("$@")
+[ "${#sizes[@]}" -gt 0 ] || sizes=(1000 10000)
 sortdesk="$bin/SORTDESK"
 [ -x "$sortdesk" ] || { echo "sortdesk_move.sh: $sortdesk not built"; exit 0; }
 sortdesk=$(cd "$(dirname "$sortdesk")" && pwd)/SORTDESK
@@ -21,8 +26,21 @@ source "$(dirname "$0")/bench_lib.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-sortdesk-move-XXXXXX")
 trap 'bench_second_drive_end; rm -rf "$scratch"' EXIT
-bench_second_drive "$scratch/d" 1200m
+# Drive D: $scratch/tmpfs or $scratch/ext4, as DOS_DRIVES names it for each run.
+bench_second_drive "$scratch/tmpfs" 1200m tmpfs
 echo "sortdesk_move.sh: $bench_drives_note"
+bench_second_drive "$scratch/ext4" 1200m ext4
+echo "sortdesk_move.sh: $bench_drives_note"
+kinds=(tmpfs ext4)
+# The appends of the reference on one drive: one write of each entry's block, else (no C
+# compiler) one append of the whole listing.
+if bench_reference append_blocks "$scratch"; then
+    appends="'$scratch/append_blocks' '$scratch/c/BBS/UPLOADS' '$scratch/c/BBS/DIR1'"
+    appends_name="mv -t plus one append per entry"
+else
+    appends="cat '$scratch/c/BBS/UPLOADS' >> '$scratch/c/BBS/DIR1'"
+    appends_name="mv -t plus one append of the listing"
+fi
 
 # The master BBS: node C:\BBS\NODE, uploads in C:\BBS\UP\, targets C:\FILES\ and D:\FILES\.
 make_master() {   # $1 entries
@@ -55,21 +73,24 @@ make_master() {   # $1 entries
     } > "$scratch/cross_keys"
 }
 
-fresh_work() {
+# A fresh copy of the master BBS; drive D's FILES emptied (on disk, so that the flushes
+# of one run do not take another's writes with them).
+fresh_work() {   # $1 drive D folder
     rm -rf "$scratch/c" && cp -r "$scratch/master" "$scratch/c"
-    rm -rf "$scratch/d/FILES" && mkdir -p "$scratch/d/FILES"
+    rm -rf "$1/FILES" && mkdir -p "$1/FILES"
+    sync
 }
 
-run_sortdesk() {   # $1 key file
-    (cd "$scratch/c" && DOS_DRIVES="C=$scratch/c;D=$scratch/d" "$sortdesk" 'C:\BBS\NODE' \
-        < "$1" > /dev/null 2>&1)
+run_sortdesk() {   # $1 drive D folder, $2 key file
+    (cd "$scratch/c" && DOS_DRIVES="C=$scratch/c;D=$1" "$sortdesk" 'C:\BBS\NODE' \
+        < "$2" > /dev/null 2>&1)
 }
 
 # The move phase alone (bench/sortdesk_phase.py): its seconds appended to the array named $1.
-time_move_phase() {   # $1 array, $2 key file
+time_move_phase() {   # $1 array, $2 drive D folder, $3 key file
     local t
-    t=$(cd "$scratch/c" && DOS_DRIVES="C=$scratch/c;D=$scratch/d" python3 "$bench_dir/sortdesk_phase.py" \
-        "$2" "$scratch/c" "$sortdesk" 'C:\BBS\NODE') || return
+    t=$(cd "$scratch/c" && DOS_DRIVES="C=$scratch/c;D=$2" python3 "$bench_dir/sortdesk_phase.py" \
+        "$3" "$scratch/c" "$sortdesk" 'C:\BBS\NODE') || return
     eval "$1+=($t)"
 }
 
@@ -79,40 +100,49 @@ moved_check() {   # $1 folder, $2 entries
     [ "$moved" -eq "$2" ] || echo "sortdesk_move.sh: only $moved of $2 files in $1" >&2
 }
 
-for entries in 1000 10000; do
+for entries in "${sizes[@]}"; do
     make_master "$entries"
     rounds=$([ "$entries" -gt 1000 ] && echo 5 || echo 7)
-    same=() mv_ref=() cross=() cp_ref=() same_phase=() cross_phase=()
+    same=() mv_ref=() same_phase=()
+    for kind in "${kinds[@]}"; do eval "cross_$kind=() cp_ref_$kind=() cross_phase_$kind=()"; done
     for round in $(seq 1 "$rounds"); do
-        fresh_work
-        bench_time same run_sortdesk "$scratch/keys"
+        fresh_work "$scratch/tmpfs"
+        bench_time same run_sortdesk "$scratch/tmpfs" "$scratch/keys"
         moved_check "$scratch/c/FILES" "$entries"
-        fresh_work
-        time_move_phase same_phase "$scratch/keys"
+        fresh_work "$scratch/tmpfs"
+        time_move_phase same_phase "$scratch/tmpfs" "$scratch/keys"
         moved_check "$scratch/c/FILES" "$entries"
-        fresh_work
-        bench_time mv_ref sh -c "mv -t '$scratch/c/FILES' '$scratch/c/BBS/UP/'* && cat '$scratch/c/BBS/UPLOADS' >> '$scratch/c/BBS/DIR1'"
-        fresh_work
-        bench_time cross run_sortdesk "$scratch/cross_keys"
-        moved_check "$scratch/d/FILES" "$entries"
-        fresh_work
-        time_move_phase cross_phase "$scratch/cross_keys"
-        moved_check "$scratch/d/FILES" "$entries"
-        fresh_work
-        bench_time cp_ref sh -c "cp -p '$scratch/c/BBS/UP/'* '$scratch/d/FILES/' && sync '$scratch/d/FILES/'* && rm -f '$scratch/c/BBS/UP/'*"
+        fresh_work "$scratch/tmpfs"
+        bench_time mv_ref sh -c "mv -t '$scratch/c/FILES' '$scratch/c/BBS/UP/'* && $appends"
+        for kind in "${kinds[@]}"; do
+            d=$scratch/$kind
+            fresh_work "$d"
+            bench_time "cross_$kind" run_sortdesk "$d" "$scratch/cross_keys"
+            moved_check "$d/FILES" "$entries"
+            fresh_work "$d"
+            time_move_phase "cross_phase_$kind" "$d" "$scratch/cross_keys"
+            moved_check "$d/FILES" "$entries"
+            fresh_work "$d"
+            bench_time "cp_ref_$kind" sh -c "cp -p '$scratch/c/BBS/UP/'* '$d/FILES/' && sync '$d/FILES/'* && rm -f '$scratch/c/BBS/UP/'*"
+        done
     done
     bench_row "SORTDESK, $entries entries on one drive (renames), whole process (median of $rounds)" \
-        "$(bench_median "${same[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.5"
-    bench_row "SORTDESK, $entries entries across drives (20 KB copies), whole process (median of $rounds)" \
-        "$(bench_median "${cross[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
-    if [ "${#same_phase[@]}" -gt 0 ] && [ "${#cross_phase[@]}" -gt 0 ]; then
+        "$(bench_median "${same[@]}")" "$appends_name" "$(bench_median "${mv_ref[@]}")" "1.5"
+    if [ "${#same_phase[@]}" -gt 0 ]; then
         bench_row "SORTDESK move phase alone, $entries entries on one drive (median of $rounds)" \
-            "$(bench_median "${same_phase[@]}")" "mv -t plus one append" "$(bench_median "${mv_ref[@]}")" "1.5"
-        bench_row "SORTDESK move phase alone, $entries entries across drives (median of $rounds)" \
-            "$(bench_median "${cross_phase[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
+            "$(bench_median "${same_phase[@]}")" "$appends_name" "$(bench_median "${mv_ref[@]}")" "1.3"
     else
         echo "sortdesk_move.sh: python3 missing, no move-phase figures"
     fi
+    for kind in "${kinds[@]}"; do
+        eval "cross=(\"\${cross_$kind[@]}\") cp_ref=(\"\${cp_ref_$kind[@]}\") cross_phase=(\"\${cross_phase_$kind[@]}\")"
+        bench_row "SORTDESK, $entries entries across drives (20 KB copies, D $kind), whole process (median of $rounds)" \
+            "$(bench_median "${cross[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
+        if [ "${#cross_phase[@]}" -gt 0 ]; then
+            bench_row "SORTDESK move phase alone, $entries entries across drives (D $kind) (median of $rounds)" \
+                "$(bench_median "${cross_phase[@]}")" "cp -p + sync + rm" "$(bench_median "${cp_ref[@]}")" "1.3"
+        fi
+    done
 done
 
 make_master 1000

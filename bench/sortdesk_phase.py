@@ -21,8 +21,9 @@ import time
 
 
 def blocked_on_input(pid):
-    """True while the process waits for a key without end: poll on one descriptor with
-    no time limit (system call 7), or read on descriptor 0 (system call 0)."""
+    """True while the process waits for a key without end: poll with no time limit
+    (system call 7) on the key input and the wake-up pipe of the terminal's signals (one
+    or two descriptors), or read on descriptor 0 (system call 0)."""
     try:
         with open("/proc/%d/syscall" % pid) as f:
             fields = f.read().split()
@@ -31,7 +32,7 @@ def blocked_on_input(pid):
     if len(fields) < 4:
         return False
     if fields[0] == "7":
-        return int(fields[2], 16) == 1 and int(fields[3], 16) == 0xffffffff
+        return int(fields[2], 16) in (1, 2) and int(fields[3], 16) == 0xffffffff
     return fields[0] == "0" and int(fields[1], 16) == 0
 
 
@@ -42,9 +43,13 @@ def pipe_empty(process):
 
 
 def wait_until_blocked(process):
+    deadline = time.monotonic() + 300
     while not (pipe_empty(process) and blocked_on_input(process.pid)):
         if process.poll() is not None:
             sys.exit("sortdesk_phase.py: SORTDESK ended early (exit %d)" % process.returncode)
+        if time.monotonic() > deadline:
+            process.kill()
+            sys.exit("sortdesk_phase.py: SORTDESK never waited for a key")
         time.sleep(0.00002)
 
 

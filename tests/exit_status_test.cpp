@@ -1,9 +1,14 @@
 // What every program's exit code says, as a script run by a nightly event meets it: 0
 // when the job was done or there was nothing to do (or the sysop said no), 1 when it
 // failed or was done only in part, 2 for a command line the program does not take. A
-// failure is said once more on standard error, as a plain line, after the screen.
+// failure is said once more on standard error, as a plain line, after the screen. When
+// the program has ended, no process of its group is left (a timing tool or a script
+// that waits for the group would wait for it).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +64,25 @@ void bbsWithEntry(const harness::ScratchDir& dir, bool uploaded) {
     if (uploaded) dir.write("BBS/UP/ONE.ZIP", "one");
 }
 
+// The same BBS with entries enough that the move phase keeps directory listings (and
+// follows their changes) for its lookups.
+void bbsWithManyEntries(const harness::ScratchDir& dir) {
+    bbsWithEntry(dir, true);
+    std::string listing;
+    for (int n = 1; n <= 60; ++n) {
+        const std::string name = "F" + std::to_string(n) + ".ZIP";
+        listing += entryLine(name, "An upload") + "\r\n";
+        dir.write("BBS/UP/" + name, name);
+    }
+    dir.write("BBS/UPLOADS", listing);
+}
+
+std::string assignEvery(int entries) {
+    std::string keys = helpPrompts;
+    for (int n = 0; n < entries; ++n) keys += assign(1, 1);
+    return keys + closingPrompts;
+}
+
 const std::vector<Situation> situations = {
     {"XFERTRIM", "packed", privDat, {}, "", 0, ""},
     {"XFERTRIM", "priv.dat a folder", [](const auto& d) { d.make_dir("priv.dat"); }, {}, "", 1,
@@ -97,6 +121,7 @@ const std::vector<Situation> situations = {
 
     {"SORTDESK", "moved and filed", [](const auto& d) { bbsWithEntry(d, true); }, {"C:\\BBS\\NODE"},
      helpPrompts + assign(1, 1) + closingPrompts, 0, ""},
+    {"SORTDESK", "many moved and filed", bbsWithManyEntries, {"C:\\BBS\\NODE"}, assignEvery(60), 0, ""},
     {"SORTDESK", "quit", [](const auto& d) { bbsWithEntry(d, true); }, {"C:\\BBS\\NODE"}, helpPrompts + "qy\r", 0, ""},
     {"SORTDESK", "an entry set aside", [](const auto& d) { bbsWithEntry(d, false); }, {"C:\\BBS\\NODE"},
      helpPrompts + assign(1, 1) + closingPrompts, 1, "  ONE.ZIP       file missing in upload directory"},
@@ -118,6 +143,7 @@ TEST(ExitStatus, EveryProgramSaysHowItsRunEnded) {
         const auto result = harness::run(argv, dir.path(), {"DOS_DRIVES=C=" + dir.path(), "ARCNOTES=ZIPCMT.TXT"},
                                          s.input, s.fileSizeLimit);
         EXPECT_EQ(result.exit_code, s.exitCode) << result.err;
+        EXPECT_TRUE(kill(-result.group, 0) == -1 && errno == ESRCH) << "a process of its group outlived it";
         if (s.errLine.empty() && s.exitCode == 0) {
             EXPECT_EQ(result.err, "");
         } else if (!s.errLine.empty()) {

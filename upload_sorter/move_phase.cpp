@@ -8,7 +8,9 @@
 // all: its file is moved first and its description appended next, and when that cannot
 // be written the file goes back to the upload directory and the entry stays in UPLOADS,
 // named at the end with the reason; so no file is ever on the board without its
-// description, and no description is ever lost.
+// description, and no description is ever lost. Across drives the files of a batch of
+// consecutive entries are copied first and flushed to disk together, then the entries
+// are filed one by one, each copy's original deleted once its description is in.
 //
 // The plan is in the journal before the first move, so a run stopped at any moment is
 // finished by the next one: a file the stopped run moved is found in its target, a
@@ -38,6 +40,7 @@ struct Placed {
     int failure = 0;          // the tool error number when the file was not placed
     bool sourceStays = false;
     bool sameDrive = true;
+    bool held = false;        // a copy held to be flushed with the others of its batch
     std::string source, destination;
 };
 
@@ -82,13 +85,16 @@ bool enterTargetDirectory(const std::string& targetPath) {
         if (!error_pending()) return true;
         if (tool_error_number() == tool_name_too_long) return false;
         if (missingDirectoryDialog(targetPath) == DialogOutcome::inputEnded) return false;
+        // What was made meanwhile (from the shell or elsewhere) is looked at afresh.
+        settle_lookups();
     }
 }
 
 // Puts the file under its new name, never over a file already there: a rename on one
 // drive, else (or when the host refuses the rename because the two drive letters are
-// separate file systems) a copy, complete and on disk, after which the original is still
-// there. The tool error number of the failure, 0 when it is done.
+// separate file systems) a copy, complete and on disk (a copy held for its batch: once
+// the batch is placed), after which the original is still there. The tool error number
+// of the failure, 0 when it is done.
 int transfer(const std::string& from, const std::string& to, bool sameDrive, bool& copied) {
     copied = false;
     if (sameDrive) {
@@ -156,6 +162,7 @@ Placed placeFile(const PlannedEntry& planned, const std::string& name) {
     }
     // The rename never replaces a file: an existing one gives tool error 58.
     placed.failure = transfer(placed.source, placed.destination, placed.sameDrive, placed.sourceStays);
+    placed.held = placed.sourceStays;
     return placed;
 }
 
@@ -203,15 +210,45 @@ std::string unmovedReason(int failure) {
     return "could not be moved";
 }
 
-void moveEntry(const PlannedEntry& planned, const UploadEntry& entry) {
-    const std::string name = fileNameOf(entry.line);
-    if (!isPlainName(name)) return setAside(entry, "not a plain file name");
-    if (planned.dirFile.empty()) return setAside(entry, "no such target in this control directory");
-    if (planned.targetPath.size() + name.size() > pathLimit) return setAside(entry, "target path too long");
-    if (!enterTargetDirectory(planned.targetPath)) return setAside(entry, "target directory missing");
-    if (planned.unlisted && unlistedUploadChanged(planned.uploadDir + name, planned.line))
-        return setAside(entry, "changed since it was offered");
-    Placed placed = placeFile(planned, name);
+// An entry in two steps, its file placed and then its lines filed, so that the copies of
+// a batch of entries are flushed to disk together between the two.
+struct EntryMove {
+    const PlannedEntry* planned = nullptr;
+    UploadEntry entry;
+    std::string setAsideReason;   // why it is set aside before its file is placed
+    Placed placed;
+};
+
+EntryMove placeEntry(const PlannedEntry& planned) {
+    EntryMove move{&planned, plannedUpload(planned), {}, {}};
+    locate(14, 10);
+    // The caller's file name goes into the cells as it stands, each byte its glyph:
+    // printed as it stands, its control bytes would act on the screen.
+    const std::string shown = move.entry.line.substr(0, 12);
+    print_line("Processing: \x1b[1;37;41m" + printable_text(shown) + "     ");
+    write_screen(shown, 14, 22, attrBar);
+    if (planned.held) return move;
+    // The target folder, the upload and the rename's two names are looked up as the
+    // folders are now, the change reports taken in once.
+    settle_lookups();
+    const std::string name = fileNameOf(move.entry.line);
+    if (!isPlainName(name)) move.setAsideReason = "not a plain file name";
+    else if (planned.dirFile.empty()) move.setAsideReason = "no such target in this control directory";
+    else if (planned.targetPath.size() + name.size() > pathLimit) move.setAsideReason = "target path too long";
+    else if (!enterTargetDirectory(planned.targetPath)) move.setAsideReason = "target directory missing";
+    else if (planned.unlisted && unlistedUploadChanged(planned.uploadDir + name, planned.line))
+        move.setAsideReason = "changed since it was offered";
+    else move.placed = placeFile(planned, name);
+    return move;
+}
+
+// The entry's one outcome: filed, held, set aside or kept in UPLOADS.
+void fileEntry(EntryMove& move) {
+    const PlannedEntry& planned = *move.planned;
+    const UploadEntry& entry = move.entry;
+    if (planned.held) return fileInUploadsTmp(entry, true, holdReason(planned.number));
+    if (!move.setAsideReason.empty()) return setAside(entry, move.setAsideReason);
+    Placed& placed = move.placed;
     if (placed.failure != 0) return setAside(entry, unmovedReason(placed.failure));
     std::string failure;
     // An entry the sysop released files without its "/".
@@ -229,19 +266,37 @@ void recordOutcome(const PlannedEntry& planned) {
     recordEntry(planned, outcome.entry, outcome.outcome, outcome.reason);
 }
 
-void processEntry(const PlannedEntry& planned) {
-    const UploadEntry entry = plannedUpload(planned);
-    locate(14, 10);
-    // The caller's file name goes into the cells as it stands, each byte its glyph:
-    // printed as it stands, its control bytes would act on the screen.
-    const std::string name = entry.line.substr(0, 12);
-    print_line("Processing: \x1b[1;37;41m" + printable_text(name) + "     ");
-    write_screen(name, 14, 22, attrBar);
-    if (planned.held)
-        fileInUploadsTmp(entry, true, holdReason(planned.number));
-    else
-        moveEntry(planned, entry);
-    recordOutcome(planned);
+// The entries from first on that go into one batch: consecutive entries moved across
+// drives (each a copy), as many as copies can be held together, no two of one file name
+// (the second would find the first's file still in its upload folder). Any other entry
+// is a batch of its own.
+std::size_t batchEnd(const std::vector<PlannedEntry>& entries, std::size_t first) {
+    auto acrossDrives = [](const PlannedEntry& e) { return !e.held && driveOf(e.uploadDir) != driveOf(e.targetPath); };
+    if (!acrossDrives(entries[first])) return first + 1;
+    std::vector<std::string> names;
+    std::size_t end = first;
+    while (end < entries.size() && end - first < copy_batch_limit && acrossDrives(entries[end])) {
+        std::string name = dos_upper(fileNameOf(entries[end].line));
+        if (std::find(names.begin(), names.end(), name) != names.end()) break;
+        names.push_back(std::move(name));
+        ++end;
+    }
+    return end;
+}
+
+// Each entry's file placed, the batch's copies flushed to disk together and put in place,
+// then each entry's lines filed, in listing order.
+void processBatch(const std::vector<PlannedEntry>& entries, std::size_t first, std::size_t end) {
+    std::vector<EntryMove> moves;
+    hold_copies();
+    for (std::size_t k = first; k < end; ++k) moves.push_back(placeEntry(entries[k]));
+    const std::vector<int> failures = place_held_copies();
+    std::size_t next = 0;
+    for (EntryMove& move : moves) {
+        if (move.placed.held && next < failures.size()) move.placed.failure = failures[next++];
+        fileEntry(move);
+        recordOutcome(*move.planned);
+    }
 }
 
 // False when uploads.bac could not be made.
@@ -389,12 +444,18 @@ void moveUploads() {
     mark_copy_work_files(plan.workMark);
     const bool backedUp = backUpListing();
     startFiling(plan);
-    for (const PlannedEntry& planned : plan.entries) processEntry(planned);
+    for (std::size_t first = 0; first < plan.entries.size();) {
+        const std::size_t end = batchEnd(plan.entries, first);
+        processBatch(plan.entries, first, end);
+        first = end;
+    }
     endFiling();
     locate(14, 10);
     print_line("Sortdesk has completed its work!");
     close_files({tmpFile, dirFile});
     enterBbsDir();
+    // The rest of the phase looks up a few files of the BBS directory only.
+    keep_no_listings();
     if (file_exists(bbsDir + "\\uploads.dat")) delete_files(bbsDir + "\\uploads.dat");
     const ListingEnd listing = rewriteListing(keptEntries());
     // While the listing still holds the entries, the journal stays for the next run.

@@ -76,6 +76,8 @@ void pressEnterPrompt(bool checking) {
 
 void closingScreen() {
     stopVetting();
+    // Nothing is looked up any more: the kept listings go while the screen waits.
+    keep_no_listings();
     set_color(15, 0);
     clear_screen(-1);
     storeRelease();

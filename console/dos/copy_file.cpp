@@ -1,9 +1,12 @@
 // copy_file: the source's bytes (copied in the kernel where it can), date, time and
 // permissions (and its owner when run as root); an incomplete copy is never left behind,
 // an existing target is replaced only by a complete copy, and the copy is on disk (data
-// and directory entry) before copy_file returns, so its source may go at once.
+// and directory entry) before copy_file returns, so its source may go at once. Copies
+// held (hold_copies) are written first and flushed together by place_held_copies: one
+// wait for the disk for all of them, and one flush of each folder.
 #include <cerrno>
 #include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,10 +19,22 @@
 #include "error_state.h"
 #include "flushes.h"
 #include "host_paths.h"
+#include "no_replace_rename.h"
 #include "numbered_files.h"
 #include "operation_start.h"
 
 namespace {
+
+// A copy written whole, its descriptor still open (and its work file locked), waiting to
+// be put in place.
+struct HeldCopy {
+    int fd = -1;
+    std::string workPath, finalPath;
+    bool replaces = false;   // its target existed when the copy was made
+};
+
+bool holding = false;
+std::vector<HeldCopy> held;
 
 // Opens the source for reading; -1 with the tool error set.
 int openSource(std::string_view name, struct stat& info) {
@@ -93,7 +108,7 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
         }
     }
     std::string work;
-    int fd = create_copy_work_file(target.finalPath, work);
+    int fd = create_copy_work_file(target.finalPath, work, holding ? held.size() : 0);
     if (fd < 0) {
         int error = dos_error_from_errno(errno, !target.name.parent_exists);
         if (error == 5) fail_tool_operation(target.existed ? 75 : 67);
@@ -111,7 +126,60 @@ int createTarget(std::string_view name, const struct stat& source, Target& targe
     return fd;
 }
 
+// The complete copy takes its target's place: over the target that was there when the copy
+// began, else only where no file has come meanwhile. The tool error number, 0 when done.
+int putInPlace(const HeldCopy& copy) {
+    if (copy.replaces) return rename(copy.workPath.c_str(), copy.finalPath.c_str()) == 0
+                                  ? 0 : tool_error_from_dos(dos_error_from_errno(errno));
+    const int error = rename_without_replacing(AT_FDCWD, copy.workPath.c_str(), AT_FDCWD, copy.finalPath.c_str());
+    if (error == EEXIST) return tool_file_exists;
+    return tool_error_from_dos(dos_error_from_errno(error));
+}
+
+// The tool error number of a failed flush of a copy.
+int writeFailure(int host_errno) {
+    return disk_full(host_errno) ? 61 : tool_error_from_dos(dos_error_from_errno(host_errno));
+}
+
 }  // namespace
+
+void hold_copies() { holding = true; }
+
+std::vector<int> place_held_copies() {
+    begin_tool_operation();
+    holding = false;
+    std::vector<HeldCopy> copies;
+    copies.swap(held);
+    std::vector<int> failures(copies.size(), 0);
+    // Their writes are under way since each was made: the waits overlap.
+    for (std::size_t k = 0; k < copies.size(); ++k)
+        if (flush_failed(fdatasync(copies[k].fd))) failures[k] = writeFailure(errno);
+    std::vector<std::string> folders;
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        HeldCopy& copy = copies[k];
+        if (close(copy.fd) != 0 && failures[k] == 0) failures[k] = 61;
+        if (failures[k] == 0) failures[k] = putInPlace(copy);
+        if (failures[k] != 0) {
+            unlink(copy.workPath.c_str());
+            continue;
+        }
+        const std::string folder = host_parent(copy.finalPath);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    // The new names on disk too, each folder once: only then may the sources go.
+    for (const std::string& folder : folders) {
+        if (flush_folder(folder)) continue;
+        const int failure = tool_error_from_dos(dos_error_from_errno(errno));
+        for (std::size_t k = 0; k < copies.size(); ++k)
+            if (failures[k] == 0 && host_parent(copies[k].finalPath) == folder) failures[k] = failure;
+    }
+    for (int failure : failures)
+        if (failure != 0) {
+            fail_tool_operation(failure);
+            break;
+        }
+    return failures;
+}
 
 void copy_file(std::string_view source, std::string_view target, std::string& buffer,
                int& stage) {
@@ -133,8 +201,10 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
     bool readFailed = false;
     int hostErrno = copy_bytes(in, out, buffer.data(), buffer.size(), readFailed);
     // The data reaches the disk before the name does (fdatasync), so a power loss never
-    // leaves a complete-looking name over missing data.
-    if (hostErrno == 0 && flush_failed(fdatasync(out))) hostErrno = errno;
+    // leaves a complete-looking name over missing data. A held copy only starts its
+    // writes now; place_held_copies waits for them.
+    if (hostErrno == 0 && holding) sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    else if (hostErrno == 0 && flush_failed(fdatasync(out))) hostErrno = errno;
     bool complete = hostErrno == 0;
     if (!complete && !readFailed && disk_full(hostErrno))
         fail_tool_operation(61);
@@ -145,13 +215,18 @@ void copy_file(std::string_view source, std::string_view target, std::string& bu
         futimens(out, times);
     }
     close(in);
+    if (complete && holding) {
+        held.push_back({out, to.workPath, to.finalPath, to.existed});
+        return;
+    }
     if (close(out) != 0 && complete) {
         fail_tool_operation(61);
         complete = false;
     }
-    if (complete && rename(to.workPath.c_str(), to.finalPath.c_str()) != 0) {
-        fail_tool_with_dos_error(dos_error_from_errno(errno));
-        complete = false;
+    if (complete) {
+        const int failure = putInPlace({-1, to.workPath, to.finalPath, to.existed});
+        if (failure != 0) fail_tool_operation(failure);
+        complete = failure == 0;
     }
     if (!complete) {
         unlink(to.workPath.c_str());

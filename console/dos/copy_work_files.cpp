@@ -20,7 +20,8 @@
 namespace {
 
 // The hidden name of a work file: this prefix and six more characters, the mark the
-// program gave (mark_copy_work_files) where that name is free, else six random ones.
+// program gave (mark_copy_work_files) where that name is free (and for a held copy after
+// the first its number), else six random ones.
 constexpr const char* workPrefix = ".copy-";
 constexpr std::size_t markLength = 6;
 
@@ -46,14 +47,21 @@ void removeUnheldWorkFile(int at, const std::string& name) {
     close(fd);
 }
 
+// The mark, and for a held copy after the first its place among the held copies: the
+// names a later run removes for that mark.
+std::string markedName(const std::string& mark, std::size_t held) {
+    return held == 0 ? mark : mark + "-" + std::to_string(held);
+}
+
 }  // namespace
 
-int create_copy_work_file(const std::string& final_path, std::string& work_path) {
+int create_copy_work_file(const std::string& final_path, std::string& work_path, std::size_t held) {
     std::string work = host_join(host_parent(final_path), workPrefix);
     int fd = -1;
-    if (!workMark.empty()) {
-        fd = open((work + workMark).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) work += workMark;
+    if (!workMark.empty() && held < copy_batch_limit) {
+        const std::string marked = markedName(workMark, held);
+        fd = open((work + marked).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) work += marked;
     }
     if (fd < 0 && (workMark.empty() || errno == EEXIST)) {
         work += "XXXXXX";
@@ -77,7 +85,8 @@ void remove_copy_leftovers(std::string_view folder, std::string_view mark) {
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
     int at = open(resolved.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (at < 0) return fail_tool_with_dos_error(dos_error_from_errno(errno, true));
-    removeUnheldWorkFile(at, workPrefix + std::string(mark));
+    for (std::size_t held = 0; held < copy_batch_limit; ++held)
+        removeUnheldWorkFile(at, workPrefix + markedName(std::string(mark), held));
     close(at);
 }
 

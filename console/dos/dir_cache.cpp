@@ -1,7 +1,7 @@
 #include "dir_cache.h"
 
 #include "dos_names.h"
-#include "quick_close.h"
+#include "dosfiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,7 @@ struct CachedDirectory {
     uid_t owner = 0;
     gid_t group = 0;
     int watch = -1;
+    int folder = -1;   // the directory itself (O_PATH), which renames name files by
     std::uint64_t lastUse = 0;
     DirectoryListing listing;
 };
@@ -44,7 +46,10 @@ constexpr std::uint32_t watched_changes = IN_CREATE | IN_DELETE | IN_MOVED_FROM 
 constexpr std::uint32_t path_changes = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 int notifier = -1;            // the inotify instance; -1 before the first use
-bool notifierFailed = false;  // none could be made: nothing is kept
+bool notifierFailed = false;  // none could be made, or none is kept any more: nothing is kept
+int spentNotifier = -1;       // the instance after keep_no_listings, its watches removed
+bool keeping = false;         // start_keeping_listings was called
+bool settled = false;         // the reports are taken in for the lookups of one step
 std::vector<CachedDirectory> cache;
 std::uint64_t useClock = 0;
 DirectoryListing uncached;    // a directory read for one lookup only
@@ -78,20 +83,23 @@ bool changesAreReported(int fd) {
 }
 
 void addName(DirectoryListing& listing, std::string_view name, NameKind kind = {}) {
-    listing.kinds[std::string(name)] = kind;
-    std::vector<std::string>& hosts = listing.names[dos_upper(name)];
-    if (std::find(hosts.begin(), hosts.end(), name) != hosts.end()) return;
-    hosts.emplace_back(name);
+    if (auto known = listing.kinds.find(name); known != listing.kinds.end()) {
+        known->second = kind;
+        return;
+    }
+    listing.kinds.emplace(name, kind);
+    listing.names[dos_upper(name)].emplace_back(name);
     ++listing.count;
 }
 
 void removeName(DirectoryListing& listing, std::string_view name) {
+    auto kind = listing.kinds.find(name);
+    if (kind == listing.kinds.end()) return;
+    listing.kinds.erase(kind);
     auto key = listing.names.find(dos_upper(name));
     if (key == listing.names.end()) return;
     auto host = std::find(key->second.begin(), key->second.end(), name);
-    if (host == key->second.end()) return;
-    key->second.erase(host);
-    listing.kinds.erase(std::string(name));
+    if (host != key->second.end()) key->second.erase(host);
     --listing.count;
     if (key->second.empty()) listing.names.erase(key);
 }
@@ -120,13 +128,20 @@ bool readNames(int fd, DirectoryListing& listing) {
     return error == 0;
 }
 
+void closeFolder(int& folder) {
+    if (folder >= 0) close(folder);
+    folder = -1;
+}
+
 void forget(std::size_t index) {
     inotify_rm_watch(notifier, cache[index].watch);   // EINVAL when the kernel dropped it
+    closeFolder(cache[index].folder);
     cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 // The listings and the followed paths go (their watches are the caller's to remove).
 void dropEverything() {
+    for (CachedDirectory& entry : cache) closeFolder(entry.folder);
     cache.clear();
     pathWatches.clear();
     ++pathGeneration;
@@ -141,8 +156,20 @@ void forgetAll() {
 // parent's reports: it starts afresh.
 void startAfreshInChild() {
     if (notifier >= 0) close(notifier);
-    notifier = -1;
+    if (spentNotifier >= 0) close(spentNotifier);
+    notifier = spentNotifier = -1;
     dropEverything();
+}
+
+// Removes every watch of the instance (the listings' and the followed paths'); whether
+// there was any.
+bool removeEveryWatch() {
+    for (const CachedDirectory& entry : cache) inotify_rm_watch(notifier, entry.watch);
+    // A directory both kept and on a followed path has one watch: EINVAL the second time.
+    for (int watch : pathWatches) inotify_rm_watch(notifier, watch);
+    const bool any = !cache.empty() || !pathWatches.empty();
+    dropEverything();
+    return any;
 }
 
 bool notifierReady() {
@@ -159,9 +186,11 @@ bool notifierReady() {
     return true;
 }
 
-// Applies every change reported so far to the listings. A listing whose changes can no
-// longer be followed is dropped.
-void applyReportedChanges() {
+// Applies every change reported so far to the listings (while lookups are settled, only
+// when asked to: a directory just read takes in what changed while it was read). A
+// listing whose changes can no longer be followed is dropped.
+void applyReportedChanges(bool evenSettled = false) {
+    if (settled && !evenSettled) return;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         ssize_t got = read(notifier, buffer, sizeof buffer);
@@ -216,7 +245,7 @@ CachedDirectory* cachedFor(const struct stat& info) {
 
 // Starts following an open directory; -1 when its changes would not all be reported.
 int watchDirectory(int fd) {
-    if (!changesAreReported(fd) || !notifierReady()) return -1;
+    if (!keeping || !changesAreReported(fd) || !notifierReady()) return -1;
     // Through the descriptor, so the watch is on the very directory that is read.
     std::string self = "/proc/self/fd/" + std::to_string(fd);
     int watch = inotify_add_watch(notifier, self.c_str(), watched_changes);
@@ -288,9 +317,11 @@ const DirectoryListing* directory_listing(const std::string& directory) {
     fresh.watch = watch;
     fresh.lastUse = ++useClock;
     bool searchable = faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
+    fresh.folder = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (!readNames(fd, fresh.listing)) {
         int error = errno;
         inotify_rm_watch(notifier, watch);
+        closeFolder(fresh.folder);
         errno = error;
         return nullptr;
     }
@@ -298,6 +329,7 @@ const DirectoryListing* directory_listing(const std::string& directory) {
         (onlyWithoutDropping && (cache.size() >= cached_directory_limit ||
                                  keptNames() + fresh.listing.count > cached_name_limit))) {
         inotify_rm_watch(notifier, watch);
+        closeFolder(fresh.folder);
         uncached = std::move(fresh.listing);
         return &uncached;
     }
@@ -305,10 +337,29 @@ const DirectoryListing* directory_listing(const std::string& directory) {
     fresh.listing.inode = info.st_ino;
     fresh.listing.searchable = searchable;
     cache.push_back(std::move(fresh));
-    applyReportedChanges();
+    applyReportedChanges(true);
     keepWithinBounds();
     if (CachedDirectory* entry = cachedFor(info)) return &entry->listing;
     return readUncached(directory);   // dropped at once (removed, grown too large)
+}
+
+std::string name_in_directory(const std::string& directory, std::string_view name) {
+    if (keeping && !notifierFailed) {
+        const DirectoryListing* listing = directory_listing(directory);
+        if (listing == nullptr) return {};
+        auto found = listing->names.find(dos_upper(name));
+        return found == listing->names.end() ? std::string() : found->second.front();
+    }
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return {};
+    std::string host;
+    while (dirent* entry = readdir(dir)) {
+        if (!same_name_ignoring_case(entry->d_name, name)) continue;
+        host = entry->d_name;
+        break;
+    }
+    closedir(dir);
+    return host;
 }
 
 namespace {
@@ -349,6 +400,12 @@ const DirectoryListing* keep_listing(const std::string& directory, dev_t device,
     return nullptr;
 }
 
+int kept_folder(dev_t device, ino_t inode) {
+    for (const CachedDirectory& entry : cache)
+        if (entry.device == device && entry.inode == inode) return entry.folder;
+    return -1;
+}
+
 void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind) {
     for (CachedDirectory& entry : cache)
         if (&entry.listing == &listing) {
@@ -376,7 +433,8 @@ std::uint64_t follow_path(const std::string& path) {
     // Checked once every directory is watched: a link put in later comes with a report.
     char real[PATH_MAX];
     if (realpath(path.c_str(), real) == nullptr || path != real) return 0;   // through a link
-    pathWatches.insert(pathWatches.end(), added.begin(), added.end());
+    for (int watch : added)
+        if (std::find(pathWatches.begin(), pathWatches.end(), watch) == pathWatches.end()) pathWatches.push_back(watch);
     return generation;
 }
 
@@ -388,9 +446,37 @@ bool path_followed_since(std::uint64_t generation) {
 
 void forget_directory_listings() { forgetAll(); }
 
+void start_keeping_listings() { keeping = true; }
+
+void settle_lookups() {
+    settled = false;
+    if (notifier >= 0) applyReportedChanges();
+    settled = true;
+}
+
+void unsettle_lookups() { settled = false; }
+
+void keep_no_listings() {
+    if (notifier >= 0) {
+        removeEveryWatch();
+        spentNotifier = notifier;
+        notifier = -1;
+    }
+    notifierFailed = true;
+}
+
 void let_go_of_listings() {
-    if (notifier < 0) return;
-    close_without_waiting(notifier);
-    notifier = -1;
-    dropEverything();
+    if (notifier >= 0) {
+        removeEveryWatch();
+        spentNotifier = notifier;
+        notifier = -1;
+    }
+    if (spentNotifier < 0) return;
+    // The kernel frees removed watches in the background once this processor has been
+    // through its scheduler; a close that finds them not yet freed waits for them (up to
+    // some 20 ms on a busy machine). A pause of a microsecond lets it free them first.
+    const timespec pause{0, 1000};
+    nanosleep(&pause, nullptr);
+    close(spentNotifier);
+    spentNotifier = -1;
 }

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <unordered_map>
 #include <vector>
@@ -23,11 +25,19 @@ struct NameKind {
     unsigned char type = 0;
 };
 
+// Names as keys that a name in hand finds without a string of its own.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+template <typename Value>
+using NameMap = std::unordered_map<std::string, Value, NameHash, std::equal_to<>>;
+
 // The names of one directory ("." and ".." left out), keyed by their upper-case form (a-z
 // folded); names that differ only in case share a key, in the order they were seen.
 struct DirectoryListing {
-    std::unordered_map<std::string, std::vector<std::string>> names;
-    std::unordered_map<std::string, NameKind> kinds;   // by host name
+    NameMap<std::vector<std::string>> names;
+    NameMap<NameKind> kinds;   // by host name
     std::size_t count = 0;
     dev_t device = 0;          // the directory itself
     ino_t inode = 0;
@@ -37,6 +47,12 @@ struct DirectoryListing {
 // The names in a host directory as they are now. Null, with errno set, when the directory
 // cannot be read. The listing stays valid until the next call.
 const DirectoryListing* directory_listing(const std::string& directory);
+
+// The host name in a directory that is the name without regard to case (the first the
+// directory gives); "" when none, or when the directory cannot be read. Through the
+// listing (directory_listing) once listings are kept, else by one read of the directory
+// that keeps nothing of it.
+std::string name_in_directory(const std::string& directory, std::string_view name);
 
 // Walking a name part by part from a directory whose identity is known, through kept
 // listings only, so that no part needs a stat of its own. refresh_directory_listings
@@ -50,6 +66,10 @@ void refresh_directory_listings();
 const DirectoryListing* kept_listing(dev_t device, ino_t inode);
 const DirectoryListing* keep_listing(const std::string& directory, dev_t device, ino_t inode);
 void remember_kind(const DirectoryListing& listing, const std::string& host, NameKind kind);
+// A descriptor of the kept directory of that identity (opened with O_PATH), through which
+// a name in it is changed without the path walk; -1 when it is not kept. Valid until the
+// next call of any of the operations above.
+int kept_folder(dev_t device, ino_t inode);
 
 // Following where an absolute path leads, so that it need not be stated again for each
 // lookup. follow_path watches every directory on it (before the caller states it) and
@@ -62,15 +82,28 @@ void remember_kind(const DirectoryListing& listing, const std::string& host, Nam
 std::uint64_t follow_path(const std::string& path);
 bool path_followed_since(std::uint64_t generation);
 
+// Lookups settled (settle_lookups in dosfiles.h) take in no change reports until
+// unsettle_lookups, which every operation but a lookup calls at its start, and a rename
+// after its rename.
+void unsettle_lookups();
+
 // The program's rights changed (it took another user's): what the listings know of what
 // it may search no longer holds, so they go, with the followed paths.
 void forget_directory_listings();
 
-// The program ends: the listings and their watches go, without waiting for the kernel to
-// free the watches (quick_close.h).
+// The program ends: the listings and their watches go (those that keep_no_listings let
+// go of earlier are freed by now). The watches are removed first and the kernel given a
+// moment to free them, so that the close need not wait for it.
 void let_go_of_listings();
 
 // At most this many directories, and this many names in all of them, are kept; a larger
 // directory is read again each time.
 inline constexpr std::size_t cached_directory_limit = 32;
 inline constexpr std::size_t cached_name_limit = 50000;
+
+// Listings are kept only once the program has resolved this many names: a short run's
+// lookups cost less by lstat and a directory read for each than by reading, watching and
+// at the end letting go of every directory on their way. start_keeping_listings is
+// called then; before it no directory is kept and no change report is followed.
+inline constexpr unsigned lookups_before_keeping = 128;
+void start_keeping_listings();

@@ -14,41 +14,13 @@
 #include "dos_names.h"
 #include "dosfiles.h"
 #include "error_state.h"
-#include "fs_features.h"
 #include "host_paths.h"
 #include "letter_case.h"
+#include "no_replace_rename.h"
 #include "numbered_files.h"
 #include "operation_start.h"
 
 namespace {
-
-// A rename that never replaces a file. Where the file system has no such rename, a hard
-// link never replaces either; where it has no hard links either (a FUSE FAT mount, some
-// network file systems) the new name is checked and then renamed. That last way has a
-// window: a file made under the new name by another program between the check and the
-// rename is replaced by it. Such a file system offers nothing that closes it; the check
-// is the last call before the rename, so the window is one system call wide.
-int renameWithoutReplacing(const std::string& from, const std::string& to) {
-    auto refused = [](int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; };
-    if (!fs_lacks(FsFeature::rename_noreplace)) {
-        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (!refused(errno)) return errno;
-    }
-    if (!fs_lacks(FsFeature::hard_links)) {
-        if (link(from.c_str(), to.c_str()) == 0) {
-            if (unlink(from.c_str()) == 0) return 0;
-            // Still under its old name too (a folder that lets us add but not remove, a
-            // sticky one): a move that left both would be taken for a file not moved yet.
-            int error = errno;
-            unlink(to.c_str());
-            return error;
-        }
-        if (!refused(errno) && errno != EPERM && errno != EMLINK) return errno;
-    }
-    struct stat existing {};
-    if (lstat(to.c_str(), &existing) == 0) return EEXIST;
-    return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
 
 // How often byte occurs in [from, end).
 std::size_t countOf(char byte, const char* from, const char* end) {
@@ -124,7 +96,7 @@ void delete_file(std::string_view name) {
 }
 
 void rename_file(std::string_view old_name, std::string_view new_name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     ResolvedName from, to;
     if (!tool_name_usable(old_name) || !tool_name_usable(new_name)) return;
     int dosError = resolve_name(old_name, from);
@@ -135,21 +107,27 @@ void rename_file(std::string_view old_name, std::string_view new_name) {
     if (dosError == 0 && !to.parent_exists) dosError = 3;
     if (dosError != 0) return fail_tool_with_dos_error(dosError);
     if (to.exists) return fail_tool_operation(58);
-    int error = renameWithoutReplacing(from.path, to.path);
+    // Through the kept folders the names were found in, where both are: no path walk.
+    const int fromFolder = from.in_kept_folder ? kept_folder(from.folder_device, from.folder_inode) : -1;
+    const int toFolder = to.in_kept_folder ? kept_folder(to.folder_device, to.folder_inode) : -1;
+    int error = fromFolder >= 0 && toFolder >= 0
+                    ? rename_without_replacing(fromFolder, from.parts.back().c_str(), toFolder, to.parts.back().c_str())
+                    : rename_without_replacing(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str());
+    unsettle_lookups();
     if (error == 0) return;
     if (error == EEXIST) return fail_tool_operation(58);
     fail_tool_with_dos_error(dos_error_from_errno(error, !to.parent_exists));
 }
 
 int file_exists(std::string_view name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     std::vector<std::string> names;
     if (!matchesOf(name, names)) return 0;
     return names.empty() ? 0 : -1;
 }
 
 int plain_file(std::string_view name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
@@ -160,7 +138,7 @@ int plain_file(std::string_view name) {
 }
 
 int name_taken(std::string_view name) {
-    begin_tool_operation();
+    begin_lookup_operation();
     if (!tool_name_usable(name)) return 0;
     ResolvedName resolved;
     struct stat info {};
@@ -315,7 +293,7 @@ int enter_directory(std::string_view path) {
 }
 
 void change_directory(std::string_view path) {
-    begin_tool_operation();
+    begin_lookup_operation();
     if (!tool_name_usable(path)) return;
     fail_tool_with_dos_error(enter_directory(path));
 }

@@ -125,19 +125,13 @@ std::string findPart(const std::string& directory, const std::string& part, bool
         isDirectoryPart = S_ISDIR(info.st_mode) || (S_ISLNK(info.st_mode) && isDirectory(exact));
         return part;
     }
-    const DirectoryListing* listing = directory_listing(directory);
-    if (listing == nullptr) return {};
-    auto found = listing->names.find(dos_upper(part));
-    if (found == listing->names.end()) return {};
-    std::string host = found->second.front();
-    isDirectoryPart = isDirectory(host_join(directory, host));
+    std::string host = name_in_directory(directory, part);
+    if (!host.empty()) isDirectoryPart = isDirectory(host_join(directory, host));
     return host;
 }
 
-// Directories met on a walk are read and kept only once a program has resolved this
-// many names: a short run's few lookups cost less by lstat than by reading and watching
-// every directory on their way.
-constexpr unsigned walks_before_keeping = 32;
+// Directories met on a walk are read and kept only once a program has resolved
+// lookups_before_keeping names (dir_cache.h).
 unsigned walks = 0;
 
 // One part looked up in a kept listing of directory, which is exact, so a name it does
@@ -173,7 +167,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
     if (kind.type == DT_DIR) {
         const dev_t device = listing.device;
         next = kept_listing(device, kind.inode);
-        if (next == nullptr && walks > walks_before_keeping)
+        if (next == nullptr && walks > lookups_before_keeping)
             next = keep_listing(host_join(directory, host), device, kind.inode);
         if (next != nullptr && !next->searchable) next = nullptr;
     }
@@ -386,8 +380,8 @@ void lookAtRoot(int letter, WalkStart& start) {
         return;
     }
     const std::string& root = drive_root(letter);
-    // Followed once lookups are many enough to keep listings (walks_before_keeping).
-    known.generation = walks > walks_before_keeping ? follow_path(root) : 0;
+    // Followed once lookups are many enough to keep listings (lookups_before_keeping).
+    known.generation = walks > lookups_before_keeping ? follow_path(root) : 0;
     known.statedAt = now;
     start.found = stat(root.c_str(), &start.root) == 0 && S_ISDIR(start.root.st_mode);
     if (!start.found) known.generation = 0;
@@ -435,9 +429,9 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
     out.parent_exists = found;
     const DirectoryListing* kept = nullptr;
     if (found) {
-        if (walks <= walks_before_keeping) ++walks;
+        if (walks <= lookups_before_keeping && ++walks > lookups_before_keeping) start_keeping_listings();
         kept = kept_listing(rootInfo.st_dev, rootInfo.st_ino);
-        if (kept == nullptr && walks > walks_before_keeping)
+        if (kept == nullptr && walks > lookups_before_keeping)
             kept = keep_listing(path, rootInfo.st_dev, rootInfo.st_ino);
         if (kept != nullptr && !kept->searchable) kept = nullptr;
     }
@@ -445,6 +439,11 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
         bool last = k + 1 == parts.size();
         bool isDirectoryPart = false;
         if (found) {
+            if (last && kept != nullptr) {
+                out.in_kept_folder = true;
+                out.folder_device = kept->device;
+                out.folder_inode = kept->inode;
+            }
             const DirectoryListing* next = nullptr;
             unsigned char knownKind = 0;
             std::string host = kept != nullptr
@@ -467,7 +466,7 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
         out.inode = kept->inode;
     }
     out.parts = std::move(parts);
-    out.path = path;
+    out.path = std::move(path);
     out.exists = found;
     out.is_device_nul = !out.parts.empty() && isNulDevice(out.parts.back());
     return 0;

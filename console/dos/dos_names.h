@@ -64,6 +64,11 @@ struct ResolvedName {
     // The whole name's kind (DT_REG, DT_DIR, DT_LNK, ...) as a kept listing gives it,
     // exact like the listing; 0 when not known so.
     unsigned char known_kind = 0;
+    // The last part was looked up in a kept listing, of the folder of this identity
+    // (kept_folder gives a descriptor of it).
+    bool in_kept_folder = false;
+    dev_t folder_device = 0;
+    ino_t folder_inode = 0;
 };
 
 // Resolves one name (no wildcards allowed). Returns 0, or the DOS error: 15 invalid

@@ -9,7 +9,11 @@
 
 void set_operation_step(void (*step)());
 
-// The step, then the file error code cleared.
+// The step, then the file error code cleared. Lookups settled by settle_lookups are no
+// longer: the operation may change a folder.
 void begin_file_operation();
-// The step, then the tool error number cleared.
+// The step, then the tool error number cleared; lookups settled are no longer.
 void begin_tool_operation();
+// The step, then the tool error number cleared, for an operation that only looks names
+// up (settled lookups stay settled).
+void begin_lookup_operation();

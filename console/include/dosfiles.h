@@ -6,6 +6,7 @@
 // the directory and tool operations the tool error number, tested with error_pending.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -149,19 +150,43 @@ void file_sizes(std::string_view directory, const std::vector<std::string>& name
 // The buffer's length is the block size (more than 64); stage ends 0, 1 or 2.
 void copy_file(std::string_view source, std::string_view target, std::string& buffer,
                int& stage);
+// Copies flushed to disk together: from hold_copies on, copy_file writes each copy whole
+// into its work file and holds it there (stage 2; the target is not changed yet), writing
+// to disk already under way. place_held_copies then ends the holding: it waits until the
+// data of every held copy is on disk, renames each over its target in the order made (a
+// target that did not exist when its copy was made is not replaced by one made since:
+// tool error 58), and flushes each of their folders once. It gives each held copy's tool
+// error number, in the order made, 0 for a copy in place (the tool error number is that of
+// the first that failed); a copy that failed is removed and its target is as it was.
+// At most copy_batch_limit copies are held at once under marked work names.
+void hold_copies();
+std::vector<int> place_held_copies();
+inline constexpr std::size_t copy_batch_limit = 32;
 // From now on each copy_file (and each replace_file across file systems) grows under the
-// hidden name ".copy-" and the mark (six letters or digits) where that name is free, so a
-// later run that knows the mark can tell its work files from every other file; "" (or
-// any other text) gives random names.
+// hidden name ".copy-" and the mark (six letters or digits) where that name is free (a
+// held copy after the first: the mark, "-" and its place among the held copies, 1 to
+// copy_batch_limit - 1), so a later run that knows the mark can tell its work files from
+// every other file; "" (or any other text) gives random names.
 void mark_copy_work_files(std::string_view mark);
-// Removes from the folder itself the work file of that mark that a copy left when its
-// program was killed or the power failed: only a plain file of that very name, never a
+// Removes from the folder itself the work files of that mark that copies left when their
+// program was killed or the power failed: only plain files of those very names, never a
 // link, never one a copy still running holds. Nothing else in the folder is touched.
 void remove_copy_leftovers(std::string_view folder, std::string_view mark);
 // The same for a replace_file onto the named file: its work file lies beside the file
 // the name leads to (a link followed, as replace_file follows it).
 void remove_replace_leftovers(std::string_view target, std::string_view mark);
 std::int32_t count_lines(std::string_view name, std::string& buffer);
+// The lookups that follow, up to the program's next operation that is not a lookup
+// (plain_file, name_taken, file_exists, change_directory, and rename_file up to its
+// rename), see the folders at least as they were at this call: what other processes
+// changed is taken in once, here, instead of at each lookup. For one step of work that
+// looks up several names (SORTDESK's move of an entry: its target folder, its upload,
+// the rename's two names).
+void settle_lookups();
+// The program's lookups from here on are few (its work on many files is done): the
+// directory listings kept for lookups go now, and none is kept again. The kernel frees
+// what followed their changes while the program goes on, instead of at its end.
+void keep_no_listings();
 void change_directory(std::string_view path);
 std::string current_directory(std::string_view drive = {});
 int current_drive();

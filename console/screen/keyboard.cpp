@@ -126,6 +126,12 @@ int waitLimit(int timeoutMs) {
 // cut off for longer than the escape wait (or by the end of the input) is decided as it
 // stands. At the end of the input held keys are dropped.
 void collect(int timeoutMs) {
+    // A key the bytes already read hold is taken without reading more (or looking at the
+    // signals' wake-up): keys piped in cost no system call each.
+    if (timeoutMs == 0 && !keysHeld()) {
+        decodeNext(false);
+        if (kb.waiting != 0) return;
+    }
     readInput(timeoutMs);
     if (keysHeld()) {
         if (kb.ended) dropHeldKeys();

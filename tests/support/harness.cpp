@@ -215,6 +215,7 @@ RunResult run(const std::vector<std::string>& argv, const std::string& cwd,
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.group = pid;
     return result;
 }
 

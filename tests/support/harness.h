@@ -56,6 +56,7 @@ struct RunResult {
     int exit_code = -1;      // the exit code, or 128 + signal
     std::string out;         // standard output, byte for byte
     std::string err;         // standard error
+    int group = 0;           // the process group it ran in, its own (the program's process id)
 };
 
 // Runs argv[0] (a path) with the arguments in cwd. env holds "NAME=value" entries that

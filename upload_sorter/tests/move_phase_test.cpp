@@ -155,6 +155,52 @@ TEST(MovePhase, RenameRefusedAcrossFileSystemsFallsBackToCopy) {
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({entry}));
 }
 
+// Across drives the copies of a batch of entries are flushed to disk together and the
+// entries filed after, in listing order: more entries than one batch holds, one already
+// on the board and one never uploaded among them, and one upload named twice (the second
+// entry finds it gone, as it would one entry at a time). Each file is copied once, the
+// blocks stand in listing order, the three are set aside, no work file is left.
+TEST(MovePhase, CopiesAcrossDrivesAreFlushedInBatchesAndFiledInListingOrder) {
+    Bbs bbs;
+    std::vector<std::string> listing, filed, setAside;
+    std::string keys = helpPrompts;
+    for (int n = 1; n <= 45; ++n) {
+        const std::string name = "F" + std::to_string(100 + n) + ".ZIP";
+        const std::string line = entryLine(name, "Upload " + std::to_string(n));
+        listing.push_back(line);
+        keys += assign(2, 2);
+        if (n == 7) bbs.dir.write("d/games/" + name, "already on the board");
+        if (n != 13) bbs.upload(name, "bytes of " + name);
+        (n == 7 || n == 13 ? setAside : filed).push_back(line);
+        if (n == 20) {
+            listing.push_back(line);
+            keys += assign(2, 4);
+            setAside.push_back(line);
+        }
+    }
+    bbs.listing(listing);
+
+    auto result = runSortdesk(bbs, keys + closingPrompts);
+    ASSERT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(result.err, "Not moved, set aside in Uploads.tmp:\n"
+                          "  F107.ZIP      already in target directory\n"
+                          "  F113.ZIP      file missing in upload directory\n"
+                          "  F120.ZIP      file missing in upload directory\n");
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines(filed));
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines(setAside));
+    EXPECT_EQ(bbs.dir.read("d/games/F107.ZIP"), "already on the board");
+    EXPECT_EQ(bbs.dir.read("c/BBS/UP/F107.ZIP"), "bytes of F107.ZIP");
+    for (int n = 1; n <= 45; ++n) {
+        const std::string name = "F" + std::to_string(100 + n) + ".ZIP";
+        if (n == 7 || n == 13) continue;
+        EXPECT_EQ(bbs.dir.read("d/games/" + name), "bytes of " + name);
+        EXPECT_TRUE(dated(bbs.path("d/games/" + name), uploadTime)) << name;
+        EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/" + name)) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(bbs.path("d/games")), {}), 44);
+    EXPECT_TRUE(std::filesystem::is_empty(bbs.path("d/EXTRA")));
+}
+
 TEST(MovePhase, AllEntriesHeldTouchNoDirFileAndCreateUploadsTmp) {
     Bbs bbs;
     const std::string one = entryLine("ONE.ZIP", "First held", true);

@@ -190,10 +190,11 @@ TEST(StoppedRun, AJournalThatDoesNotFitTheBbsIsSetAsideAndNothingIsDoneFromIt) {
     }
 }
 
-// The work files of the stopped run's copies carry the mark its journal names: only
-// those go, in the BBS directory and the target folders themselves. A user's own
-// .copy-resume, another program's work file, and everything beside the files that links
-// in those folders lead to stay; with a journal that does not fit, nothing goes at all.
+// The work files of the stopped run's copies carry the mark its journal names (and a
+// held copy's number): only those go, in the BBS directory and the target folders
+// themselves. A user's own .copy-resume, another program's work file, and everything
+// beside the files that links in those folders lead to stay; with a journal that does
+// not fit, nothing goes at all.
 TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
     const auto killed = killedRun();
     for (bool fits : {true, false}) {
@@ -202,8 +203,11 @@ TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
         const Bbs& bbs = rerun.bbs;
         const std::string mark = markOf(rerun.journal());
         ASSERT_EQ(mark.size(), 6u);
-        const std::string own[] = {"c/BBS/.copy-" + mark, "c/FILES/UTIL/.copy-" + mark};
-        std::vector<std::string> others = {"c/BBS/.copy-resume", "c/FILES/UTIL/.copy-resume", "c/BBS/.copy-Ab3xYz"};
+        // A batch of copies held together numbers its work files after the first.
+        const std::string own[] = {"c/BBS/.copy-" + mark, "c/FILES/UTIL/.copy-" + mark,
+                                   "c/FILES/UTIL/.copy-" + mark + "-1", "c/FILES/UTIL/.copy-" + mark + "-31"};
+        std::vector<std::string> others = {"c/BBS/.copy-resume", "c/FILES/UTIL/.copy-resume", "c/BBS/.copy-Ab3xYz",
+                                           "c/FILES/UTIL/.copy-" + mark + "-resume"};
         for (const char* far : {"home", "area"})
             for (const std::string& name : {std::string(".copy-resume"), std::string(".copy-Ab3xYz"), ".copy-" + mark,
                                             std::string("file")})

@@ -1,7 +1,7 @@
 // copy_file: stages and errors, date, time, permissions and owners, full disks (real small
 // file systems when the tests run as root, else the file size limit), kernel copies and
-// their fallback, a target that stays whole until the copy is complete; and
-// remove_copy_leftovers.
+// their fallback, a target that stays whole until the copy is complete, copies held and
+// placed together; and remove_copy_leftovers.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -314,6 +314,72 @@ TEST(CopyLeftovers, ACopyWhoseMarkedNameIsTakenStillCompletes) {
     EXPECT_EQ(stage, 2);
     EXPECT_EQ(scratch.read("d/DST.DAT"), "source bytes");
     EXPECT_EQ(scratch.read("d/.copy-Ab3xYz"), "not the copy's");
+}
+
+// Held copies change no target until place_held_copies; then each is renamed over its
+// target in the order made (an existing target replaced), except where another program
+// made the target meanwhile: that file stays, the copy goes, tool error 58. The work
+// files carry the mark, the held ones after the first numbered by their place.
+TEST(HeldCopies, ArePlacedTogetherInTheOrderMade) {
+    harness::ScratchDir scratch;
+    scratch.write("c/a.dat", "A bytes");
+    scratch.write("c/b.dat", "B bytes");
+    scratch.write("c/c.dat", "C bytes");
+    scratch.write("d/OLD.DAT", "old bytes");
+    start_console_in(scratch);
+    mark_copy_work_files("Ab3xYz");
+    std::string buffer(16384, ' ');
+    int stage = 0;
+    hold_copies();
+    const std::pair<const char*, const char*> copies[] = {
+        {"a.dat", "D:\\A.DAT"}, {"b.dat", "D:\\OLD.DAT"}, {"c.dat", "D:\\C.DAT"}};
+    for (const auto& [source, target] : copies) {
+        copy_file(source, target, buffer, stage);
+        EXPECT_EQ(error_pending(), 0) << source;
+        EXPECT_EQ(stage, 2) << source;
+    }
+    EXPECT_EQ(namesIn(scratch.file("d")),
+              (std::vector<std::string>{".copy-Ab3xYz", ".copy-Ab3xYz-1", ".copy-Ab3xYz-2", "OLD.DAT"}));
+    EXPECT_EQ(scratch.read("d/OLD.DAT"), "old bytes");
+    scratch.write("d/C.DAT", "made meanwhile");
+    EXPECT_EQ(place_held_copies(), (std::vector<int>{0, 0, 58}));
+    EXPECT_EQ(tool_error_number(), 58);
+    EXPECT_EQ(scratch.read("d/A.DAT"), "A bytes");
+    EXPECT_EQ(scratch.read("d/OLD.DAT"), "B bytes");
+    EXPECT_EQ(scratch.read("d/C.DAT"), "made meanwhile");
+    EXPECT_EQ(namesIn(scratch.file("d")), (std::vector<std::string>{"A.DAT", "C.DAT", "OLD.DAT"}));
+    // Holding has ended: the next copy is in place when copy_file returns.
+    copy_file("a.dat", "D:\\E.DAT", buffer, stage);
+    EXPECT_EQ(scratch.read("d/E.DAT"), "A bytes");
+    EXPECT_EQ(place_held_copies(), std::vector<int>{});
+    EXPECT_EQ(error_pending(), 0);
+    mark_copy_work_files("");
+}
+
+// A program killed while it holds copies leaves their work files under the mark and its
+// numbers; those go, and nothing else does.
+TEST(CopyLeftovers, HeldCopiesOfAKilledProgramLeaveTheirNumberedWorkFilesAndOnlyThoseGo) {
+    harness::ScratchDir scratch;
+    scratch.write("c/a.dat", "A bytes");
+    start_console_in(scratch);
+    const int code = exit_code_of_child([] {
+        mark_copy_work_files("Ab3xYz");
+        hold_copies();
+        std::string buffer(16384, ' ');
+        int stage = 0;
+        for (const char* target : {"D:\\ONE.DAT", "D:\\TWO.DAT", "D:\\THREE.DAT"})
+            copy_file("a.dat", target, buffer, stage);
+        return 0;
+    });
+    ASSERT_EQ(code, 0);
+    const std::vector<std::string> left{".copy-Ab3xYz", ".copy-Ab3xYz-1", ".copy-Ab3xYz-2"};
+    ASSERT_EQ(namesIn(scratch.file("d")), left);
+    for (const char* other : {"d/.copy-Ab3xYz-x", "d/.copy-Ab3xYz-32", "d/.copy-Cd4xYz-1", "d/ONE.DAT"})
+        scratch.write(other, "not the copies'");
+    remove_copy_leftovers("D:\\", "Ab3xYz");
+    EXPECT_EQ(error_pending(), 0);
+    EXPECT_EQ(namesIn(scratch.file("d")),
+              (std::vector<std::string>{".copy-Ab3xYz-32", ".copy-Ab3xYz-x", ".copy-Cd4xYz-1", "ONE.DAT"}));
 }
 
 }  // namespace

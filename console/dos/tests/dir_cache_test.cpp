@@ -19,6 +19,9 @@
 
 namespace {
 
+// Lookups enough that the directories on their way are kept.
+constexpr unsigned keptAfter = lookups_before_keeping + 8;
+
 // The host path a name resolves to below the scratch folder, or "" when it does not exist.
 std::string found(const harness::ScratchDir& scratch, const std::string& name) {
     ResolvedName resolved;
@@ -35,6 +38,13 @@ std::vector<std::string> matches(const std::string& pattern) {
     return names;
 }
 
+// The console started with its listings kept from the first lookup on, as in a run of
+// many lookups, so that every change is met in a kept listing.
+void startKeepingConsoleIn(const harness::ScratchDir& scratch) {
+    start_console_in(scratch);
+    start_keeping_listings();
+}
+
 // Runs a host shell command in its own process.
 void hostShell(const harness::ScratchDir& scratch, const std::string& command) {
     harness::RunResult run = harness::run({"/bin/sh", "-c", command}, scratch.path());
@@ -45,7 +55,7 @@ TEST(NameCache, NamesMadeByAnotherProcessAreFoundAtOnceInAnyCase) {
     for (const std::string host : {"new.txt", "NEW.TXT", "New.Txt"}) {
         harness::ScratchDir scratch;
         scratch.write("c/files/other.txt", "x");
-        start_console_in(scratch);
+        startKeepingConsoleIn(scratch);
         ASSERT_EQ(found(scratch, "files\\NEW.TXT"), "");   // a negative lookup, then the change
         EXPECT_TRUE(matches("files\\new.txt").empty());
         hostShell(scratch, "echo x > c/files/" + host);
@@ -62,7 +72,7 @@ TEST(NameCache, RemovalsAndRenamesByAnotherProcessAreSeen) {
     harness::ScratchDir scratch;
     scratch.write("c/files/Gone.Txt", "x");
     scratch.write("c/files/Old.Txt", "x");
-    start_console_in(scratch);
+    startKeepingConsoleIn(scratch);
     ASSERT_EQ(found(scratch, "files\\GONE.TXT"), "c/files/Gone.Txt");
     ASSERT_EQ(found(scratch, "files\\OLD.TXT"), "c/files/Old.Txt");
     hostShell(scratch, "rm c/files/Gone.Txt && mv c/files/Old.Txt c/files/nEw.tXt");
@@ -75,7 +85,7 @@ TEST(NameCache, RemovalsAndRenamesByAnotherProcessAreSeen) {
 TEST(NameCache, TheConsolesOwnCreationsRenamesAndDeletionsAreSeen) {
     harness::ScratchDir scratch;
     scratch.write("c/files/Source.Bin", "abc");
-    start_console_in(scratch);
+    startKeepingConsoleIn(scratch);
     ASSERT_EQ(found(scratch, "files\\MADE.TXT"), "");
     ASSERT_EQ(found(scratch, "files\\COPY.BIN"), "");
 
@@ -108,7 +118,7 @@ TEST(NameCache, ADirectoryReplacedAtTheSamePathIsReadAfresh) {
     harness::ScratchDir scratch;
     scratch.write("c/files/First.Txt", "x");
     scratch.write("c/spare/Second.Txt", "x");
-    start_console_in(scratch);
+    startKeepingConsoleIn(scratch);
     ASSERT_EQ(found(scratch, "files\\FIRST.TXT"), "c/files/First.Txt");
     hostShell(scratch, "mv c/files c/moved && mv c/spare c/files");
     EXPECT_EQ(found(scratch, "files\\FIRST.TXT"), "");
@@ -142,7 +152,7 @@ TEST(NameCache, WalksThroughKeptDirectoriesSeeEveryChangeOnTheWay) {
         scratch.write("c/a/b/f.txt", "x");
         start_console_in(scratch, "c");
         // Enough lookups that the directories on the way are kept.
-        for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
+        for (unsigned warm = 0; warm < keptAfter; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
         hostShell(scratch, c.change);
         for (const auto& [name, host] : c.expected) EXPECT_EQ(found(scratch, name), host) << c.change;
         // A directory change goes where the names lead now.
@@ -155,6 +165,60 @@ TEST(NameCache, WalksThroughKeptDirectoriesSeeEveryChangeOnTheWay) {
     }
 }
 
+// A rename between kept folders names both files through the folders themselves: it
+// goes where the names lead when it is made, whatever another process did to the
+// folders on the way since they were read (a folder moved away and another made in its
+// place, a link put there).
+TEST(NameCache, RenamesBetweenKeptFoldersGoWhereTheNamesLeadNow) {
+    struct Case {
+        const char* change;
+        const char* lands;   // where B\\F.TXT is after the rename
+    };
+    const Case cases[] = {
+        {"true", "c/b/F.TXT"},
+        {"mv c/b c/old && mkdir c/b", "c/b/F.TXT"},
+        {"mv c/b c/old && mkdir c/o && ln -s o c/b", "c/o/F.TXT"},
+    };
+    for (const Case& c : cases) {
+        harness::ScratchDir scratch;
+        scratch.write("c/a/f.txt", "moved");
+        scratch.make_dir("c/b");
+        start_console_in(scratch, "c");
+        for (unsigned warm = 0; warm < keptAfter; ++warm) {
+            ASSERT_EQ(found(scratch, "A\\F.TXT"), "c/a/f.txt");
+            ASSERT_EQ(found(scratch, "B\\F.TXT"), "");
+        }
+        hostShell(scratch, c.change);
+        rename_file("A\\F.TXT", "B\\F.TXT");
+        EXPECT_EQ(error_pending(), 0) << c.change;
+        EXPECT_EQ(scratch.read(c.lands), "moved") << c.change;
+        EXPECT_FALSE(scratch.exists("c/a/f.txt")) << c.change;
+        EXPECT_FALSE(scratch.exists("c/old/F.TXT")) << c.change;
+    }
+}
+
+// Lookups settled for one step (settle_lookups) see every change made before the settle,
+// and the program's own rename at once; after an operation that is no lookup they see
+// again what other processes change.
+TEST(NameCache, SettledLookupsSeeWhatWasMadeBeforeAndTheProgramsOwnRename) {
+    harness::ScratchDir scratch;
+    scratch.make_dir("c/files");
+    startKeepingConsoleIn(scratch);
+    for (unsigned warm = 0; warm < keptAfter; ++warm) ASSERT_EQ(found(scratch, "files\\ONE.TXT"), "");
+    hostShell(scratch, "echo x > c/files/one.txt");
+    settle_lookups();
+    EXPECT_EQ(plain_file("files\\ONE.TXT"), -1);
+    rename_file("files\\ONE.TXT", "files\\Two.Txt");
+    EXPECT_EQ(error_pending(), 0);
+    EXPECT_EQ(name_taken("files\\one.txt"), 0);
+    EXPECT_EQ(found(scratch, "FILES\\TWO.TXT"), "c/files/Two.Txt");
+    settle_lookups();
+    hostShell(scratch, "echo x > c/files/three.txt");
+    open_file("files\\two.txt", 1, 0, mode_input);   // no lookup: what came meanwhile counts
+    close_files({1});
+    EXPECT_EQ(found(scratch, "FILES\\THREE.TXT"), "c/files/three.txt");
+}
+
 // A drive's root is not stated for every lookup once lookups are many: the directories
 // on its path are watched instead. Its root replaced, or a directory above it moved away
 // and another put there: the next lookup sees it.
@@ -164,7 +228,7 @@ TEST(NameCache, ADrivesRootMovedOrReplacedIsSeenAtOnce) {
         harness::ScratchDir scratch;
         scratch.write("top/c/a/b/f.txt", "x");
         start_console_in(scratch, "", "C=" + scratch.file("top/c") + ";D=" + scratch.path());
-        for (int warm = 0; warm < 40; ++warm) ASSERT_NE(found(scratch, "C:\\A\\B\\F.TXT"), "");
+        for (unsigned warm = 0; warm < keptAfter; ++warm) ASSERT_NE(found(scratch, "C:\\A\\B\\F.TXT"), "");
         hostShell(scratch, change);
         EXPECT_EQ(found(scratch, "C:\\A\\B\\F.TXT"), "") << change;
         EXPECT_EQ(found(scratch, "C:\\A\\B\\G.TXT"), "top/c/a/b/g.txt") << change;
@@ -191,7 +255,7 @@ TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
         harness::ScratchDir scratch;
         scratch.write("c/a/b/f.txt", "x");
         start_console_in(scratch, "c");
-        for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(plain_file("A\\B\\F.TXT"), -1);
+        for (unsigned warm = 0; warm < keptAfter; ++warm) ASSERT_EQ(plain_file("A\\B\\F.TXT"), -1);
         hostShell(scratch, c.change);
         EXPECT_EQ(plain_file("a\\b\\F.txt"), c.plain) << c.change;
         EXPECT_EQ(name_taken("A\\b\\f.TXT"), c.taken) << c.change;
@@ -204,7 +268,7 @@ TEST(NameCache, ADirectoryThatCannotBeSearchedIsNotWalked) {
     harness::ScratchDir scratch;
     scratch.write("c/a/b/f.txt", "x");
     start_console_in(scratch, "c");
-    for (int warm = 0; warm < 40; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
+    for (unsigned warm = 0; warm < keptAfter; ++warm) ASSERT_EQ(found(scratch, "A\\B\\F.TXT"), "c/a/b/f.txt");
     hostShell(scratch, "chmod 600 c/a");
     EXPECT_EQ(found(scratch, "A\\B\\F.TXT"), "");
     change_directory("a\\b");
@@ -217,7 +281,7 @@ TEST(NameCache, MoreDirectoriesThanAreKeptStayRight) {
     harness::ScratchDir scratch;
     const int directories = static_cast<int>(cached_directory_limit) * 2 + 1;
     for (int k = 0; k < directories; ++k) scratch.make_dir("c/d" + std::to_string(k));
-    start_console_in(scratch);
+    startKeepingConsoleIn(scratch);
     for (int round = 0; round < 2; ++round) {
         for (int k = 0; k < directories; ++k) {
             std::string name = "d" + std::to_string(k) + "\\F" + std::to_string(round) + ".TXT";
@@ -235,7 +299,7 @@ TEST(NameCache, PatternsWithoutWildcardsMatchAsWildcardsDo) {
     harness::ScratchDir scratch;
     for (const char* name : {"Alpha.Txt", "beta", "gamma.", "d.tar.gz"}) scratch.write(std::string("c/") + name, "x");
     scratch.make_dir("c/Sub.Dir");
-    start_console_in(scratch);
+    startKeepingConsoleIn(scratch);
     struct Case {
         const char* pattern;
         std::vector<std::string> names;
@@ -251,7 +315,7 @@ TEST(NameCache, PatternsWithoutWildcardsMatchAsWildcardsDo) {
 TEST(NameCache, AChildMadeByForkDoesNotTakeTheParentsChanges) {
     harness::ScratchDir scratch;
     scratch.make_dir("c/files");
-    start_console_in(scratch);
+    startKeepingConsoleIn(scratch);
     ASSERT_EQ(found(scratch, "files\\ONE.TXT"), "");
     pid_t child = fork();
     if (child == 0) {
