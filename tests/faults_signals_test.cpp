@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <sstream>
@@ -257,46 +258,64 @@ TEST(FaultsSignals, RecforgeStoppedAtAnyMomentLeavesTheOldOrTheWholeNewNotefile)
 
 // ---- SORTDESK --------------------------------------------------------------------------
 
+// How the big move's entries go: copies to drive D and renames on drive C in turn (each
+// copy a batch of its own), or copies in runs that the copies across drives are flushed
+// in batches of (a rename or a held entry ends a run; some go to D:\EXTRA, so that a batch
+// fills two folders), the uploads nobody listed copied in the batch of the last listed
+// entries.
+enum class Layout { alternating, copiesInRuns };
+
 // A listing of many entries on the two-drive scratch BBS: renames on drive C, copies to
-// drive D, every tenth entry held; then two uploads nobody listed, one renamed and one
-// copied, offered after them.
+// drive D, every tenth entry held; then two uploads nobody listed, offered after them
+// (one renamed and one copied, or both copied).
 struct BigMove {
     Bbs bbs;
     struct Upload {
         std::string name, source, target, bytes, line;
         bool held;
         bool unlisted = false;
+        std::string key;   // the answer that sends it to its target
     };
     std::vector<Upload> uploads;
     std::string keys;
     std::string listed;   // the listing as written
     long fileSizeLimit = 0;
+    std::size_t copySize;
 
-    BigMove(int entries, std::size_t copySize) {
+    // Alternating: 120 entries, each copy 400,000 bytes. In runs: 68 entries, each copy
+    // 200,000 bytes (the last batch the last four listed entries and the two not listed).
+    explicit BigMove(Layout layout = Layout::alternating)
+        : BigMove(layout == Layout::alternating ? 120 : 68, layout == Layout::alternating ? 400000 : 200000, layout) {}
+
+    BigMove(int entries, std::size_t copyBytes, Layout layout = Layout::alternating) : copySize(copyBytes) {
         std::vector<std::string> listing{"Uploads of node 1", ""};
         keys = helpPrompts;
+        const bool inRuns = layout == Layout::copiesInRuns;
         for (int i = 0; i < entries; ++i) {
             const std::string name = "F" + std::to_string(10000 + i) + ".ZIP";
             const bool held = i % 10 == 9;
-            const bool copy = i % 2 == 1;
-            const std::string target = copy ? "d/games/" + name : "c/FILES/UTIL/" + name;
+            const bool copy = inRuns ? i % 7 != 0 : i % 2 == 1;
+            const bool extra = copy && inRuns && i % 3 == 0;
+            const std::string target = (extra ? "d/EXTRA/" : copy ? "d/games/" : "c/FILES/UTIL/") + name;
             Upload u{name, "c/BBS/UP/" + name, target, patterned(copy ? copySize : 2000, i),
-                     entryLine(name, "Upload number " + std::to_string(i), held), held};
+                     entryLine(name, "Upload number " + std::to_string(i), held), held, false,
+                     extra ? assign(2, 4) : copy ? assign(2, 2) : assign(1, 1)};
             listing.push_back(u.line);
             listing.push_back(continuation("about " + name));
             bbs.upload(name, u.bytes);
-            keys += copy ? assign(2, 2) : assign(1, 1);
+            keys += u.key;
             uploads.push_back(u);
         }
         bbs.listing(listing);
         listed = bbs.dir.read("c/BBS/UPLOADS");
-        for (const bool copy : {false, true}) {
-            const std::string name = copy ? "UNLISTD.ZIP" : "UNLISTC.ZIP";
-            const std::string bytes = patterned(copy ? copySize : 2000, entries + copy);
+        for (const int k : {0, 1}) {
+            const bool copy = k == 1 || inRuns;
+            const std::string name = !copy ? "UNLISTC.ZIP" : k == 0 ? "UNLISTE.ZIP" : "UNLISTD.ZIP";
+            const std::string bytes = patterned(copy ? copySize : 2000, entries + k);
             Upload u{name, "c/BBS/UP/" + name, (copy ? "d/games/" : "c/FILES/UTIL/") + name, bytes,
-                     madeLine(name, bytes.size()), false, true};
+                     madeLine(name, bytes.size()), false, true, copy ? assign(2, 2) : assign(1, 1)};
             bbs.upload(name, u.bytes);
-            keys += copy ? assign(2, 2) : assign(1, 1);
+            keys += u.key;
             uploads.push_back(u);
         }
         keys += closingPrompts;
@@ -309,7 +328,7 @@ struct BigMove {
         const bool listingAsWritten = bbs.dir.read("c/BBS/UPLOADS") == listed;
         for (const Upload& u : uploads) {
             const bool offered = u.unlisted ? bbs.dir.exists(u.source) : listingAsWritten;
-            if (offered) again += u.target.starts_with("d/") ? assign(2, 2) : assign(1, 1);
+            if (offered) again += u.key;
         }
         return again + closingPrompts;
     }
@@ -350,7 +369,7 @@ struct BigMove {
 
     // DIR2, where every entry across drives is filed, already lies beyond the file size
     // limit, which the copies do not reach: none of those entries can be filed.
-    void dir2BeyondTheLimit(std::size_t copySize) {
+    void dir2BeyondTheLimit() {
         fileSizeLimit = static_cast<long>(copySize) + 100000;
         bbs.dir.write("c/BBS/DIR2", std::string(static_cast<std::size_t>(fileSizeLimit) + 1000, 'x'));
     }
@@ -363,36 +382,34 @@ struct BigMove {
     }
 };
 
-constexpr int bigMoveEntries = 120;
-constexpr std::size_t bigMoveCopy = 400000;
-
-long moveSpan() {
-    static long span = [] {
-        BigMove probe(bigMoveEntries, bigMoveCopy);
-        return probe.run(0, 0).microseconds;
-    }();
-    return span;
+long moveSpan(Layout layout) {
+    static std::map<Layout, long> spans;
+    if (!spans.count(layout)) spans[layout] = BigMove(layout).run(0, 0).microseconds;
+    return spans[layout];
 }
 
 TEST(FaultsSignals, SortdeskWithoutASignalMovesEverything) {
-    BigMove move(bigMoveEntries, bigMoveCopy);
-    auto result = move.run(0, 0);
-    ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
-    for (const auto& u : move.uploads) {
-        EXPECT_EQ(move.bbs.dir.read(u.held ? u.source : u.target), u.bytes) << u.name;
-        EXPECT_FALSE(move.bbs.dir.exists(u.held ? u.target : u.source)) << u.name;
+    for (const Layout layout : {Layout::alternating, Layout::copiesInRuns}) {
+        BigMove move(layout);
+        auto result = move.run(0, 0);
+        ASSERT_TRUE(WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0);
+        for (const auto& u : move.uploads) {
+            EXPECT_EQ(move.bbs.dir.read(u.held ? u.source : u.target), u.bytes) << u.name;
+            EXPECT_FALSE(move.bbs.dir.exists(u.held ? u.target : u.source)) << u.name;
+        }
+        EXPECT_EQ(move.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
     }
-    EXPECT_EQ(move.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
 }
 
 // The whole scratch BBS after a run of the big move without a signal.
-const std::map<std::string, std::string>& expectedTree() {
-    static const std::map<std::string, std::string> expected = [] {
-        BigMove move(bigMoveEntries, bigMoveCopy);
+const std::map<std::string, std::string>& expectedTree(Layout layout) {
+    static std::map<Layout, std::map<std::string, std::string>> expected;
+    if (!expected.count(layout)) {
+        BigMove move(layout);
         move.run(0, 0);
-        return tree(move.bbs.dir.path());
-    }();
-    return expected;
+        expected[layout] = tree(move.bbs.dir.path());
+    }
+    return expected[layout];
 }
 
 // The differences between two trees, named by path (a short list for the failure text).
@@ -417,16 +434,15 @@ std::vector<std::string> differences(std::map<std::string, std::string> have, st
 // append, the listing's rewrite) a second run with the same answers leaves that tree byte
 // for byte: each file in its target once, each description in its file once, nothing set
 // aside as missing, no hidden copy left over, no journal.
-TEST(FaultsSignals, SortdeskStoppedAtAnyMomentOfTheMovePhaseIsFinished) {
-    const long span = moveSpan();
-    const auto& expected = expectedTree();
-    unsigned seed = 100;
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+void expectStoppedMovesFinished(Layout layout, std::initializer_list<int> signals, unsigned seed, int killings) {
+    const long span = moveSpan(layout);
+    const auto& expected = expectedTree(layout);
+    for (int signal_number : signals) {
         int stopped = 0;
-        for (long delay : moments(20261222u + seed++, signal_number == SIGKILL ? 8 : 3, span)) {
+        for (long delay : moments(20261222u + seed++, signal_number == SIGKILL ? killings : 3, span)) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us of " +
                          std::to_string(span));
-            BigMove move(bigMoveEntries, bigMoveCopy);
+            BigMove move(layout);
             auto result = move.run(delay, signal_number);
             stopped += result.signalled;
             move.expectNothingLost();
@@ -443,13 +459,23 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentOfTheMovePhaseIsFinished) {
     }
 }
 
+TEST(FaultsSignals, SortdeskStoppedAtAnyMomentOfTheMovePhaseIsFinished) {
+    expectStoppedMovesFinished(Layout::alternating, {SIGTERM, SIGINT, SIGHUP, SIGKILL}, 100, 8);
+}
+
+// The same where the copies across drives go in batches: killed while a batch's copies are
+// written, flushed, put in place, or while its entries are filed one by one.
+TEST(FaultsSignals, SortdeskKilledAtAnyMomentOfItsBatchesAcrossDrivesIsFinished) {
+    expectStoppedMovesFinished(Layout::copiesInRuns, {SIGKILL}, 300, 12);
+}
+
 // The same when no entry across drives can be filed (DIR2 cannot grow): each such upload
 // is copied, its description fails, the copy is removed and the upload stays, its entry
 // in UPLOADS. After SIGKILL at any of those steps the second run leaves the tree of a run
 // without a signal: no upload on the board without its description, none lost.
-TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinished) {
-    BigMove probe(bigMoveEntries, bigMoveCopy);
-    probe.dir2BeyondTheLimit(bigMoveCopy);
+void expectStoppedMovesOfUnfiledEntriesFinished(Layout layout, unsigned seed, int killings) {
+    BigMove probe(layout);
+    probe.dir2BeyondTheLimit();
     const auto calibration = probe.run(0, 0);
     const long span = calibration.microseconds;
     const auto expected = tree(probe.bbs.dir.path());
@@ -460,10 +486,10 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinishe
         EXPECT_EQ(contains(probe.bbs.dir.read("c/BBS/UPLOADS"), u.line), !filed) << u.name;
     }
     int stopped = 0;
-    for (long delay : moments(20261222u + 150, 8, span)) {
+    for (long delay : moments(20261222u + seed, killings, span)) {
         SCOPED_TRACE("SIGKILL after " + std::to_string(delay) + " us of " + std::to_string(span));
-        BigMove move(bigMoveEntries, bigMoveCopy);
-        move.dir2BeyondTheLimit(bigMoveCopy);
+        BigMove move(layout);
+        move.dir2BeyondTheLimit();
         const std::string listing = move.bbs.dir.read("c/BBS/UPLOADS");
         auto result = move.run(delay, SIGKILL);
         stopped += result.signalled;
@@ -487,16 +513,26 @@ TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinishe
     EXPECT_GT(stopped, 0) << "SIGKILL never found the move phase running";
 }
 
+TEST(FaultsSignals, SortdeskStoppedAtAnyMomentWhileEntriesCannotBeFiledIsFinished) {
+    expectStoppedMovesOfUnfiledEntriesFinished(Layout::alternating, 150, 8);
+}
+
+// The same in batches: a batch's copies are all put in place before the first of its
+// entries fails to be filed, and each is then taken back.
+TEST(FaultsSignals, SortdeskKilledInBatchesWhileEntriesCannotBeFiledIsFinished) {
+    expectStoppedMovesOfUnfiledEntriesFinished(Layout::copiesInRuns, 350, 8);
+}
+
 // A copy across drives stopped half way must leave no part of the file under its name in
 // the target folder, where the next run would find it "already in target directory" and
 // the board would offer a broken file.
 TEST(FaultsSignals, SortdeskStoppedDuringACopyLeavesNoPartOfItInTheTarget) {
-    const long span = moveSpan();
+    const long span = moveSpan(Layout::alternating);
     unsigned seed = 200;
     for (int signal_number : {SIGTERM, SIGKILL}) {
         for (long delay : moments(20261222u + seed++, 4, span)) {
             SCOPED_TRACE(std::string(strsignal(signal_number)) + " after " + std::to_string(delay) + " us");
-            BigMove move(bigMoveEntries, bigMoveCopy);
+            BigMove move;
             move.run(delay, signal_number);
             EXPECT_EQ(move.partialCopies(), std::vector<std::string>{});
         }

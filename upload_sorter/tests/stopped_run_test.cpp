@@ -207,7 +207,8 @@ TEST(StoppedRun, OnlyTheStoppedRunsOwnWorkFilesAreRemoved) {
         const std::string own[] = {"c/BBS/.copy-" + mark, "c/FILES/UTIL/.copy-" + mark,
                                    "c/FILES/UTIL/.copy-" + mark + "-1", "c/FILES/UTIL/.copy-" + mark + "-31"};
         std::vector<std::string> others = {"c/BBS/.copy-resume", "c/FILES/UTIL/.copy-resume", "c/BBS/.copy-Ab3xYz",
-                                           "c/FILES/UTIL/.copy-" + mark + "-resume"};
+                                           "c/FILES/UTIL/.copy-" + mark + "-resume", "c/FILES/UTIL/.copy-" + mark + "-0",
+                                           "c/FILES/UTIL/.copy-" + mark + "-01", "c/FILES/UTIL/.copy-" + mark + "-32"};
         for (const char* far : {"home", "area"})
             for (const std::string& name : {std::string(".copy-resume"), std::string(".copy-Ab3xYz"), ".copy-" + mark,
                                             std::string("file")})
@@ -320,6 +321,32 @@ TEST(StoppedRun, TheSysopsHoldsFinishTheStoppedRun) {
     EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UP/FTP.TXT"), "ftp");
     EXPECT_EQ(rerun.bbs.dir.read("c/FILES/MISSING/TWO.ZIP"), "two");
     EXPECT_EQ(rerun.bbs.dir.read("c/BBS/UPLOADS"), " \r\n");
+}
+
+// An upload nobody listed that the stopped run planned across drives and had not come to,
+// which a node then lists: the rerun finishes the stopped run's plan for it, and the
+// listed entry of the same name, planned across drives too, comes after it in a batch
+// of its own. The upload is filed once, where the stopped run sent it; the listed entry
+// finds it gone and is set aside. (Copied in one batch, it would be on the board twice.)
+TEST(StoppedRun, AnUnlistedUploadAndAListedOneOfItsNameNeverShareABatch) {
+    const std::string runKeys = helpPrompts + assign(1, 1) + assign(1, 5) + assign(2, 2) + closingPrompts;
+    Rerun rerun(killedRunOf({"Uploads of node 1", one, continuation("One's line"), two},
+                            {"ONE.ZIP", "TWO.ZIP", "FOO.ZIP"}, runKeys));
+    const std::string fooMade = madeLine("FOO.ZIP", 3), fooListed = entryLine("FOO.ZIP", "Listed after the stop");
+    ASSERT_TRUE(contains(rerun.journal(), "M 1 U\r\n" + fooMade + "\r\n")) << rerun.journal();
+    const Bbs& bbs = rerun.bbs;
+    bbs.dir.write("c/BBS/UPLOADS", bbs.dir.read("c/BBS/UPLOADS") + lines({fooListed}));
+
+    const auto result = rerun.run(helpPrompts + assign(1, 1) + assign(1, 5) + assign(2, 4) + closingPrompts);
+    EXPECT_EQ(result.exit_code, 1) << result.out;
+    EXPECT_EQ(result.err, "Not moved, set aside in Uploads.tmp:\n"
+                          "  FOO.ZIP       file missing in upload directory\n");
+    EXPECT_EQ(bbs.dir.read("d/games/FOO.ZIP"), "foo");
+    EXPECT_FALSE(bbs.dir.exists("d/EXTRA/FOO.ZIP"));
+    EXPECT_FALSE(bbs.dir.exists("c/BBS/UP/FOO.ZIP"));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR2"), lines({fooMade}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({fooListed}));
+    EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), oldDir1 + oneBlock + twoBlock);
 }
 
 // The tree a run killed at the dialog for U2.TXT leaves: ONE.ZIP filed with its
