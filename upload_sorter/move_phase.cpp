@@ -267,9 +267,9 @@ void recordOutcome(const PlannedEntry& planned) {
 }
 
 // The entries from first on that go into one batch: consecutive entries moved across
-// drives (each a copy), as many as copies can be held together, no two of one file name
-// (the second would find the first's file still in its upload folder). Any other entry
-// is a batch of its own.
+// drives (each a copy), as many as copies can be held together, no two of one file name,
+// listed or not (the second would find the first's upload still in its folder and copy it
+// again, or the first's copy not yet in the target). Any other entry is a batch of its own.
 std::size_t batchEnd(const std::vector<PlannedEntry>& entries, std::size_t first) {
     auto acrossDrives = [](const PlannedEntry& e) { return !e.held && driveOf(e.uploadDir) != driveOf(e.targetPath); };
     if (!acrossDrives(entries[first])) return first + 1;
