@@ -61,8 +61,11 @@ bool groupRunning(pid_t group) {
     bool running = false;
     while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        // A process that ends meanwhile fails the read: getline leaves the line empty
+        // where a read through the stream buffer would throw.
         std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string stat;
+        std::getline(in, stat);
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream fields(stat.substr(close + 2));
