@@ -3,6 +3,7 @@
 // archives, a renamed copy of a file on the board, and the sysop's scanner (stand-ins
 // that flag, fail and hang; nothing of a hung one is left running). An upload the
 // scanner flags is held; "/" holds and releases any entry, and the filed bytes show it.
+#include "process_groups.h"
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
 #include "upload_fixtures.h"
@@ -14,9 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 using namespace sortdesk_test;
@@ -139,26 +137,6 @@ TEST(VettingTmux, ARenamedCopyOfAFileOnTheBoardHasTheSameContents) {
 }
 
 // ---- the scanner ----------------------------------------------------------------------
-
-// Whether a process of the group still runs (a zombie runs no more).
-bool groupRunning(pid_t group) {
-    DIR* proc = opendir("/proc");
-    bool running = false;
-    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z' && state != 'X') running = true;
-    }
-    if (proc != nullptr) closedir(proc);
-    return running;
-}
 
 TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
     ScannerBbs scene;
