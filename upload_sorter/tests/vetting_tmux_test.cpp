@@ -178,11 +178,7 @@ TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
     expectAt(tmux, 10, 1, released);
     ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    ASSERT_TRUE(toTheEnd(tmux));
 
     // The flagged upload stays, its lines set aside; the released one is filed.
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(eicar)}));
@@ -276,11 +272,7 @@ TEST(HoldTmux, SlashHoldsAndReleasesTheEntryShownAndTheFiledBytesFollow) {
     EXPECT_EQ(tmux.row(8).find("Scanner"), std::string::npos);   // no scanner set: none shown
     ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    ASSERT_TRUE(toTheEnd(tmux));
 
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(first), continuation("Its second line"), " "}));
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({heldForm(listed), twice}));
