@@ -12,6 +12,7 @@
 #include "archive_check.h"
 #include "dosfiles.h"
 #include "screen.h"
+#include "trailing_blanks.h"
 #include "zip_records.h"
 
 namespace {
@@ -68,11 +69,6 @@ void workAsOwner(const std::string& name) {
     end_with_code(1);
 }
 
-std::string withoutPadding(std::string name) {
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    return name;
-}
-
 // The comment file must exist and be readable before any batch line names it; its text
 // up to a Ctrl-Z is what every archive must carry afterwards.
 void readCommentFile() {
@@ -115,7 +111,7 @@ void listArchives() {
     archiveList[0] = "*.ZIP";
     list_files(archiveList);
     for (std::size_t k = 1; k < archiveList.size(); ++k)
-        if (!withoutPadding(archiveList[k]).empty()) workAsOwner(withoutPadding(archiveList[k]));
+        if (!without_trailing_blanks(archiveList[k]).empty()) workAsOwner(without_trailing_blanks(archiveList[k]));
 }
 
 void writeBatchLine(const std::string& line) {
@@ -128,7 +124,7 @@ void writeBatchLine(const std::string& line) {
 // would all be reached through one name.
 std::map<std::string, int> nameCounts() {
     std::map<std::string, int> counts;
-    for (std::size_t k = 1; k < archiveList.size(); ++k) ++counts[withoutPadding(archiveList[k])];
+    for (std::size_t k = 1; k < archiveList.size(); ++k) ++counts[without_trailing_blanks(archiveList[k])];
     return counts;
 }
 
@@ -141,7 +137,7 @@ void writeBatchFile() {
     writeBatchLine("echo " + esc + "[14H" + esc + "[K");
     writeBatchLine("echo " + esc + "[13H" + esc + "[52C");
     for (std::size_t k = 1; k < archiveList.size(); ++k) {
-        std::string name = withoutPadding(archiveList[k]);
+        std::string name = without_trailing_blanks(archiveList[k]);
         if (name.empty()) continue;   // the directory lost archives after counting
         if (name.size() > nameWidth || !fits_command_line(name)) {
             problems.push_back(printable_text(name) + "  left out: unusable name");

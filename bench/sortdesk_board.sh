@@ -11,27 +11,13 @@ lookup="${bin%/bin}/bench/sortdesk_board_lookup"
 [ -x "$lookup" ] || { echo "sortdesk_board.sh: $lookup not built"; exit 0; }
 command -v cc >/dev/null || { echo "sortdesk_board.sh: no C compiler for the reference"; exit 0; }
 lookup=$(cd "$(dirname "$lookup")" && pwd)/sortdesk_board_lookup
+source "$(dirname "$0")/bench_board.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-board-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 c=$scratch/c
-mkdir -p "$c/NODE" "$c/UP"
-printf 'Bench BBS\r\nNode 1\r\nC:\\BBS\r\n' > "$c/NODE/srconfig"
-{ printf '5\r\n'; for n in 1 2 3 4 5; do printf '"CTL%d","Areas %d"\r\n' "$n" "$n"; done; } > "$c/NODE/dirmast"
-for n in 1 2 3 4 5; do
-    {
-        printf '10\r\n'
-        for k in $(seq 1 10); do d=$(( (n - 1) * 10 + k )); printf '"Area %d",%d,"C:\\FILES\\D%02d\\",0\r\n' "$d" "$d" "$d"; done
-        printf '0\r\n"C:\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n'
-    } > "$c/NODE/CTL$n"
-done
-: > "$scratch/dirs"
-for d in $(seq 1 50); do
-    dir=$(printf '%s/FILES/D%02d' "$c" "$d")
-    mkdir -p "$dir"
-    (cd "$dir" && seq 0 1999 | awk -v d="$d" '{ printf "D%02dF%d.ZIP\n", d, $1 }' | xargs touch)
-    echo "$dir" >> "$scratch/dirs"
-done
+bench_board "$c" NODE UP
+for d in $(seq 1 50); do printf '%s/FILES/D%02d\n' "$c" "$d"; done > "$scratch/dirs"
 names=()
 for k in $(seq 0 199); do
     if [ $((k % 2)) -eq 0 ]; then

@@ -16,25 +16,12 @@ times="${bin%/bin}/bench/sortdesk_check_times"
 times=$(cd "$(dirname "$times")" && pwd)/sortdesk_check_times
 command -v python3 >/dev/null || { echo "sortdesk_checks.sh: python3 missing (it makes the archive)"; exit 0; }
 source "$(dirname "$0")/bench_lib.bash"
+source "$(dirname "$0")/bench_board.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-checks-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 c=$scratch/c
-mkdir -p "$c/NODE" "$c/UP"
-printf 'Bench BBS\r\nNode 1\r\nC:\\BBS\r\n' > "$c/NODE/srconfig"
-{ printf '5\r\n'; for n in 1 2 3 4 5; do printf '"CTL%d","Areas %d"\r\n' "$n" "$n"; done; } > "$c/NODE/dirmast"
-for n in 1 2 3 4 5; do
-    {
-        printf '10\r\n'
-        for k in $(seq 1 10); do d=$(( (n - 1) * 10 + k )); printf '"Area %d",%d,"C:\\FILES\\D%02d\\",0\r\n' "$d" "$d" "$d"; done
-        printf '0\r\n"C:\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n'
-    } > "$c/NODE/CTL$n"
-done
-for d in $(seq 1 50); do
-    dir=$(printf '%s/FILES/D%02d' "$c" "$d")
-    mkdir -p "$dir"
-    (cd "$dir" && seq 0 1999 | awk -v d="$d" '{ printf "D%02dF%d.ZIP\n", d, $1 }' | xargs touch)
-done
+bench_board "$c" NODE UP
 python3 - "$c/UP/BIG.ZIP" <<'PYEOF'
 import os, random, sys, zipfile
 random.seed(1)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SORTDESK's checks of the uploads against the build before them, in a terminal (a pty):
+# SORTDESK's checks of the uploads against a build without them, in a terminal (a pty):
 # 100 uploads of 10 MB (ZIP archives, each compared with the board's ten files of its
 # size, one of them a copy) and a board of 50 download directories of 2,000 files
 # (100,000 files). Figures, medians of three runs each, this build / the reference /
@@ -9,9 +9,9 @@
 #   - an arrow key to the end of its redraw, 40 keys 60 ms apart, once the first entry
 #     shown is checked, while the checks of the other 99 uploads run;
 #   - how long the checks of all 100 uploads take, seen from the first entry (this build).
-# The reference is SORTDESK built from the commit before the checks (REFERENCE, or the
-# commit in $SORTDESK_REFERENCE, default cc50b02), made in a scratch folder when no
-# reference binary is given:   bash bench/sortdesk_vet.sh build/bin [REFERENCE-SORTDESK]
+# The reference is SORTDESK built without the checks (REFERENCE, or the commit in
+# $SORTDESK_REFERENCE, default cc50b02), made in a scratch folder when no reference
+# binary is given:   bash bench/sortdesk_vet.sh build/bin [REFERENCE-SORTDESK]
 set -u
 bin=${1:-build/bin}
 reference=${2:-}
@@ -20,6 +20,7 @@ sortdesk="$bin/SORTDESK"
 sortdesk=$(cd "$(dirname "$sortdesk")" && pwd)/SORTDESK
 command -v python3 >/dev/null || { echo "sortdesk_vet.sh: python3 missing"; exit 0; }
 source "$(dirname "$0")/bench_lib.bash"
+source "$(dirname "$0")/bench_board.bash"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/marshlight-bench-vet-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -37,21 +38,7 @@ fi
 echo "sortdesk_vet.sh: reference $reference"
 
 c=$scratch/c
-mkdir -p "$c/BBS/NODE" "$c/BBS/UP"
-printf 'Bench BBS\r\nNode 1\r\nC:\\BBS\r\n' > "$c/BBS/NODE/srconfig"
-{ printf '5\r\n'; for n in 1 2 3 4 5; do printf '"CTL%d","Areas %d"\r\n' "$n" "$n"; done; } > "$c/BBS/NODE/dirmast"
-for n in 1 2 3 4 5; do
-    {
-        printf '10\r\n'
-        for k in $(seq 1 10); do d=$(( (n - 1) * 10 + k )); printf '"Area %d",%d,"C:\\FILES\\D%02d\\",0\r\n' "$d" "$d" "$d"; done
-        printf '0\r\n"C:\\BBS\\UP\\",0\r\n"C:\\BBS\\DIR"\r\n'
-    } > "$c/BBS/NODE/CTL$n"
-done
-for d in $(seq 1 50); do
-    dir=$(printf '%s/FILES/D%02d' "$c" "$d")
-    mkdir -p "$dir"
-    (cd "$dir" && seq 0 1999 | awk -v d="$d" '{ printf "D%02dF%d.ZIP\n", d, $1 }' | xargs touch)
-done
+bench_board "$c" BBS/NODE BBS/UP
 python3 - "$scratch/upload.zip" <<'PYEOF'
 import os, random, sys, zipfile
 random.seed(2)

@@ -14,6 +14,7 @@
 #include "dosfiles.h"
 #include "letter_case.h"
 #include "screen.h"
+#include "trailing_blanks.h"
 #include "move_messages.h"
 #include "move_names.h"
 
@@ -48,7 +49,7 @@ void readArguments() {
         arguments = arguments.size() > 3 ? arguments.substr(3) : std::string();
     }
     // Blanks after the last name are no part of it, as DOS reads a command line.
-    while (!arguments.empty() && arguments.back() == ' ') arguments.pop_back();
+    arguments = without_trailing_blanks(arguments);
 }
 
 // Returns where the source ends: at the first blank, or after a lone existing source.

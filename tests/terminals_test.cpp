@@ -493,11 +493,11 @@ void expectBytes(const std::string& name, const std::string& bytes) {
 
 }  // namespace
 
-// The terminals that have every feature the console uses get exactly the bytes they always
-// have had.
-class TerminalBytesAsBefore : public testing::TestWithParam<const char*> {};
+// The terminals that have every feature the console uses get exactly the bytes kept for
+// them in tests/terminal_bytes/.
+class TerminalBytesAsKept : public testing::TestWithParam<const char*> {};
 
-TEST_P(TerminalBytesAsBefore, OnATerminalThatHasEverything) {
+TEST_P(TerminalBytesAsKept, OnATerminalThatHasEverything) {
     const std::string term = GetParam();
     expectBytes(term + ".sortdesk", sortdeskSession(terminalEnv(term)));
     expectBytes(term + ".quillpad", quillpadSession(terminalEnv(term)));
@@ -508,7 +508,7 @@ TEST_P(TerminalBytesAsBefore, OnATerminalThatHasEverything) {
         expectBytes(term + ".truecolor.quillpad", quillpadSession(terminalEnv(term, {"COLORTERM=truecolor"})));
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalBytesAsBefore,
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalBytesAsKept,
                          testing::Values("xterm", "xterm-256color", "tmux", "tmux-256color", "screen"),
                          [](const testing::TestParamInfo<const char*>& term) {
                              std::string name = term.param;
@@ -544,7 +544,7 @@ bool anyIn(const std::vector<int>& values, int low, int high) {
 
 // The Linux console: 8 colours with bold for the bright ones, no alternate screen (the
 // screen is cleared at the end instead), no cursor shape, no Alt-key mode of xterm; ECH,
-// cursor hiding and line wrap as before.
+// cursor hiding and line wrap as the terminals with every feature get them.
 TEST(TerminalBytes, TheLinuxConsoleGetsOnlyWhatItHas) {
     const std::string bytes = sortdeskSession(terminalEnv("linux"));
     for (const std::string absent : {"?1049", "?1036", " q"})

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dosfiles.h"
+#include "trailing_blanks.h"
 
 #include "browse.h"
 
@@ -63,7 +64,7 @@ std::vector<std::string> namesIn(const std::string& directory) {
     }
     std::vector<std::string> found;
     for (std::size_t k = 1; k < names.size(); ++k) {
-        std::string name = withoutTrailingBlanks(names[k]);
+        std::string name = without_trailing_blanks(names[k]);
         if (name.empty()) break;
         found.push_back(std::move(name));
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen.h"
+#include "trailing_blanks.h"
 
 namespace {
 
@@ -64,13 +65,13 @@ std::vector<std::string> editedLines(const std::vector<std::string>& before, con
             continue;
         }
         const bool existing = r < before.size();
-        if (existing && withoutTrailingBlanks(fields[r]) == withoutTrailingBlanks(fieldOf(before[r]))) {
+        if (existing && without_trailing_blanks(fields[r]) == without_trailing_blanks(fieldOf(before[r]))) {
             after.push_back(before[r]);
             touched.push_back(false);
             continue;
         }
         const std::string tail = existing ? tailOf(before[r]) : std::string();
-        const std::string text = tail.empty() ? withoutTrailingBlanks(fields[r]) : fields[r] + tail;
+        const std::string text = tail.empty() ? without_trailing_blanks(fields[r]) : fields[r] + tail;
         after.push_back(existing ? lineWithText(before[r], text) : newContinuationLine(text));
         touched.push_back(true);
     }

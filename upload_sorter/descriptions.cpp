@@ -12,6 +12,7 @@
 
 #include "dosfiles.h"
 #include "screen.h"
+#include "trailing_blanks.h"
 #include "zip_contents.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::vector<std::string> textLines(const std::string& bytes) {
 // A line longer than the convention goes on in the next, broken at its last blank that
 // fits (or at 45 characters when there is none).
 void addWrapped(std::string line, std::vector<std::string>& lines) {
-    line = withoutTrailingBlanks(line);
+    line = without_trailing_blanks(line);
     while (line.size() > lineWidth) {
         std::size_t cut = line.rfind(' ', lineWidth);
         std::string rest;
@@ -88,7 +89,7 @@ void addWrapped(std::string line, std::vector<std::string>& lines) {
             rest = line.substr(cut + 1);
             line.resize(cut);
         }
-        lines.push_back(withoutTrailingBlanks(line));
+        lines.push_back(without_trailing_blanks(line));
         line = rest.substr(std::min(rest.size(), rest.find_first_not_of(' ')));
     }
     lines.push_back(line);
@@ -120,11 +121,6 @@ std::string readDiz(const UploadEntry& entry, std::vector<std::string>& text) {
 
 }  // namespace
 
-std::string withoutTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 std::vector<std::string> cleanDescription(const std::string& bytes) {
     std::vector<std::string> lines;
     for (const std::string& line : textLines(bytes)) {
@@ -141,7 +137,7 @@ std::vector<std::string> cleanDescription(const std::string& bytes) {
 std::string lineWithText(const std::string& line, const std::string& text) {
     std::string head = line.substr(0, 33);
     head.resize(33, ' ');
-    return withoutTrailingBlanks(head + text);
+    return without_trailing_blanks(head + text);
 }
 
 std::string newContinuationLine(const std::string& text) { return lineWithText(std::string(31, ' ') + "|", text); }

@@ -9,6 +9,7 @@
 #include "move_plan.h"
 #include "screen.h"
 #include "sortdesk.h"
+#include "trailing_blanks.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void storeListingLine(const std::string& line) {
 
 }  // namespace
 
-std::string fileNameOf(const std::string& line) { return withoutTrailingBlanks(line.substr(0, 12)); }
+std::string fileNameOf(const std::string& line) { return without_trailing_blanks(line.substr(0, 12)); }
 
 bool isPlainName(const std::string& name) {
     if (name.empty() || name.find_first_not_of('.') == std::string::npos) return false;

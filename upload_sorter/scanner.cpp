@@ -63,8 +63,6 @@ bool startScan(const std::string& upload, ScanResult& result) {
     return true;
 }
 
-bool scanRunning() { return scan.run != 0; }
-
 bool scanEnded(ScanResult& result) {
     if (scan.run == 0) return false;
     int code = 0;

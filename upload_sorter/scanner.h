@@ -19,8 +19,6 @@ struct ScanResult {
 bool scannerSet();
 // Starts the scan of the upload (a DOS path); false, with the result, when it cannot run.
 bool startScan(const std::string& upload, ScanResult& result);
-// Whether a scan is running.
-bool scanRunning();
 // True once the running scan has its result (also once its time is up: it is stopped).
 bool scanEnded(ScanResult& result);
 // Stops the running scan, if any, without a result.

@@ -227,7 +227,6 @@ std::vector<std::string> cleanDescription(const std::string& bytes);
 // The entry line with the text laid out in the listing's columns: its first line from
 // column 34 of the entry line, the others as continuation lines.
 EntryLines laidOutDescription(const std::string& entryLine, const std::vector<std::string>& text);
-std::string withoutTrailingBlanks(std::string text);
 // The line's first 33 columns (blanks where it is shorter), then the text from column 34,
 // without trailing blanks.
 std::string lineWithText(const std::string& line, const std::string& text);

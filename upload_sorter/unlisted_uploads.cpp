@@ -21,6 +21,7 @@
 #include "dosfiles.h"
 #include "move_plan.h"
 #include "screen.h"
+#include "trailing_blanks.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ std::vector<std::string> unlistedUploadFolders() { return surroundings().folders
 
 bool isMadeEntryLine(const std::string& line) {
     if (line.size() != 31 || !isDosName(fileNameOf(line))) return false;
-    std::string size = withoutTrailingBlanks(line.substr(12, 10));
+    std::string size = without_trailing_blanks(line.substr(12, 10));
     size.erase(0, size.find_first_not_of(' '));
     if (size.empty() || size.size() > 10 || size.find_first_not_of("0123456789") != std::string::npos ||
         std::stoll(size) > INT32_MAX)

@@ -4,13 +4,12 @@
 #include "zip_contents.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include <zip.h>
 
+#include "letter_case.h"
 #include "zip_console_source.h"
 #include "zip_directory.h"
 #include "zip_numbered_file.h"
@@ -102,22 +101,12 @@ std::string dateText(std::time_t when) {
     return text;
 }
 
-bool sameNameIgnoringCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        char c = a[k];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != b[k]) return false;
-    }
-    return true;
-}
-
 // The index of the archive's description in its root: FILE_ID.ANS, else FILE_ID.DIZ,
 // else DESC.SDI; -1.
 long descriptionIndex(const ZipContents& contents) {
     for (const char* wanted : {"FILE_ID.ANS", "FILE_ID.DIZ", "DESC.SDI"})
         for (std::size_t i = 0; i < contents.members.size(); ++i)
-            if (sameNameIgnoringCase(contents.members[i].name, wanted)) return static_cast<long>(i);
+            if (same_name_ignoring_case(contents.members[i].name, wanted)) return static_cast<long>(i);
     return -1;
 }
 
@@ -173,7 +162,7 @@ void readDescription(zip_t* archive, ConsoleSource& source, long index, ZipConte
     zip_fclose(file);
     text.resize(got);
     contents.description = text;
-    contents.descriptionAnsi = sameNameIgnoringCase(member.name, "FILE_ID.ANS") || holdsAnsiColours(text);
+    contents.descriptionAnsi = same_name_ignoring_case(member.name, "FILE_ID.ANS") || holdsAnsiColours(text);
 }
 
 }  // namespace

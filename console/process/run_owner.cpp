@@ -18,6 +18,7 @@
 #include "dos/dos_names.h"
 #include "dos/file_writers.h"
 #include "dosfiles.h"
+#include "host_paths.h"
 #include "printable_text.h"
 #include "process_state.h"
 
@@ -84,15 +85,6 @@ std::vector<std::string> partsOf(const std::string& path) {
     return parts;
 }
 
-std::string joined(const std::string& folder, const std::string& part) {
-    return folder == "/" ? "/" + part : folder + "/" + part;
-}
-
-std::string parentOf(const std::string& folder) {
-    std::size_t cut = folder.rfind('/');
-    return cut == 0 || cut == std::string::npos ? "/" : folder.substr(0, cut);
-}
-
 // Walks the host path as the kernel does, following links: every folder a name is
 // looked up in counts, every link its owner, and what the path leads to. The walk ends
 // where a name is missing (or the run may not look further): whoever may write that
@@ -108,12 +100,12 @@ void countPath(const std::string& hostPath) {
         rest.erase(rest.begin());
         if (part == ".") continue;
         if (part == "..") {
-            folder = parentOf(folder);
+            folder = host_parent(folder);
             if (lstat(folder.c_str(), &folderInfo) != 0) return;
             continue;
         }
         const bool last = rest.empty();
-        const std::string path = joined(folder, part);
+        const std::string path = host_join(folder, part);
         struct stat info {};
         const bool exists = lstat(path.c_str(), &info) == 0;
         countWriters(folder, folderInfo, exists);
@@ -150,8 +142,7 @@ std::string quotedForShell(const std::string& word) {
 
 std::string programName() {
     const std::vector<std::string>& arguments = program_arguments();
-    const std::string name = arguments.empty() ? "the program" : arguments[0];
-    return name.substr(name.rfind('/') + 1);
+    return arguments.empty() ? "the program" : host_base_name(arguments[0]);
 }
 
 // "sudo -u bbs SORTDESK 'C:\MLBS\NODE1'": the program's own command line, as that user.

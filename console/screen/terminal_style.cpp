@@ -1,10 +1,10 @@
 #include "terminal_style.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
 #include "cp437.h"
+#include "letter_case.h"
 #include "pc_colours.h"
 
 namespace {
@@ -45,10 +45,7 @@ std::uint8_t rawStandIn(std::uint8_t code) {
 
 // The value without regard to case.
 bool is(const char* value, std::string_view wanted) {
-    if (value == nullptr || std::string_view(value).size() != wanted.size()) return false;
-    for (std::size_t i = 0; i < wanted.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(value[i])) != wanted[i]) return false;
-    return true;
+    return value != nullptr && same_name_ignoring_case(value, wanted);
 }
 
 std::string rgbParameters(int prefix, int colour) {

@@ -14,6 +14,7 @@
 #include "harness.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -51,7 +52,6 @@ inline std::string heldForm(std::string line) {
     line[22] = ' ';
     return line;
 }
-
 
 inline const std::filesystem::file_time_type uploadTime =
     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 40);
@@ -132,6 +132,17 @@ inline std::string assign(int dirNumber, int target) {
 
 inline const std::string helpPrompts = "\r\r";     // the two press-enter prompts before the first entry
 inline const std::string closingPrompts = "\r\r";  // after the move phase, and in the closing screen
+
+// A run in a terminal that types the keys at once and is killed (SIGKILL) once its move
+// phase waits at the dialog of a target directory that does not exist (5 of ONE.CTL).
+inline bool killedAtTheDialog(const Bbs& bbs, const std::string& keys) {
+    harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
+    if (!tmux.wait_for("Press <ENTER>", 10000)) return false;
+    tmux.type(keys);
+    if (!tmux.wait_for("apparently does not exist", 10000)) return false;
+    tmux.signal(SIGKILL);
+    return tmux.wait_exit(10000);
+}
 
 // Whether the file carries the time t, to the second.
 inline bool dated(const std::string& file, std::filesystem::file_time_type t) {

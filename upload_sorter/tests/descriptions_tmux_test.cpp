@@ -101,11 +101,7 @@ TEST(DescriptionsTmux, DTwiceEditWithEscAndTheUnlistedUploadFileWhatWasShown) {
     ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
 
-    ASSERT_TRUE(waitFor(tmux, "Sortdesk has completed its work!"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    ASSERT_TRUE(toTheEnd(tmux, "Sortdesk has completed its work!"));
 
     EXPECT_EQ(scene.bbs.dir.read("c/BBS/DIR1"),
               lines({dizLine, continuation("\xC9\xCD\xBB for DOOM II"), " ", made + "  Came in by FTP",

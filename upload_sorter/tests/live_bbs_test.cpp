@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 
 using namespace sortdesk_test;
@@ -225,14 +224,7 @@ TEST(LiveBbs, AListingChangedUnderneathIsLeftAsItIs) {
 // the first entry is filed once, nothing is "file missing", the journal goes.
 TEST(LiveBbs, ARunKilledInItsMovePhaseIsFinishedByTheNext) {
     AppendScene scene;
-    {
-        harness::Tmux tmux(scene.bbs.argv(), scene.bbs.cwd(), scene.bbs.env());
-        ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
-        tmux.type(helpPrompts + assign(1, 1) + assign(1, 5));
-        ASSERT_TRUE(tmux.wait_for("apparently does not exist", 10000));
-        tmux.signal(SIGKILL);
-        ASSERT_TRUE(tmux.wait_exit(10000));
-    }
+    ASSERT_TRUE(killedAtTheDialog(scene.bbs, helpPrompts + assign(1, 1) + assign(1, 5)));
     ASSERT_TRUE(scene.bbs.dir.exists("c/BBS/UPLOADS.JNL"));
     ASSERT_EQ(scene.bbs.dir.read("c/FILES/UTIL/ONE.ZIP"), "one");
     const std::string late = entryLine("LATE.ZIP", "Uploaded after the stop");

@@ -35,7 +35,7 @@ TEST(Keys, FoldingKeyBarPromptAndTheEndOfInput) {
     close(fds[1]);
     dup2(fds[0], 0);
     close(fds[0]);
-    static char name[] = "keys_test";
+    static char name[] = "prompts_test";
     char* argv[] = {name, nullptr};
     console_start(1, argv);
 

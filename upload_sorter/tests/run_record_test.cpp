@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 using namespace sortdesk_test;
 
 namespace {
@@ -104,14 +102,7 @@ TEST(RunRecord, AStoppedRunAndTheRunThatFinishesItSaySo) {
     bbs.upload("A.ZIP", aZip);
     bbs.upload("U1.ZIP", u1Zip);
     bbs.upload("U2.TXT", "two");
-    {
-        harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
-        ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
-        tmux.type(helpPrompts + "d" + assign(1, 1) + assign(1, 1) + assign(1, 5));
-        ASSERT_TRUE(tmux.wait_for("apparently does not exist", 10000));
-        tmux.signal(SIGKILL);
-        ASSERT_TRUE(tmux.wait_exit(10000));
-    }
+    ASSERT_TRUE(killedAtTheDialog(bbs, helpPrompts + "d" + assign(1, 1) + assign(1, 1) + assign(1, 5)));
     ASSERT_TRUE(bbs.dir.exists("c/BBS/UPLOADS.JNL"));
     ASSERT_EQ(bbs.dir.read("c/FILES/UTIL/U1.ZIP"), u1Zip);
     const std::string aFiled = a.substr(0, 33) + "A's own DIZ";
@@ -185,11 +176,7 @@ TEST(RunRecord, TheChecksFindingsAndWhyEntriesAreHeld) {
         ASSERT_TRUE(acceptEntry(tmux, "1"));
         tmux.key("Enter");
     }
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    ASSERT_TRUE(toTheEnd(tmux));
 
     const std::string held = "held, set aside in Uploads.tmp: ";
     const std::string clean = "      Scanner: clean\r\n";

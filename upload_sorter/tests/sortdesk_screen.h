@@ -89,6 +89,16 @@ inline bool acceptEntry(harness::Tmux& tmux, const std::string& dirNumber) {
     return waitFor(tmux, "Dos Directories Available");
 }
 
+// From the end of the move phase (once shown is on the screen) past its press-enter bar
+// and the closing screen to the end of the program.
+inline bool toTheEnd(harness::Tmux& tmux, const std::string& shown = "Press <ENTER> to Continue") {
+    if (!waitFor(tmux, shown)) return false;
+    tmux.key("Enter");
+    if (!waitFor(tmux, "Thanks for using and supporting SORTDESK")) return false;
+    tmux.key("Enter");
+    return tmux.wait_exit(5000);
+}
+
 // The quit key (q, Q or PgDn), then the answer (Y or y), through the closing screen to
 // the end of the program, nothing written.
 inline void quitFromEntry(harness::Tmux& tmux, const std::string& quitKey = "q", const std::string& answer = "Y") {

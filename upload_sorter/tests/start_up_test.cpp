@@ -13,7 +13,7 @@ namespace {
 
 void startConsole() {
     static const bool started = [] {
-        static char name[] = "config_test";
+        static char name[] = "start_up_test";
         char* argv[] = {name, nullptr};
         console_start(1, argv);
         return true;

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 
 using namespace sortdesk_test;
@@ -122,14 +121,7 @@ TEST(UnlistedUploads, AStoppedRunsUnlistedUploadsAreFinishedWithNothingElseOffer
     bbs.listing({" "});
     bbs.upload("U1.ZIP", "one");
     bbs.upload("U2.ZIP", "two");
-    {
-        harness::Tmux tmux(bbs.argv(), bbs.cwd(), bbs.env());
-        ASSERT_TRUE(tmux.wait_for("Press <ENTER>", 10000));
-        tmux.type(helpPrompts + assign(1, 1) + assign(1, 5));
-        ASSERT_TRUE(tmux.wait_for("apparently does not exist", 10000));
-        tmux.signal(SIGKILL);
-        ASSERT_TRUE(tmux.wait_exit(10000));
-    }
+    ASSERT_TRUE(killedAtTheDialog(bbs, helpPrompts + assign(1, 1) + assign(1, 5)));
     ASSERT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({madeLine("U1.ZIP", 3)}));
     bbs.dir.write("c/BBS/DIR1", "");
     std::filesystem::remove(bbs.path("c/BBS/UP/U2.ZIP"));

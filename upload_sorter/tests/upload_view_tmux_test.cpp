@@ -339,11 +339,7 @@ TEST(UploadViewTmux, ADescriptionLargerThanItsStatedSizeAndMoreThan65535Files) {
         central += std::string(16, '\0');
         central += "F";
     }
-    std::string bytes = central;
-    put(bytes, 0x06054b50, 4); put(bytes, 0, 2); put(bytes, 0, 2); put(bytes, 70000 & 0xFFFF, 2);
-    put(bytes, 70000 & 0xFFFF, 2);
-    put(bytes, static_cast<std::uint32_t>(central.size()), 4); put(bytes, 0, 4); put(bytes, 0, 2);
-    many.bbs.upload("MANY.ZIP", bytes);
+    many.bbs.upload("MANY.ZIP", central + endRecord(70000 & 0xFFFF, central.size(), 0));
     many.start();
     many.view("MANY.ZIP", "Huge ZIP archive, 3,290,022 bytes");
     expectAt(*many.tmux, 9, 1, "Its files are not listed: its central directory of 3,290,000 bytes, for 70,000");

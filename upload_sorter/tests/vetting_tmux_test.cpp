@@ -3,6 +3,7 @@
 // archives, a renamed copy of a file on the board, and the sysop's scanner (stand-ins
 // that flag, fail and hang; nothing of a hung one is left running). An upload the
 // scanner flags is held; "/" holds and releases any entry, and the filed bytes show it.
+#include "process_groups.h"
 #include "sortdesk_bbs.h"
 #include "sortdesk_screen.h"
 #include "upload_fixtures.h"
@@ -14,9 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <dirent.h>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 using namespace sortdesk_test;
@@ -140,29 +138,6 @@ TEST(VettingTmux, ARenamedCopyOfAFileOnTheBoardHasTheSameContents) {
 
 // ---- the scanner ----------------------------------------------------------------------
 
-// Whether a process of the group still runs (a zombie runs no more).
-bool groupRunning(pid_t group) {
-    DIR* proc = opendir("/proc");
-    bool running = false;
-    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        // A process that ends meanwhile fails the read: getline leaves the line empty
-        // where a read through the stream buffer would throw.
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat;
-        std::getline(in, stat);
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z' && state != 'X') running = true;
-    }
-    if (proc != nullptr) closedir(proc);
-    return running;
-}
-
 TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
     ScannerBbs scene;
     Bbs& bbs = scene.bbs;
@@ -203,11 +178,7 @@ TEST(VettingTmux, TheScannerFlagsFailsAndHangsAndWhatItFlagsIsHeld) {
     expectAt(tmux, 10, 1, released);
     ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    ASSERT_TRUE(toTheEnd(tmux));
 
     // The flagged upload stays, its lines set aside; the released one is filed.
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(eicar)}));
@@ -301,11 +272,7 @@ TEST(HoldTmux, SlashHoldsAndReleasesTheEntryShownAndTheFiledBytesFollow) {
     EXPECT_EQ(tmux.row(8).find("Scanner"), std::string::npos);   // no scanner set: none shown
     ASSERT_TRUE(acceptEntry(tmux, "1"));
     tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Press <ENTER> to Continue"));
-    tmux.key("Enter");
-    ASSERT_TRUE(waitFor(tmux, "Thanks for using and supporting SORTDESK"));
-    tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_exit(5000));
+    ASSERT_TRUE(toTheEnd(tmux));
 
     EXPECT_EQ(bbs.dir.read("c/BBS/Uploads.tmp"), lines({heldForm(first), continuation("Its second line"), " "}));
     EXPECT_EQ(bbs.dir.read("c/BBS/DIR1"), lines({heldForm(listed), twice}));

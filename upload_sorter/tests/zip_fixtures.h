@@ -1,5 +1,6 @@
 // ZIP archives made byte by byte for the SORTDESK tests (stored members, damaged ones,
-// hostile end records), and with libzip where a member must be compressed.
+// hostile end records, their end records through zip_bytes.h), and with libzip where a
+// member must be compressed.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,14 @@
 
 #include <zip.h>
 
+#include "zip_bytes.h"
+
 namespace sortdesk_test {
+
+using zip_bytes::endRecord;
+using zip_bytes::locator;
+using zip_bytes::put;
+using zip_bytes::zip64End;
 
 struct Member {
     std::string name;
@@ -26,10 +34,6 @@ inline std::uint32_t crc32(const std::string& bytes) {
         for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
-}
-
-inline void put(std::string& out, std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
 }
 
 // Stored members dated 21 December 2026, 21:14, and the archive's comment. The offsets
@@ -56,48 +60,25 @@ inline std::string zipOf(const std::vector<Member>& members, const std::string& 
         central += m.name;
     }
     const auto centralOffset = static_cast<std::uint32_t>(out.size()) + base;
-    out += central;
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2);
-    put(out, static_cast<std::uint32_t>(members.size()), 2); put(out, static_cast<std::uint32_t>(members.size()), 2);
-    put(out, static_cast<std::uint32_t>(central.size()), 4); put(out, centralOffset, 4);
-    put(out, static_cast<std::uint32_t>(comment.size()), 2);
-    return out + comment;
+    return out + central + endRecord(members.size(), central.size(), centralOffset, comment);
 }
 
 // An archive whose end record promises a central directory of cdSize bytes at offset 0.
 inline std::string endRecordOnly(std::uint32_t entries, std::uint32_t cdSize) {
-    std::string out(cdSize, '\0');
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, entries, 2); put(out, entries, 2);
-    put(out, cdSize, 4); put(out, 0, 4); put(out, 0, 2);
-    return out;
+    return std::string(cdSize, '\0') + endRecord(entries, cdSize, 0);
 }
 
 // A ZIP64 end record that counts 2^40 files for a central directory of 46 bytes.
 inline std::string countsTooMany() {
-    std::string out;
-    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
-    put(out, 0, 4); put(out, 0, 4);
-    for (int k = 0; k < 2; ++k) { put(out, 0, 4); put(out, 1u << 8, 4); }   // 2^40 entries
-    put(out, 46, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4);       // size 46, offset 0
-    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1, 4);
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
-    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
-    return out;
+    return zip64End(1ull << 40, 46, 0) + locator(0) + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
 // A Zip64 archive of one member whose locator points 2^40 bytes on, far past the end.
 inline std::string locatorPastTheEnd() {
     std::string out = zipOf({{"ONE.TXT", "1"}});
     out.resize(out.size() - 22);   // the plain end record
-    const auto directory = static_cast<std::uint32_t>(out.size() - 46 - 7);
-    put(out, 0x06064b50, 4); put(out, 44, 4); put(out, 0, 4); put(out, 45, 2); put(out, 45, 2);
-    put(out, 0, 4); put(out, 0, 4);
-    for (int k = 0; k < 2; ++k) { put(out, 1, 4); put(out, 0, 4); }       // 1 entry
-    put(out, 46 + 7, 4); put(out, 0, 4); put(out, directory, 4); put(out, 0, 4);
-    put(out, 0x07064b50, 4); put(out, 0, 4); put(out, 0, 4); put(out, 1u << 8, 4); put(out, 1, 4);
-    put(out, 0x06054b50, 4); put(out, 0, 2); put(out, 0, 2); put(out, 0xFFFF, 2); put(out, 0xFFFF, 2);
-    put(out, 0xFFFFFFFFu, 4); put(out, 0xFFFFFFFFu, 4); put(out, 0, 2);
-    return out;
+    const std::uint64_t directory = out.size() - 46 - 7;
+    return out + zip64End(1, 46 + 7, directory) + locator(1ull << 40) + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
 // An archive made by libzip: members deflated (a name ending in "/" is a folder).

@@ -7,6 +7,7 @@
 
 #include "dosfiles.h"
 #include "harness.h"
+#include "zip_bytes.h"
 #include "zip_numbered_file.h"
 #include "zip_records.h"
 
@@ -58,9 +59,7 @@ TEST(ZipNumberedFile, ReadsInsideTheFileWithinTheBudget) {
 }
 
 TEST(ZipNumberedFile, TheReaderFindsTheEndRecordThroughIt) {
-    std::string end("PK\x05\x06", 4);
-    end += std::string(16, '\0') + std::string("\x03\x00", 2) + "BBS";
-    OpenArchive archive("data" + end);
+    OpenArchive archive("data" + zip_bytes::endRecord(0, 0, 0, "BBS"));
     ZipTail tail;
     ZipFault fault;
     ASSERT_TRUE(readZipTail(zipSourceOf(archive.file), zipEndSearch, tail, fault));

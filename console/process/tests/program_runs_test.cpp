@@ -3,7 +3,6 @@
 // ended, or once the program that started it has ended.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "dos_test_support.h"
 #include "dosfiles.h"
 #include "harness.h"
+#include "process_groups.h"
 #include "process_state.h"
 
 namespace {
@@ -52,30 +51,6 @@ std::string outputWith(int run, const std::string& text) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return output;
-}
-
-// Whether a process of the group is still running (a zombie, waiting for whoever reaps
-// it, runs no more).
-bool groupRunning(pid_t group) {
-    DIR* proc = opendir("/proc");
-    bool running = false;
-    while (dirent* entry = proc != nullptr ? readdir(proc) : nullptr) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-        // A process that ends meanwhile fails the read: getline leaves the line empty
-        // where a read through the stream buffer would throw.
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/stat");
-        std::string stat;
-        std::getline(in, stat);
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        long parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z' && state != 'X') running = true;
-    }
-    if (proc != nullptr) closedir(proc);
-    return running;
 }
 
 bool groupGone(pid_t group) {

@@ -1,5 +1,6 @@
-// ZIP archives made byte by byte for the reader's tests, and a source over them in
-// memory that keeps every read asked of it.
+// ZIP archives made byte by byte: the records of an archive's end for the tests of the
+// ZIP reader and of SORTDESK, stored members for the reader's tests, and a source over
+// them in memory that keeps every read asked of it.
 #pragma once
 
 #include <cstdint>
