@@ -252,7 +252,9 @@ std::string failureOf(const std::string& path, int error) {
     return lastNameOf(path) + " cannot be written (" + (words.empty() ? "error " + number_text(error) : words) + ")";
 }
 
-bool append(int number, const std::string& path, const std::string& block, std::string& failure) {
+}  // namespace
+
+bool appendBlock(int number, const std::string& path, const std::string& block, std::string& failure) {
     AppendRun& run = appendRunOf(number);
     if (!run.name.empty() && run.name != upperCase(path)) closeRun(run);
     int error = 0;
@@ -269,7 +271,7 @@ bool append(int number, const std::string& path, const std::string& block, std::
     return false;
 }
 
-}  // namespace
+void closeAppended(int number) { closeRun(appendRunOf(number)); }
 
 std::string lastNameOf(const std::string& path) {
     const std::size_t cut = path.find_last_of("\\/:");
@@ -309,7 +311,7 @@ bool fileBlock(int fileNumber, const std::string& path, const std::string& block
         if (foundBefore(output, block)) return true;
         cutStoppedTail(output);
     }
-    return append(fileNumber, path, block, failure);
+    return appendBlock(fileNumber, path, block, failure);
 }
 
 void endFiling() {

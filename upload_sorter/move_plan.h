@@ -126,6 +126,12 @@ void startFiling(const MovePlan& plan);
 bool fileBlock(int fileNumber, const std::string& path, const std::string& block, std::string& failure);
 // Closes the files and commits every file appended to.
 void endFiling();
+// The block appended in one write to the file through the numbered file's present open
+// of it, else through a new one (another file it had open is closed first). False when
+// it could not be written whole: failure names the file and why, and the file is closed
+// (the next block goes through a new open).
+bool appendBlock(int number, const std::string& path, const std::string& block, std::string& failure);
+void closeAppended(int number);
 
 // The listing at the end of the move phase (listing_rewrite.cpp).
 enum class ListingEnd { rewritten, changedMeanwhile, notRewritten };

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int sizeFile = 10;
+// SORTDESK.LOG stays open from the heading to the closing line, each record one write.
+constexpr int recordFile = 10;
 
 // What became of every entry recorded, for the counts of the closing line.
 std::map<int, Outcome> outcomes;
@@ -21,19 +22,29 @@ std::string momentText(const DosTime& moment) {
            twoDigits(moment.hour) + ":" + twoDigits(moment.minute) + ":" + twoDigits(moment.second);
 }
 
-void append(const std::string& lines) { append_record(runRecordPath(), lines); }
+void append(const std::string& lines) {
+    std::string failure;
+    appendBlock(recordFile, runRecordPath(), lines, failure);
+}
 
 std::string line(const std::string& text) { return text + "\r\n"; }
 
-// The size of the file where the entry's upload is now, "-" when there is none.
-std::string sizeAt(const std::string& path) {
-    if (plain_file(path) == 0) return "-";
-    close_files({sizeFile});
-    open_file(path, sizeFile, 0, mode_input);
-    if (file_error_code() != 0) return "-";
-    const std::int32_t length = file_length(sizeFile);
-    close_files({sizeFile});
-    return groupThousands(number_text(length));
+// The size of the entry's upload where it is now: in its target once it is filed, else in
+// its upload directory (wherever the move left it when neither holds it); "-" when it is
+// in neither.
+std::string uploadSize(const PlannedEntry& planned, const UploadEntry& entry, Outcome outcome) {
+    const std::string name = fileNameOf(entry.line);
+    if (!isPlainName(name)) return "-";
+    const std::string uploaded = planned.uploadDir.empty() ? uploadPathOf(entry) : planned.uploadDir + name;
+    const std::string target = planned.targetPath.empty() ? std::string() : planned.targetPath + name;
+    const bool filed = outcome == Outcome::filed && !target.empty();
+    const std::string& first = filed ? target : uploaded;
+    const std::string& other = filed ? uploaded : target;
+    // As the folders are now, the change reports taken in once.
+    settle_lookups();
+    std::int64_t size = plain_file_size(first);
+    if (size < 0 && !other.empty() && name_taken(first) == 0) size = plain_file_size(other);
+    return size < 0 ? "-" : groupThousands(number_text(static_cast<long>(size)));
 }
 
 // The entry's name in 12 columns and its size right-aligned in 13.
@@ -76,14 +87,10 @@ void startRunRecord(const MovePlan& plan) {
 
 void recordEntry(const PlannedEntry& planned, const UploadEntry& entry, Outcome outcome, const std::string& reason) {
     outcomes[entry.number] = outcome;
-    const std::string name = fileNameOf(entry.line);
-    // The upload where it is now: still in its upload directory, else in its target.
-    std::string where = planned.uploadDir.empty() ? uploadPathOf(entry) : planned.uploadDir + name;
-    if (name_taken(where) == 0 && !planned.targetPath.empty()) where = planned.targetPath + name;
     std::string words = outcomeWords(planned, outcome, reason);
     if (planned.unlisted) words = "not in the listing; " + words;
     if (planned.stoppedRun) words += " (as the stopped run planned)";
-    std::string record = line(entryStart(entry, isPlainName(name) ? sizeAt(where) : "-") + words);
+    std::string record = line(entryStart(entry, uploadSize(planned, entry, outcome)) + words);
     for (const Finding& finding : entryFindings(entry.number, true))
         record += line("      " + finding.label + finding.words);
     append(record);
@@ -100,4 +107,5 @@ void endRunRecord(ListingEnd listing, bool entriesKept) {
                 number_text(counts[1]) + " held, " + number_text(counts[2]) + " set aside, " + number_text(counts[3]) +
                 " kept in UPLOADS; " + state + ".") +
            line(""));
+    closeAppended(recordFile);
 }

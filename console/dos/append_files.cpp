@@ -186,7 +186,12 @@ std::size_t write_append(int descriptor, const char* bytes, std::size_t count, i
     // went in as pieces with other programs' text between them stays where it went.)
     const off_t start = pieces.empty() ? -1 : pieces.front().at;
     if (pieces.size() == 1 && start > 0 && start != append->ownTextEnd) giveWayToText(*append, start, bytes, count);
-    append->ownTextEnd = count > 0 && bytes[count - 1] != dosEndMark ? lseek(descriptor, 0, SEEK_CUR) : -1;
+    // Where its last piece ended is where its text ends, when each piece was placed.
+    off_t placed = 0;
+    for (const Piece& piece : pieces) placed += piece.length;
+    const off_t end = !pieces.empty() && placed == static_cast<off_t>(count) ? pieces.back().at + pieces.back().length
+                                                                           : lseek(descriptor, 0, SEEK_CUR);
+    append->ownTextEnd = count > 0 && bytes[count - 1] != dosEndMark ? end : -1;
     return done;
 }
 

@@ -137,6 +137,19 @@ int plain_file(std::string_view name) {
     return S_ISREG(info.st_mode) ? -1 : 0;
 }
 
+std::int64_t plain_file_size(std::string_view name) {
+    begin_lookup_operation();
+    if (!tool_name_usable(name)) return -1;
+    ResolvedName resolved;
+    if (resolve_existing(name, resolved, 2) != 0) return -1;
+    if (resolved.known_kind != 0 && resolved.known_kind != DT_REG) return -1;
+    struct stat info {};
+    const int folder = resolved.in_kept_folder ? kept_folder(resolved.folder_device, resolved.folder_inode) : -1;
+    const int looked = folder >= 0 ? fstatat(folder, resolved.parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW)
+                                   : lstat(resolved.path.c_str(), &info);
+    return looked == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
 int name_taken(std::string_view name) {
     begin_lookup_operation();
     if (!tool_name_usable(name)) return 0;

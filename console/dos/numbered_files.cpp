@@ -70,7 +70,8 @@ int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_eac
         dosError = 5;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags are those of the open: no need to read them back.
+    fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (mode == mode_append && !at_each_end && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);

@@ -134,6 +134,9 @@ int file_exists(std::string_view name);                     // -1 exists, 0 not
 // of several names is plain); 0 for a link (to anything, or dangling), a folder, a
 // device, a pipe, or nothing.
 int plain_file(std::string_view name);
+// The length in bytes of the named plain file (as plain_file takes it), -1 when the name
+// is no plain file. One look at the file, no open.
+std::int64_t plain_file_size(std::string_view name);
 // -1 when anything has the name: a file, a folder, a device, a link (also one that leads
 // nowhere); 0 when nothing has.
 int name_taken(std::string_view name);
@@ -177,10 +180,10 @@ void remove_copy_leftovers(std::string_view folder, std::string_view mark);
 void remove_replace_leftovers(std::string_view target, std::string_view mark);
 std::int32_t count_lines(std::string_view name, std::string& buffer);
 // The lookups that follow, up to the program's next operation that is not a lookup
-// (plain_file, name_taken, file_exists, change_directory, and rename_file up to its
-// rename), see the folders at least as they were at this call: what other processes
-// changed is taken in once, here, instead of at each lookup. For one step of work that
-// looks up several names (SORTDESK's move of an entry: its target folder, its upload,
+// (plain_file, plain_file_size, name_taken, file_exists, change_directory, and rename_file
+// up to its rename), see the folders at least as they were at this call: what other
+// processes changed is taken in once, here, instead of at each lookup. For one step of
+// work that looks up several names (SORTDESK's move of an entry: its target folder, its upload,
 // the rename's two names).
 void settle_lookups();
 // The program's lookups from here on are few (its work on many files is done): the

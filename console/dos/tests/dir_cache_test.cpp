@@ -241,15 +241,16 @@ TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
     struct Case {
         const char* change;
         int plain, taken;
+        std::int64_t size;
     };
     const Case cases[] = {
-        {"true", -1, -1},
-        {"rm c/a/b/f.txt", 0, 0},
-        {"rm c/a/b/f.txt && ln -s nowhere c/a/b/f.txt", 0, -1},
-        {"rm c/a/b/f.txt && echo > c/a/b/g.txt && ln -s g.txt c/a/b/f.txt", 0, -1},
-        {"rm c/a/b/f.txt && mkdir c/a/b/f.txt", 0, -1},
-        {"echo y > c/a/b/n.txt && mv c/a/b/n.txt c/a/b/f.txt", -1, -1},
-        {"mkfifo c/a/b/p && rm c/a/b/f.txt && mv c/a/b/p c/a/b/f.txt", 0, -1},
+        {"true", -1, -1, 1},
+        {"rm c/a/b/f.txt", 0, 0, -1},
+        {"rm c/a/b/f.txt && ln -s nowhere c/a/b/f.txt", 0, -1, -1},
+        {"rm c/a/b/f.txt && echo > c/a/b/g.txt && ln -s g.txt c/a/b/f.txt", 0, -1, -1},
+        {"rm c/a/b/f.txt && mkdir c/a/b/f.txt", 0, -1, -1},
+        {"echo y > c/a/b/n.txt && mv c/a/b/n.txt c/a/b/f.txt", -1, -1, 2},
+        {"mkfifo c/a/b/p && rm c/a/b/f.txt && mv c/a/b/p c/a/b/f.txt", 0, -1, -1},
     };
     for (const Case& c : cases) {
         harness::ScratchDir scratch;
@@ -259,6 +260,7 @@ TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
         hostShell(scratch, c.change);
         EXPECT_EQ(plain_file("a\\b\\F.txt"), c.plain) << c.change;
         EXPECT_EQ(name_taken("A\\b\\f.TXT"), c.taken) << c.change;
+        EXPECT_EQ(plain_file_size("a\\B\\f.txt"), c.size) << c.change;
     }
 }
 

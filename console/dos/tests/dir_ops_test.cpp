@@ -219,7 +219,7 @@ TEST(ToolOperations, SameFileSeesThroughDrivesAndSpellings) {
 
 TEST(PlainFile, OnlyARegularFileThatIsNoSymbolicLink) {
     harness::ScratchDir scratch;
-    scratch.write("c/file.zip", "x");
+    scratch.write("c/file.zip", "xyz");
     scratch.make_dir("c/folder.zip");
     start_console_in(scratch);
     ASSERT_EQ(symlink("file.zip", scratch.file("c/link.zip").c_str()), 0);
@@ -235,7 +235,10 @@ TEST(PlainFile, OnlyARegularFileThatIsNoSymbolicLink) {
     const Case cases[] = {{"FILE.ZIP", -1}, {"hard.zip", -1},    {"link.zip", 0},    {"shadow.zip", 0},
                           {"dangling.zip", 0}, {"dirlink.zip", 0}, {"folder.zip", 0}, {"pipe.zip", 0},
                           {"missing.zip", 0}};
-    for (const Case& c : cases) EXPECT_EQ(plain_file(c.name), c.plain) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(plain_file(c.name), c.plain) << c.name;
+        EXPECT_EQ(plain_file_size(c.name), c.plain != 0 ? 3 : -1) << c.name;
+    }
 }
 
 TEST(NameTaken, AnythingOfThatNameTakesIt) {
