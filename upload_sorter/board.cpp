@@ -17,6 +17,7 @@
 #include "trailing_blanks.h"
 
 #include "browse.h"
+#include "move_plan.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ std::unordered_map<std::int64_t, std::vector<std::pair<std::uint32_t, std::uint3
 // Names sized in one call: well under a millisecond when the names are found as they
 // are written, one look at the directory's names more when they are not.
 constexpr std::size_t sizesAtOnce = 64;
-
-std::string withSeparator(std::string path) {
-    if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') path += '\\';
-    return path;
-}
 
 }  // namespace
 
@@ -74,7 +70,8 @@ std::vector<std::string> namesIn(const std::string& directory) {
 namespace {
 
 void addDirectory(const std::string& path) {
-    const std::string directory = withSeparator(path);
+    // A download area is the folder the move phase files into ("C:" is C:'s root).
+    const std::string directory = asDirectory(path);
     if (directory.empty()) return;
     const std::string key = upperCase(directory);
     for (const std::string& known : boardDirectories)

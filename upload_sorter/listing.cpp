@@ -253,7 +253,7 @@ void clearDescription(int number) { sortdesk.listing.revisions.erase(number); }
 
 std::string uploadPathOf(const UploadEntry& entry) {
     const std::string name = fileNameOf(entry.line);
-    return (entry.unlisted ? entry.uploadDir : sortdesk.control.uploadDir) + name;
+    return (entry.unlisted ? entry.uploadDir : asDirectory(sortdesk.control.uploadDir)) + name;
 }
 
 bool isHeldLine(const std::string& line) { return line.size() >= 23 && line[22] == '/'; }

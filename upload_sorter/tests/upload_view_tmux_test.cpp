@@ -225,6 +225,22 @@ TEST(UploadViewTmux, TextBrokenMissingAndOtherUploads) {
     }
 }
 
+// A control directory that names its upload directory without the closing backslash:
+// the upload is still the file in that folder.
+TEST(UploadViewTmux, AnUploadDirectoryWithoutItsClosingBackslash) {
+    OneUpload scene("NOTES.TXT");
+    scene.bbs.dir.write("c/BBS/NODE/ONE.CTL",
+                        lines({"1", "\"Utilities\",1,\"C:\\FILES\\UTIL\\\",0", "0", "\"c:\\BBS\\UP\",0",
+                               "\"C:\\BBS\\DIR\""}));
+    scene.bbs.upload("NOTES.TXT", "First line\r\n");
+    scene.start();
+    scene.view("NOTES.TXT", "Text file, 12 bytes");
+    expectAt(*scene.tmux, 7, 1, "First line");
+    scene.tmux->key("Escape");
+    ASSERT_TRUE(waitFor(*scene.tmux, "Processing 1 of 1 files"));
+    quitFromEntry(*scene.tmux);
+}
+
 // Other archives are named by their signature; their files are not listed.
 TEST(UploadViewTmux, OtherArchivesByTheirSignature) {
     struct Case {
