@@ -143,6 +143,7 @@ std::int64_t plain_file_size(std::string_view name) {
     ResolvedName resolved;
     if (resolve_existing(name, resolved, 2) != 0) return -1;
     if (resolved.known_kind != 0 && resolved.known_kind != DT_REG) return -1;
+    if (resolved.looked_size >= 0) return resolved.looked_size;
     struct stat info {};
     const int folder = resolved.in_kept_folder ? kept_folder(resolved.folder_device, resolved.folder_inode) : -1;
     const int looked = folder >= 0 ? fstatat(folder, resolved.parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW)

@@ -139,9 +139,10 @@ unsigned walks = 0;
 // next to the kept listing of the part when it is a directory (null when there is none).
 std::string findKeptPart(const DirectoryListing& listing, const std::string& directory,
                          const std::string& part, bool& isDirectoryPart,
-                         const DirectoryListing*& next, unsigned char& knownKind) {
+                         const DirectoryListing*& next, unsigned char& knownKind, std::int64_t& lookedSize) {
     next = nullptr;
     knownKind = 0;
+    lookedSize = -1;
     std::string host = part;
     auto entry = listing.kinds.find(part);
     if (entry == listing.kinds.end()) {
@@ -159,6 +160,7 @@ std::string findKeptPart(const DirectoryListing& listing, const std::string& dir
                                                         : S_ISLNK(info.st_mode) ? DT_LNK
                                                         : S_ISREG(info.st_mode) ? DT_REG
                                                                                 : DT_UNKNOWN)};
+        if (kind.type == DT_REG) lookedSize = info.st_size;
         if (kind.type != DT_UNKNOWN) remember_kind(listing, host, kind);
         else kind.type = DT_CHR;   // some other kind of file: never a directory
     }
@@ -446,10 +448,14 @@ int resolveName(std::string_view name, ResolvedName& out, bool sameStart) {
             }
             const DirectoryListing* next = nullptr;
             unsigned char knownKind = 0;
+            std::int64_t lookedSize = -1;
             std::string host = kept != nullptr
-                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next, knownKind)
+                                   ? findKeptPart(*kept, path, parts[k], isDirectoryPart, next, knownKind, lookedSize)
                                    : findPart(path, parts[k], isDirectoryPart);
-            if (last && !host.empty()) out.known_kind = knownKind;
+            if (last && !host.empty()) {
+                out.known_kind = knownKind;
+                out.looked_size = lookedSize;
+            }
             kept = next;
             if (!host.empty()) parts[k] = host;
             else found = false;

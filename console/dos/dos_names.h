@@ -64,6 +64,9 @@ struct ResolvedName {
     // The whole name's kind (DT_REG, DT_DIR, DT_LNK, ...) as a kept listing gives it,
     // exact like the listing; 0 when not known so.
     unsigned char known_kind = 0;
+    // The whole name's length when the walk had to look at it (a plain file whose kind its
+    // listing did not know yet), else -1.
+    std::int64_t looked_size = -1;
     // The last part was looked up in a kept listing, of the folder of this identity
     // (kept_folder gives a descriptor of it).
     bool in_kept_folder = false;

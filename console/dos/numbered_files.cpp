@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +37,11 @@ int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_eac
         return fd;
     }
     struct stat info {};
-    bool exists = stat(name.path.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
+    // A plain file as the kept listings know it needs no look before it is read: the
+    // look after the open still refuses anything else that took its place.
+    const bool knownPlain = mode == mode_input && name.known_kind == DT_REG;
+    const bool exists = knownPlain || stat(name.path.c_str(), &info) == 0;
+    if (exists && !knownPlain && !S_ISREG(info.st_mode)) {
         dosError = 5;   // directories and devices are not files
         return -1;
     }

@@ -242,15 +242,16 @@ TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
         const char* change;
         int plain, taken;
         std::int64_t size;
+        int openError;   // of an open for input (which follows a link)
     };
     const Case cases[] = {
-        {"true", -1, -1, 1},
-        {"rm c/a/b/f.txt", 0, 0, -1},
-        {"rm c/a/b/f.txt && ln -s nowhere c/a/b/f.txt", 0, -1, -1},
-        {"rm c/a/b/f.txt && echo > c/a/b/g.txt && ln -s g.txt c/a/b/f.txt", 0, -1, -1},
-        {"rm c/a/b/f.txt && mkdir c/a/b/f.txt", 0, -1, -1},
-        {"echo y > c/a/b/n.txt && mv c/a/b/n.txt c/a/b/f.txt", -1, -1, 2},
-        {"mkfifo c/a/b/p && rm c/a/b/f.txt && mv c/a/b/p c/a/b/f.txt", 0, -1, -1},
+        {"true", -1, -1, 1, 0},
+        {"rm c/a/b/f.txt", 0, 0, -1, 2},
+        {"rm c/a/b/f.txt && ln -s nowhere c/a/b/f.txt", 0, -1, -1, 2},
+        {"rm c/a/b/f.txt && echo > c/a/b/g.txt && ln -s g.txt c/a/b/f.txt", 0, -1, -1, 0},
+        {"rm c/a/b/f.txt && mkdir c/a/b/f.txt", 0, -1, -1, 5},
+        {"echo y > c/a/b/n.txt && mv c/a/b/n.txt c/a/b/f.txt", -1, -1, 2, 0},
+        {"mkfifo c/a/b/p && rm c/a/b/f.txt && mv c/a/b/p c/a/b/f.txt", 0, -1, -1, 5},
     };
     for (const Case& c : cases) {
         harness::ScratchDir scratch;
@@ -261,6 +262,9 @@ TEST(NameCache, PlainFileAndNameTakenFollowChangesToKeptNames) {
         EXPECT_EQ(plain_file("a\\b\\F.txt"), c.plain) << c.change;
         EXPECT_EQ(name_taken("A\\b\\f.TXT"), c.taken) << c.change;
         EXPECT_EQ(plain_file_size("a\\B\\f.txt"), c.size) << c.change;
+        open_file("A\\B\\F.TXT", 1, 0, mode_input);
+        EXPECT_EQ(file_error_code(), c.openError) << c.change;
+        if (file_error_code() == 0) close_files({1});
     }
 }
 
