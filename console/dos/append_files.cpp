@@ -195,13 +195,6 @@ std::size_t write_append(int descriptor, const char* bytes, std::size_t count, i
     return done;
 }
 
-std::size_t append_whole(int descriptor, const char* bytes, std::size_t count, int& host_errno) {
-    std::vector<Piece> pieces;
-    const std::size_t done = appendPieces(descriptor, bytes, count, host_errno, pieces);
-    if (done < count) takeBackPieces(descriptor, pieces, false);
-    return done;
-}
-
 bool take_back_append(int descriptor, off_t start, off_t count) {
     const Append* append = find(descriptor);
     if (append == nullptr || count <= 0) return append != nullptr;

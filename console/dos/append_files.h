@@ -36,10 +36,6 @@ bool take_back_bytes(int descriptor, off_t start, off_t count, bool held);
 // The same for a file open for append (an earlier run's bytes, say). False when they could
 // not be taken back, or the file is not open for append.
 bool take_back_append(int descriptor, off_t start, off_t count);
-// Appends the bytes at the end of a file opened with O_APPEND (not for append mode: no
-// marks give way); when they cannot all be written, what went in is taken back
-// (take_back_bytes). Returns how many were written, count when all were.
-std::size_t append_whole(int descriptor, const char* bytes, std::size_t count, int& host_errno);
 // Other programs' opens of the file held off until let_in_appends (or the close); see
 // hold_opens_off. False when they cannot be.
 bool hold_off_appends(int descriptor);

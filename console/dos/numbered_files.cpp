@@ -30,7 +30,7 @@ bool validNumber(int file_number) { return file_number >= 1 && file_number <= fi
 
 }  // namespace
 
-int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_each_end) {
+int open_resolved(const ResolvedName& name, int mode, int& dosError) {
     if (name.is_device_nul && !name.exists) {
         int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (fd < 0) dosError = dos_error_from_errno(errno);
@@ -62,7 +62,6 @@ int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_eac
     else if (mode == mode_output) flags |= O_RDWR | O_CREAT | O_TRUNC;
     else if (mode == mode_append) flags |= O_RDWR | O_CREAT | O_APPEND;
     else flags |= O_RDWR | O_CREAT;
-    if (at_each_end) flags = (flags & ~O_RDWR) | O_WRONLY | O_APPEND;
     int fd = open(name.path.c_str(), flags, 0666);
     if (fd < 0) {
         dosError = dos_error_from_errno(errno, !name.parent_exists);
@@ -76,7 +75,7 @@ int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_eac
     }
     // The status flags are those of the open: no need to read them back.
     fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (mode == mode_append && !at_each_end && !start_append(fd)) {
+    if (mode == mode_append && !start_append(fd)) {
         dosError = dos_error_from_errno(errno);
         close(fd);
         return -1;

@@ -11,9 +11,8 @@ struct ResolvedName;
 
 // Opens a resolved name in a mode of open_file: the descriptor, or -1 with the DOS error
 // in dosError (5 for a folder, a device or a read-only file to write, 3 for a missing
-// folder). at_each_end (append mode): every write lands at the file's end as it is then
-// (O_APPEND), and the position is not placed.
-int open_resolved(const ResolvedName& name, int mode, int& dosError, bool at_each_end = false);
+// folder).
+int open_resolved(const ResolvedName& name, int mode, int& dosError);
 
 // The host descriptor of an open numbered file, or -1 (not open, or out of range).
 int numbered_descriptor(int file_number);

@@ -93,12 +93,6 @@ int wait_for_other_writers(int file_number, int milliseconds);
 // program appended after them stay whole. No other program's byte is touched.
 void take_back_text(int file_number, std::int32_t position, std::int32_t count);
 
-// Appends the text to the named file in one write at the file's end as it is then
-// (O_APPEND: what another program appended meanwhile is never written over); the file is
-// created when missing. A text that cannot be written whole is taken back as a failed
-// append's is (see take_back_text). Failures set the file error code.
-void append_record(std::string_view name, std::string_view text);
-
 // ---- date and time --------------------------------------------------------------------
 
 // A moment in local time, as DOS dates its files, and as seconds from 1 January 1970

@@ -59,6 +59,22 @@ TEST(RunRecord, ARunThatFilesEverythingAppendsItsRecord) {
                   ending("3 filed, 0 held, 0 set aside, 0 kept in UPLOADS", "UPLOADS emptied"));
 }
 
+// A record that a DOS editor closed with a Ctrl-Z mark: the next run's record takes the
+// mark's place, where DOS readers see it.
+TEST(RunRecord, ARecordEndedByACtrlZMarkGoesOnInItsPlace) {
+    Bbs bbs;
+    bbs.listing({"Uploads", entryLine("ALPHA.ZIP", "Alpha")});
+    bbs.upload("ALPHA.ZIP", "alpha bytes");
+    bbs.dir.write("c/BBS/SORTDESK.LOG", "EDITED BY HAND\r\n\x1a");
+
+    auto result = runSortdesk(bbs, helpPrompts + assign(1, 1) + closingPrompts);
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(maskedRecord(bbs.dir.read("c/BBS/SORTDESK.LOG")),
+              "EDITED BY HAND\r\n" + heading +
+                  recordLine("ALPHA.ZIP", "11", "filed in C:\\BBS\\DIR1, moved to C:\\FILES\\UTIL\\") +
+                  notMade(true) + ending("1 filed, 0 held, 0 set aside, 0 kept in UPLOADS", "UPLOADS emptied"));
+}
+
 // Held, set aside for two reasons, and kept in UPLOADS when its DIRxx file is full (its
 // file taken back into the upload directory, where the record finds its size).
 TEST(RunRecord, ARunThatSetsEntriesAsideSaysWhy) {
