@@ -12,6 +12,15 @@ using namespace sortdesk_test;
 
 namespace {
 
+// The whole scratch tree open to the ordinary user a test runs SORTDESK as (folders
+// 0777, files 0666); the test then closes the one place it means.
+void openToEveryone(const Bbs& bbs) {
+    std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
+        std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
+                                                                        : std::filesystem::perms(0666));
+}
+
 harness::RunResult runSortdesk(const Bbs& bbs, const std::string& keys, const std::vector<std::string>& env = {},
                                long fileSizeLimit = 0) {
     return harness::run(bbs.argv(), bbs.cwd(), bbs.env(env), keys, fileSizeLimit);
@@ -408,10 +417,7 @@ TEST(MovePhase, AnEntryWhoseDirFileCannotBeWrittenStaysWithItsFile) {
         if (c.readOnly) {
             command = harness::as_ordinary_user(bbs.argv());
             if (command.empty()) GTEST_SKIP() << "no setpriv";
-            std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
-                std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
-                                                                                : std::filesystem::perms(0666));
+            openToEveryone(bbs);
             chmod(bbs.path("c/BBS/DIR1").c_str(), 0444);
         }
 
@@ -458,10 +464,7 @@ TEST(MovePhase, AJournalThatCannotBeWrittenStopsThePhaseBeforeTheFirstMove) {
         if (c.readOnly) {
             command = harness::as_ordinary_user(bbs.argv());
             if (command.empty()) GTEST_SKIP() << "no setpriv";
-            std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
-                std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
-                                                                                : std::filesystem::perms(0666));
+            openToEveryone(bbs);
             chmod(bbs.path("c/BBS").c_str(), 0555);
         }
         const auto before = tree(bbs.dir.path());
@@ -492,10 +495,7 @@ TEST(MovePhase, ReadOnlyListingThatCannotBeEmptiedIsReported) {
     auto command = harness::as_ordinary_user(bbs.argv());
     if (command.empty()) GTEST_SKIP() << "no setpriv";
     // Everything open to the ordinary user but the listing itself.
-    std::filesystem::permissions(bbs.dir.path(), std::filesystem::perms::all);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(bbs.dir.path()))
-        std::filesystem::permissions(entry.path(), entry.is_directory() ? std::filesystem::perms::all
-                                                                        : std::filesystem::perms(0666));
+    openToEveryone(bbs);
     chmod(bbs.path("c/BBS/UPLOADS").c_str(), 0444);
     const std::string listing = bbs.dir.read("c/BBS/UPLOADS");
 
